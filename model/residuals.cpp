@@ -1,0 +1,73 @@
+#include "kemtrav/model/residuals.hpp"
+
+#include <cmath>
+
+#include "kemtrav/model/equation_of_state.hpp"
+#include "kemtrav/model/fugacity.hpp"
+
+namespace kemtrav::model {
+namespace {
+
+constexpr double kSmallest = 1e-16;
+constexpr double kBelowOne = 0.9999999999999999;  // the largest double below 1
+
+void closed_system(double* x, double* f, Workspace& ws) {
+  FuncvcRecord& fv = ws.funcvc;
+  for (int i = 0; i < 2; ++i) {
+    if (x[i] <= 0.0) x[i] = kSmallest;
+  }
+  double m[2] = {x[0], x[1]};
+  if (ws.scale.rescaled == 1) m[ws.scale.index - 1] = ws.scale(2) * x[ws.scale.index - 1];
+
+  double s = ((1.0 - m[1]) * fv(5) - (1.0 - fv(6)) * m[0]) / (((fv(6) - m[1]) + fv(5)) - m[0]);
+  if (s <= kSmallest) s = kSmallest;
+  if (s >= kBelowOne) s = kBelowOne;
+  fv(11) = s;
+  fv(12) = 1.0 - s;
+
+  const double P = fv(15);
+  const double T = fv(16);
+  double G[2];
+  fpt(P, T, fv(12), kMixture, G, ws.kemtravc.at(15), ws);
+
+  const double RT = ws.xgas(13) * T;
+  const double r = (1.0 - m[0]) - m[1];
+  for (int i = 1; i <= 2; ++i) {
+    const int j = 3 - i;
+    fv(12 + i) = ((fv(i) * (1.0 - m[i - 1]) - fv(j) * m[j - 1]) * r - (r * r) * fv(18)) / RT;
+    f[i - 1] = std::log(fv(10 + i) * ws.kemtravc(14 + i) * P / m[i - 1]) - fv(12 + i) - fv(8 + i);
+  }
+}
+
+void saturation_pressure(const double* x, double* f, Workspace& ws) {
+  FuncvcRecord& fv = ws.funcvc;
+  const double X1 = ws.kemtravc(1);
+  const double X2 = ws.kemtravc(2);
+  const double Xf = 1.0 - x[0];
+  const double P = ws.scale(1) * x[1];
+  const double T = fv(16);
+  const double RT = ws.xgas(13) * T;
+  double G[2];
+  for (int k = 1; k <= 2; ++k) {
+    fpt(P, T, Xf, k, G, ws.kemtravc.at(15), ws);
+    fv(8 + k) = G[k - 1] / RT + ws.modpar(184 + k);
+  }
+  fpt(P, T, Xf, kMixture, G, ws.kemtravc.at(15), ws);
+  const double phi1 = ws.kemtravc(15);
+  const double phi2 = ws.kemtravc(16);
+  const double W = std::log(P / fv(19)) * ((1.0 - X1) - X2) * fv(4) / RT;
+  f[0] = std::log(phi1 * P * (1.0 - Xf) / X1) - (fv(13) - X2 * W) - fv(9);
+  f[1] = std::log(phi2 * P * Xf / X2) - (fv(14) + (1.0 - X2) * W) - fv(10);
+}
+
+}  // namespace
+
+void funcv(int /*n*/, double* x, double* f, Workspace& ws) {
+  if (ws.funcvc.mode != 0) {
+    closed_system(x, f, ws);
+  } else {
+    saturation_pressure(x, f, ws);
+  }
+}
+
+}  // namespace kemtrav::model

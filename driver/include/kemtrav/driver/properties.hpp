@@ -47,6 +47,17 @@ Densities densities(const PropertyInputs& in, std::array<double, 4>& res);
 // (res(1) after the reset above) and the temperature.
 double melt_viscosity(const std::array<double, 10>& oxides, double dissolved_h2o, double t);
 
+// Parameters of the crystal suspension law at the fixed rate of evaluation;
+// the same on every step.
+struct SuspensionParameters {
+  double phistar;  // crystal-fraction scale
+  double xisus;    // limit 1 - xisus of the erf term
+  double gamsus;   // exponent inside the erf term
+  double delsus;   // exponent of the reduced crystal fraction
+};
+
+SuspensionParameters suspension_parameters();
+
 struct SuspensionViscosity {
   double etacry;  // melt plus crystals, Pa s
   double etamag;  // melt plus crystals plus bubbles, Pa s

@@ -1,0 +1,113 @@
+// The shared records of the saturation model.
+//
+// The routines of the model exchange much of their state through these
+// records rather than through arguments.  Each record keeps the legacy
+// element numbering: `funcvc(18)` is element 18, counted from 1, and the
+// integer elements that follow the reals are named fields.  All records of
+// one calculation live in a `Workspace` that the caller owns and passes by
+// reference; independent workspaces can be used from separate threads.
+#pragma once
+
+#include <array>
+#include <iostream>
+#include <ostream>
+
+#include "kemtrav/model/tables.hpp"
+#include "kemtrav/solvers/newton.hpp"
+
+namespace kemtrav::model {
+
+// A block of N doubles addressed by element number 1..N.
+template <int N>
+struct Elements {
+  std::array<double, N> e{};
+  double& operator()(int i) { return e[i - 1]; }
+  double operator()(int i) const { return e[i - 1]; }
+  double* at(int i) { return &e[i - 1]; }  // address of element i (for array arguments)
+};
+
+// Working terms of the saturation equations (elements 1..19) and the model
+// mode copied for the residual function (element 20).
+//  1  H2O–melt interaction energy, J/mol
+//  2  CO2–melt interaction energy with its pressure term, J/mol
+//  3  CO2–melt interaction energy without the pressure term (saturation pressure), J/mol
+//  4  coefficient of ln(P/P0) in the CO2 term, J/mol
+//  5, 6   total mole fractions X1, X2 of H2O and CO2
+//  7, 8   total weight fractions of H2O and CO2
+//  9, 10  standard-state terms of H2O and CO2, over R T
+//  11, 12 fluid mole fractions of H2O and CO2 from mass balance
+//  13, 14 excess terms of H2O and CO2, over R T
+//  15 pressure, Pa     16 temperature, K     17 unused
+//  18 interaction energy of the volatile-free melt with itself, J/mol
+//  19 reference pressure P0 = 101325 Pa
+struct FuncvcRecord : Elements<19> {
+  int mode = 0;  // element 20: 0 saturation pressure, 1..3 closed system
+};
+
+// Results of the model (elements 1..17) and the driver's selectors.
+//  1, 2   saturation pressure: the given dissolved mole fractions X1, X2
+//  3, 4   mole fractions of H2O and CO2 in the fluid (0 when no fluid)
+//  15, 16 fugacity coefficients of H2O and CO2 from the last fugacity call
+struct KemtravcRecord : Elements<17> {
+  int kopen = 0;  // element 18: gas-removal selector of the run
+  int unused19 = 0;
+};
+
+// Scaling of the unknowns.
+struct ScaleRecord : Elements<2> {  // 1 pressure scale of mode 0, Pa; 2 rescaling factor s
+  int rescaled = 0;                 // element 3: 1 while one unknown is carried divided by s
+  int index = 0;                    // element 4: which unknown (1 or 2)
+};
+
+// Fluid-side parameters.
+//  1..10 coefficients of the dissolved-CO2 volume polynomial, SI
+//  11, 12 reference temperatures of the H2O and CO2 pressure integrals, K
+//  13 gas constant, J/(mol K)     14 unused
+struct XgasRecord : Elements<14> {
+  int co2_integral_form = 0;  // element 15: always 2 (closed polynomial form)
+};
+
+// Driver-owned run data: only element 8 is used.
+struct VcalcRecord : Elements<6> {
+  int unused7 = 0;
+  int kl = 0;  // element 8: the run mode as read from the settings (-1..2)
+};
+
+// Search state of the bracketing root finder.
+struct RootFinderState {
+  double xa = 0.0;       // bracket end with the sign of f(a)
+  double xb = 0.0;       // other bracket end
+  double fa = 0.0;       // f(xa)
+  double fb = 0.0;       // f(xb)
+  int istate = 0;        // 1 value at a awaited; 2 value at b; 3 regula falsi; 4 secant; 5 bisection
+  double ftarget = 0.0;  // residual bound for the next value (0 after a bisection)
+  double xprev = 0.0;    // point of the last interpolation step
+  double fprev = 0.0;    // f(xprev)
+};
+
+// Everything one saturation calculation reads and writes.  The constant
+// parameter tables are shared read-only; these records are per workspace.
+struct Workspace {
+  FuncvcRecord funcvc;
+  KemtravcRecord kemtravc;
+  Elements<2> kemtravd;  // starting values of the dissolved H2O and CO2 mole fractions
+  ScaleRecord scale;
+  XgasRecord xgas = initial_xgas();
+  Elements<2> gasvol;    // 1 fluid molar volume of the last fugacity call; 2 dissolved-H2O molar volume, m3/mol
+  Elements<36> compc = initial_compc();    // molar masses, basis factors, amounts of the last conversion
+  Elements<186> modpar = initial_modpar();  // oxide–oxide matrix, volatile–oxide table, standard-state constants
+  VcalcRecord vcalc;
+  Elements<19> vm1;      // equation-of-state coefficients left by the volume solve
+  solvers::NewtonRecord newtv;
+  RootFinderState nb02b;
+  int xvm = 0;           // set to 1 when a volume search gives up; never reset
+
+  // Where the model writes its messages, one line each (standard output by default).
+  std::ostream* messages = &std::cout;
+
+  static XgasRecord initial_xgas();
+  static Elements<36> initial_compc();
+  static Elements<186> initial_modpar();
+};
+
+}  // namespace kemtrav::model

@@ -1,0 +1,26 @@
+// Small numeric helpers shared by the solvers and the model.
+#pragma once
+
+#include <cmath>
+
+namespace kemtrav {
+
+// max(a, b) and min(a, b) in which an operand that is not a number yields the
+// other operand (std::max and std::min do not behave this way).
+inline double max_num(double a, double b) { return std::fmax(a, b); }
+inline double min_num(double a, double b) { return std::fmin(a, b); }
+
+// A running maximum: starts at 0 and takes only strictly larger values, so a
+// value that is not a number never replaces it.
+class RunningMax {
+ public:
+  void take(double v) {
+    if (v > value_) value_ = v;
+  }
+  double value() const { return value_; }
+
+ private:
+  double value_ = 0.0;
+};
+
+}  // namespace kemtrav
