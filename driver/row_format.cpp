@@ -1,0 +1,273 @@
+// The fixed-width output row.
+
+#include "kemtrav/driver/row_format.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+namespace kemtrav::driver {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Format text
+//
+// Grammar (blanks ignored, letters in either case):
+//   format := '(' list ')'
+//   list   := item { ',' item }
+//   item   := [r] 'F' w '.' d  |  n 'X'  |  [r] '(' list ')'
+// with r, n, w >= 1 and 0 <= d < w.  The row writer puts exactly one blank
+// between two fields, so the text must have a total of 1X between every two
+// fields and none before the first; blanks after the last field end the row
+// and have no effect.
+
+constexpr int kMaxNumber = 1000;            // widths, decimals and counts
+constexpr std::size_t kMaxElements = 1000;  // after repeat groups are expanded
+
+struct Element {
+  bool is_field;  // a field Fw.d, or else nX
+  int width;      // w, or n for nX
+  int decimals;
+};
+
+[[noreturn]] void malformed(const char* why) {
+  throw std::invalid_argument(std::string("row format: ") + why);
+}
+
+class FormatParser {
+ public:
+  explicit FormatParser(std::string_view text) {
+    for (const char c : text) {
+      if (c != ' ') compact_.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+  }
+
+  std::vector<Element> parse() {
+    expect('(');
+    std::vector<Element> elements = list(0);
+    expect(')');
+    if (pos_ != compact_.size()) malformed("text after the closing parenthesis");
+    return elements;
+  }
+
+ private:
+  char peek() const { return pos_ < compact_.size() ? compact_[pos_] : '\0'; }
+
+  void expect(char c) {
+    if (peek() != c) malformed("unexpected character");
+    ++pos_;
+  }
+
+  bool digit_next() const { return peek() >= '0' && peek() <= '9'; }
+
+  int number() {
+    if (!digit_next()) malformed("number expected");
+    int value = 0;
+    while (digit_next()) {
+      value = value * 10 + (compact_[pos_++] - '0');
+      if (value > kMaxNumber) malformed("number too large");
+    }
+    return value;
+  }
+
+  static void append_repeated(std::vector<Element>& out, const std::vector<Element>& part, int count) {
+    for (int k = 0; k < count; ++k) {
+      if (out.size() + part.size() > kMaxElements) malformed("too many fields");
+      out.insert(out.end(), part.begin(), part.end());
+    }
+  }
+
+  std::vector<Element> list(int depth) {
+    if (depth > 16) malformed("groups nested too deeply");
+    std::vector<Element> elements;
+    for (;;) {
+      int count = 1;
+      const bool counted = digit_next();
+      if (counted) {
+        count = number();
+        if (count == 0) malformed("zero repeat count");
+      }
+      const char c = peek();
+      if (c == 'f') {
+        ++pos_;
+        const int width = number();
+        expect('.');
+        const int decimals = number();
+        if (width == 0 || decimals >= width) malformed("bad field width or decimals");
+        append_repeated(elements, {Element{true, width, decimals}}, count);
+      } else if (c == 'x') {
+        if (!counted) malformed("blank count expected before x");
+        ++pos_;
+        append_repeated(elements, {Element{false, count, 0}}, 1);
+      } else if (c == '(') {
+        ++pos_;
+        const std::vector<Element> group = list(depth + 1);
+        expect(')');
+        append_repeated(elements, group, count);
+      } else {
+        malformed("field, blank or group expected");
+      }
+      if (peek() != ',') return elements;
+      ++pos_;
+    }
+  }
+
+  std::string compact_;
+  std::size_t pos_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Fixed-point field
+
+void append_padded(std::string& out, std::string_view text, int width) {
+  const auto w = static_cast<std::size_t>(width);
+  if (text.size() > w) {
+    out.append(w, '*');
+  } else {
+    out.append(w - text.size(), ' ');
+    out.append(text);
+  }
+}
+
+// Appends exactly `width` characters.
+//
+// The digits come from the C library's "%.*f" on the magnitude, which rounds
+// the exact binary value with ties to even.  The sign is taken from the sign
+// bit, so a negative value that rounds to zero and negative zero itself are
+// both written with their minus sign ("-0.00"), the common convention for
+// fixed-point output.  A NaN is written without a sign.
+void append_fixed(std::string& out, double value, int width, int decimals) {
+  if (width <= 0) return;
+  if (decimals < 0) decimals = 0;
+  if (std::isnan(value)) {
+    append_padded(out, "NaN", width);
+    return;
+  }
+  if (std::isinf(value)) {
+    if (value > 0) {
+      append_padded(out, width >= 8 ? "Infinity" : "Inf", width);
+    } else {
+      append_padded(out, width >= 9 ? "-Infinity" : "-Inf", width);
+    }
+    return;
+  }
+
+  const bool negative = std::signbit(value);
+  const double magnitude = std::fabs(value);
+  char small[64];
+  const int printed = std::snprintf(small, sizeof small, "%.*f", decimals, magnitude);
+  if (printed <= 0) {
+    out.append(static_cast<std::size_t>(width), '*');
+    return;
+  }
+  const auto length = static_cast<std::size_t>(printed);
+  const bool point_needed = decimals == 0;  // "%.0f" writes no point
+  const std::size_t full = (negative ? 1 : 0) + length + (point_needed ? 1 : 0);
+  const auto w = static_cast<std::size_t>(width);
+
+  // The zero before the point may be left out when the integer part is zero
+  // and there are digits after the point; otherwise the field would show no
+  // digit at all.
+  std::size_t skip = 0;
+  if (full > w) {
+    const bool zero_integer_part = length >= 2 && small[0] == '0' && small[1] == '.';
+    if (!zero_integer_part || full - 1 > w) {
+      out.append(w, '*');
+      return;
+    }
+    skip = 1;
+  }
+
+  std::string large;
+  const char* digits = small;
+  if (length >= sizeof small) {  // only for fields wider than the buffer
+    large.resize(length);
+    std::snprintf(large.data(), length + 1, "%.*f", decimals, magnitude);
+    digits = large.data();
+  }
+  out.append(w - (full - skip), ' ');
+  if (negative) out.push_back('-');
+  out.append(digits + skip, length - skip);
+  if (point_needed) out.push_back('.');
+}
+
+// ---------------------------------------------------------------------------
+// Row
+
+// How the value of each field is obtained from the run loop's quantities.
+struct ColumnSource {
+  double RowValues::*member;
+  bool log10;    // log10 of the quantity, or else
+  double scale;  // the quantity times this factor
+};
+
+constexpr std::array<ColumnSource, 15> kColumns = {{
+    {&RowValues::p, false, 1e-6},             //  1  MPa
+    {&RowValues::t, false, 1.0},              //  2  K
+    {&RowValues::wtot_h2o, false, 100.0},     //  3  wt%
+    {&RowValues::wtot_co2, false, 100.0},     //  4  wt%
+    {&RowValues::melt_h2o, false, 100.0},     //  5  wt% of melt
+    {&RowValues::melt_co2, false, 1e6},       //  6  ppm
+    {&RowValues::fluid_co2_w, false, 100.0},  //  7  wt% of fluid
+    {&RowValues::fluid_co2_x, false, 100.0},  //  8  mol% of fluid
+    {&RowValues::wg, false, 100.0},           //  9  wt%
+    {&RowValues::vgas, false, 100.0},         // 10  vol%
+    {&RowValues::rhomelt, false, 1.0},        // 11  kg/m3
+    {&RowValues::rhogas, false, 1.0},         // 12  kg/m3
+    {&RowValues::rhomix, false, 1.0},         // 13  kg/m3
+    {&RowValues::etacry, true, 0.0},          // 14  log10 Pa s
+    {&RowValues::etamag, true, 0.0},          // 15  log10 Pa s
+}};
+
+const std::array<FieldFormat, 15>& row_layout() {
+  static const std::array<FieldFormat, 15> fields = row_fields(kRowFormatText);
+  return fields;
+}
+
+}  // namespace
+
+std::array<FieldFormat, 15> row_fields(std::string_view format_text) {
+  const std::vector<Element> elements = FormatParser(format_text).parse();
+  std::array<FieldFormat, 15> fields{};
+  std::size_t count = 0;
+  int blanks = 0;  // blanks since the last field
+  for (const Element& e : elements) {
+    if (!e.is_field) {
+      blanks += e.width;
+      continue;
+    }
+    if (count == 0 ? blanks != 0 : blanks != 1) {
+      malformed("fields must be separated by exactly one blank, with none before the first");
+    }
+    if (count == fields.size()) malformed("more than fifteen fields");
+    fields[count++] = FieldFormat{e.width, e.decimals};
+    blanks = 0;
+  }
+  if (count != fields.size()) malformed("fewer than fifteen fields");
+  return fields;
+}
+
+std::string format_fixed(double value, int width, int decimals) {
+  std::string out;
+  append_fixed(out, value, width, decimals);
+  return out;
+}
+
+std::string format_row(const RowValues& values) {
+  const std::array<FieldFormat, 15>& fields = row_layout();
+  std::string row;
+  row.reserve(128);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const ColumnSource& column = kColumns[i];
+    const double quantity = values.*column.member;
+    const double shown = column.log10 ? std::log10(quantity) : column.scale * quantity;
+    if (i > 0) row.push_back(' ');
+    append_fixed(row, shown, fields[i].width, fields[i].decimals);
+  }
+  row.push_back('\n');
+  return row;
+}
+
+}  // namespace kemtrav::driver
