@@ -51,7 +51,7 @@ void create_if_missing(const fs::path& path) {
 // the run without being emptied; the first row of the run empties it, so that
 // a run that writes no row leaves an existing file as it was, and a run that
 // writes rows leaves exactly its own rows.  Each row goes out in one write.
-class OutputTable {
+class OutputTable : public RowSink {
  public:
   explicit OutputTable(const fs::path& path) : path_(path) {
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -65,7 +65,7 @@ class OutputTable {
   OutputTable(const OutputTable&) = delete;
   OutputTable& operator=(const OutputTable&) = delete;
 
-  void write(const std::string& row) {
+  void write(const std::string& row) override {
     if (!started_) {
       if (::ftruncate(fd_, 0) != 0) fail("cannot be emptied");
       started_ = true;
@@ -93,48 +93,53 @@ class OutputTable {
   bool started_ = false;
 };
 
+// Where in an input file a read takes place, for error messages: "settings",
+// "record 12", ...
+struct Place {
+  const char* what;
+  int number = 0;  // 0: no number
+  std::string text() const { return number > 0 ? std::string(what) + " " + std::to_string(number) : what; }
+};
+
 // One free-format read, with its failures turned into input errors that name
 // the file and the place.
 class InputFile {
  public:
-  InputFile(const fs::path& path, const char* name) : name_(name), stream_(path), reader_(stream_) {}
-
-  bool readable() const { return static_cast<bool>(stream_); }
+  InputFile(std::istream& stream, const char* name) : name_(name), reader_(stream) {}
 
   // Returns false at the end of the file.
-  bool read(std::initializer_list<ReadTarget> items, const std::string& where) {
-    return read(std::span<const ReadTarget>(items.begin(), items.size()), where);
-  }
-  bool read(std::span<const ReadTarget> items, const std::string& where) {
+  bool read(std::span<const ReadTarget> items, const Place& where) {
     const ReadResult r = reader_.read(items);
     if (r.status == ReadResult::Status::ok) return true;
     if (r.status == ReadResult::Status::end_of_file) return false;
-    throw InputError("cannot read " + in_quotes(name_) + ", " + where + ", item " + std::to_string(r.item) + ": " +
-                     in_quotes(r.text) + " is not a number of the kind expected there");
+    throw InputError("cannot read " + in_quotes(name_) + ", " + where.text() + ", item " + std::to_string(r.item) +
+                     ": " + in_quotes(r.text) + " is not a number of the kind expected there");
+  }
+  bool read(std::initializer_list<ReadTarget> items, const Place& where) {
+    return read(std::span<const ReadTarget>(items.begin(), items.size()), where);
   }
 
  private:
   std::string name_;
-  std::ifstream stream_;
   FreeFormatReader reader_;
 };
 
 Settings read_settings(InputFile& in) {
   Settings s;
-  if (!in.read({&s.irec1, &s.irec2, &s.kl, &s.kopen, &s.floss, &s.dtem, &s.tfin}, "settings")) {
+  if (!in.read({&s.irec1, &s.irec2, &s.kl, &s.kopen, &s.floss, &s.dtem, &s.tfin}, Place{"settings"})) {
     throw InputError("cannot read " + in_quotes(kSettingsFile) +
                      ", settings: the file ends before the seven settings irec1 irec2 kl kopen floss dtem tfin");
   }
   if (s.kl < -1 || s.kl > 2) return s;  // reported by the caller
   if (s.kopen != 0 && s.kopen != 1) {
     int nfac = 0;
-    const std::string where = "accumulated-removal settings";
+    const Place where{"accumulated-removal settings"};
     if (!in.read({&s.frem, &nfac}, where)) {
-      throw InputError("cannot read " + in_quotes(kSettingsFile) + ", " + where +
+      throw InputError("cannot read " + in_quotes(kSettingsFile) + ", " + where.text() +
                        ": the file ends before frem and nfac (needed when kopen is neither 0 nor 1)");
     }
     if (nfac < 0 || nfac > kMaxFactors) {
-      throw InputError("cannot read " + in_quotes(kSettingsFile) + ", " + where + ", item 2: nfac = " +
+      throw InputError("cannot read " + in_quotes(kSettingsFile) + ", " + where.text() + ", item 2: nfac = " +
                        std::to_string(nfac) + " must lie between 0 and " + std::to_string(kMaxFactors));
     }
     s.ifac.assign(static_cast<std::size_t>(nfac), 0);
@@ -142,13 +147,13 @@ Settings read_settings(InputFile& in) {
     if (nfac > 0) {
       std::vector<ReadTarget> targets;
       for (int& v : s.ifac) targets.emplace_back(&v);
-      if (!in.read(targets, "step numbers ifac")) {
+      if (!in.read(targets, Place{"step numbers ifac"})) {
         throw InputError("cannot read " + in_quotes(kSettingsFile) + ": the file ends before the " +
                          std::to_string(nfac) + " step numbers ifac");
       }
       targets.clear();
       for (double& v : s.fac) targets.emplace_back(&v);
-      if (!in.read(targets, "factors fac")) {
+      if (!in.read(targets, Place{"factors fac"})) {
         throw InputError("cannot read " + in_quotes(kSettingsFile) + ": the file ends before the " +
                          std::to_string(nfac) + " factors fac");
       }
@@ -193,7 +198,7 @@ void remove_gas(const Settings& s, RunState& st) {
 }
 
 // One calculation: gas removal, model call, corrections, properties, row.
-void step(const Settings& s, bool saturation_pressure_run, RunState& st, Workspace& ws, OutputTable& table,
+void step(const Settings& s, bool saturation_pressure_run, RunState& st, Workspace& ws, RowSink& table,
           std::ostream& out) {
   if (s.kopen != 0 && st.nstep > 0) remove_gas(s, st);
   st.wtot = {st.wt[0], st.wt[1]};
@@ -256,14 +261,22 @@ bool temperature_step(const Settings& s, RunState& st) {
   return false;
 }
 
-void run(const fs::path& dir, std::ostream& out) {
+void run_in(const fs::path& dir, std::ostream& out) {
   const fs::path records_path = dir / kRecordsFile;
   const fs::path settings_path = dir / kSettingsFile;
   create_if_missing(records_path);
   create_if_missing(settings_path);
-  InputFile records(records_path, kRecordsFile);
-  InputFile settings_file(settings_path, kSettingsFile);
+  std::ifstream records(records_path);
+  std::ifstream settings(settings_path);
   OutputTable table(dir / kOutputFile);
+  run_streams(settings, records, table, out);
+}
+
+}  // namespace
+
+void run_streams(std::istream& settings, std::istream& records_stream, RowSink& table, std::ostream& out) {
+  InputFile settings_file(settings, kSettingsFile);
+  InputFile records(records_stream, kRecordsFile);
 
   const Settings s = read_settings(settings_file);
   if (s.kl < -1 || s.kl > 2) {
@@ -282,7 +295,7 @@ void run(const fs::path& dir, std::ostream& out) {
     st.nrec += 1;
     std::array<ReadTarget, 14> targets{&st.p, &st.t};
     for (int i = 0; i < 12; ++i) targets[2 + i] = &st.wt[i];
-    if (!records.read(targets, "record " + std::to_string(st.nrec))) return;
+    if (!records.read(targets, Place{"record", st.nrec})) return;
     st.dp = kPressureStepBase;
     st.kstart = 0;
     st.xcry = 0.0;
@@ -297,8 +310,6 @@ void run(const fs::path& dir, std::ostream& out) {
     }
   }
 }
-
-}  // namespace
 
 double copen(double frem, int nprev, int nfac, const int* ifac, const double* fac) {
   double b = frem;
@@ -317,7 +328,7 @@ double copen(double frem, int nprev, int nfac, const int* ifac, const double* fa
 
 int run_program(const std::filesystem::path& dir, std::ostream& out, std::ostream& err) {
   try {
-    run(dir, out);
+    run_in(dir, out);
   } catch (const model::PressureOutOfRange& e) {
     out << e.message();
     return kExitOk;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <istream>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -40,6 +41,18 @@ class OutputError : public std::runtime_error {
 // Fraction of the current magma mass to remove before the next step under the
 // accumulated-removal rule, after `nprev` removals.
 double copen(double frem, int nprev, int nfac, const int* ifac, const double* fac);
+
+// Where the rows of a run go besides standard output.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual void write(const std::string& row) = 0;
+};
+
+// The run on settings and records given as streams: rows and the model's
+// messages to `out`, each row also to `table`.  Throws InputError,
+// OutputError and model::PressureOutOfRange.
+void run_streams(std::istream& settings, std::istream& records, RowSink& table, std::ostream& out);
 
 // Exit statuses of the program.
 inline constexpr int kExitOk = 0;
