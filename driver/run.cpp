@@ -254,8 +254,13 @@ bool pressure_step(RunState& st) {
 }
 
 // Next temperature of a temperature path; false when the path has ended.
+// A path that could never end also ends here: one whose step no longer
+// changes the temperature (a step too small for it) or whose final
+// temperature is infinite.
 bool temperature_step(const Settings& s, RunState& st) {
+  const double before = st.t;
   st.t = st.t + s.dtem;
+  if (st.t == before || !std::isfinite(s.tfin)) return false;
   if (s.dtem > 0.0 && st.t <= s.tfin) return true;
   if (s.dtem < 0.0 && st.t >= s.tfin) return true;
   return false;

@@ -103,21 +103,42 @@ double vm(double P, double T, double X, int k, Workspace& ws) {
   }
 
   // 3. Bracket search: upward starts from v0, then downward starts from v0.
-  const auto residual = [&](double V) { return vm_residual(P, T, V, vm1); };
+  // Every bracket of one start has the start as its lower end, where the
+  // residual is the same for all widths: it is evaluated once per start.
+  // (The upper end is always evaluated after it, so vm1(19) ends as before.)
+  ws.counters.vm += 1;
+  const auto residual = [&](double V) {
+    ws.counters.eos += 1;
+    return vm_residual(P, T, V, vm1);
+  };
   for (const double factor : {1.0 + kMove, 1.0 - kMove}) {
     double vs = (factor > 1.0) ? v0 : v0 * factor;
     for (int start = 1; start <= kStarts; ++start) {
       double w = kFirstWidth;
+      double f_start = 0.0;
       for (int width = 1; width <= kWidths; ++width) {
+        if (ws.volume_brackets_left <= 0) break;
+        ws.volume_brackets_left -= 1;
+        ws.counters.volume_brackets += 1;
+        int iflag = 0;
         double x = 0.0, fx = 0.0;
-        if (find_root(residual, vs, vs * (1.0 + w), kVolumeTolerance, x, fx, ws.nb02b) == 2) return x;
+        nb02ad(iflag, vs, vs * (1.0 + w), kVolumeTolerance, x, fx, ws.nb02b);
+        // The first request is the lower end.
+        if (width == 1) f_start = residual(x);
+        fx = f_start;
+        nb02ad(iflag, vs, vs * (1.0 + w), kVolumeTolerance, x, fx, ws.nb02b);
+        while (iflag == 1) {
+          fx = residual(x);
+          nb02ad(iflag, vs, vs * (1.0 + w), kVolumeTolerance, x, fx, ws.nb02b);
+        }
+        if (iflag == 2) return x;
         w = 2.0 * w;
       }
       vs = vs * factor;
     }
   }
 
-  // 4. No bracket in either pass.
+  // 4. No bracket in either pass (or the bracket budget of the call is spent).
   ws.xvm = 1;
   return std::numeric_limits<double>::quiet_NaN();
 }

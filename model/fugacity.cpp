@@ -27,6 +27,7 @@ double integral_term(const double* a, double P, double T, double T0) {
 }
 
 void fpt(double P, double T, double X, int k, double* G, double* phi, Workspace& ws) {
+  ws.counters.fpt += 1;
   const double T15 = std::pow(T, 1.5);
   const double V = vm(P, T, X, k, ws);
   ws.gasvol(1) = V;

@@ -63,6 +63,7 @@ void saturation_pressure(const double* x, double* f, Workspace& ws) {
 }  // namespace
 
 void funcv(int /*n*/, double* x, double* f, Workspace& ws) {
+  ws.counters.funcv += 1;
   if (ws.funcvc.mode != 0) {
     closed_system(x, f, ws);
   } else {

@@ -363,6 +363,7 @@ std::string PressureOutOfRange::message() const {
 
 void kemtrav2(double& p, double t, Composition& wt, Results& res, int& kstart, int& mode, Workspace& ws) {
   FuncvcRecord& fv = ws.funcvc;
+  ws.volume_brackets_left = kVolumeBracketBudget;
   // Set-up.
   fv(15) = p;
   fv(19) = kReferencePressure;

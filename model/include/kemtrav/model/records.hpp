@@ -85,6 +85,23 @@ struct RootFinderState {
   double fprev = 0.0;    // f(xprev)
 };
 
+// Work done by the model, counted over the life of a workspace (callers may
+// reset them): they explain where the time of a calculation goes.
+struct WorkCounters {
+  long long funcv = 0;         // evaluations of the saturation residuals
+  long long fpt = 0;           // calls of the fugacity routine
+  long long vm = 0;            // volume solves
+  long long volume_brackets = 0;  // brackets tried by the volume solves
+  long long eos = 0;           // evaluations of the equation-of-state pressure residual
+};
+
+// Largest number of volume brackets one call of the saturation entry may try.
+// An ordinary calculation tries a few thousand; only conditions far outside
+// any range of the fluid equation of state come near it, and the volume
+// searches of such a call give up (NaN) once it is spent, so that every call
+// ends in a bounded time.
+inline constexpr long long kVolumeBracketBudget = 4'000'000;
+
 // Everything one saturation calculation reads and writes.  The constant
 // parameter tables are shared read-only; these records are per workspace.
 struct Workspace {
@@ -101,6 +118,8 @@ struct Workspace {
   solvers::NewtonRecord newtv;
   RootFinderState nb02b;
   int xvm = 0;           // set to 1 when a volume search gives up; never reset
+  long long volume_brackets_left = kVolumeBracketBudget;  // of the current saturation call
+  WorkCounters counters;
 
   // Where the model writes its messages, one line each (standard output by default).
   std::ostream* messages = &std::cout;
