@@ -43,10 +43,14 @@ class Rows : public kemtrav::driver::RowSink {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kemtrav::fuzz::FuzzInput in(data, size);
+  // Each value is decoded in a statement of its own, so that the order of
+  // decoding does not depend on the compiler's order of evaluation.
   std::string settings;
   for (int i = 0; i < 4; ++i) settings += std::to_string(in.integer()) + " ";
   for (int i = 0; i < 3; ++i) settings += text(in.real()) + " ";
-  settings += "\n" + text(in.real()) + " " + std::to_string(in.byte() % 4) + "\n";
+  const double frem = in.real();
+  const int nfac = in.byte() % 4;
+  settings += "\n" + text(frem) + " " + std::to_string(nfac) + "\n";
   std::string ifac, fac;
   for (int i = 0; i < 3; ++i) {
     ifac += std::to_string(in.integer()) + " ";

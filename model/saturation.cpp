@@ -170,10 +170,13 @@ Outcome single_volatile(double p, double t, Composition& wt, Composition& xmol, 
     if (find_root(f, lo, hi, kBracketTolerance, r, fx, ws.nb02b) == 2) break;
     lo = kWidenLow * lo;
     hi = kWidenHigh * hi;
-    // Widening ends once the lower end has fallen below the floor; an end
-    // that is not a finite number can never bracket a root and ends it too.
+    // Widening ends once the lower end has fallen below the floor and the
+    // upper end has passed the cap.  Ends that widening can never bring
+    // there end it too: a lower end that is not a finite number, an upper
+    // end that is not a positive number (a negative or zero starting value).
     const bool low_exhausted = lo < kBracketFloor || !std::isfinite(lo);
-    if (low_exhausted && !(hi <= kBracketCap)) {
+    const bool high_exhausted = !(hi <= kBracketCap) || !(hi > 0.0);
+    if (low_exhausted && high_exhausted) {
       write_bracket_failure(p, t, ws);
       return Outcome::bracket_failed;
     }

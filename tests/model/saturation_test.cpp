@@ -510,3 +510,28 @@ TEST_F(Saturation, ReproducesWaterSaturatedExperiments) {
 }
 
 }  // namespace
+
+// Compositions no melt can have (no oxides at all; negative weight fractions
+// whose square-root estimate of the dissolved water is negative) give a
+// bracket that widening can never make hold a root.  The search must end
+// with the bracketing message instead of widening for ever.
+TEST_F(Saturation, HopelessBracketEndsWithTheMessage) {
+  struct Case {
+    const char* what;
+    Composition wt;
+    int mode;
+  };
+  const Case cases[] = {
+      {"no oxides, H2O alone", {0.03, 0.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, kModeH2OOnly},
+      {"no oxides, both volatiles", {0.03, 0.001, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, kModeBoth},
+      {"negative estimate", {-1, -0.5, -1, 0, -0.5, 1, 0.5, 0.1, 1, -1, 0, 0.1}, kModeH2OOnly},
+  };
+  for (const Case& c : cases) {
+    const Outcome out = call(1e8, 1273.15, c.wt, c.mode);
+    const std::vector<std::string> got = lines(out.messages);
+    ASSERT_GE(got.size(), 3u) << c.what;
+    EXPECT_EQ(got[0], " *** error from kemtrav2") << c.what;
+    EXPECT_EQ(got[1], " at P = 100000000  and T = 1273.15") << c.what;
+    EXPECT_EQ(got[2], " the solution cannot be bracketed") << c.what;
+  }
+}
