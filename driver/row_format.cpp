@@ -2,6 +2,7 @@
 
 #include "kemtrav/driver/row_format.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -156,14 +157,23 @@ void append_fixed(std::string& out, double value, int width, int decimals) {
 
   const bool negative = std::signbit(value);
   const double magnitude = std::fabs(value);
+  // The digits, rounded as the C library's %.*f rounds the exact binary value
+  // (ties to even); to_chars does exactly that, without the cost of printf.
   char small[64];
-  const int printed = std::snprintf(small, sizeof small, "%.*f", decimals, magnitude);
-  if (printed <= 0) {
-    out.append(static_cast<std::size_t>(width), '*');
-    return;
+  std::string large;
+  const char* digits = small;
+  auto printed = std::to_chars(small, small + sizeof small, magnitude, std::chars_format::fixed, decimals);
+  if (printed.ec != std::errc()) {  // only for fields wider than the buffer
+    large.resize(static_cast<std::size_t>(decimals) + 400);
+    printed = std::to_chars(large.data(), large.data() + large.size(), magnitude, std::chars_format::fixed, decimals);
+    if (printed.ec != std::errc()) {
+      out.append(static_cast<std::size_t>(width), '*');
+      return;
+    }
+    digits = large.data();
   }
-  const auto length = static_cast<std::size_t>(printed);
-  const bool point_needed = decimals == 0;  // "%.0f" writes no point
+  const auto length = static_cast<std::size_t>(printed.ptr - digits);
+  const bool point_needed = decimals == 0;  // no point is written for no decimals
   const std::size_t full = (negative ? 1 : 0) + length + (point_needed ? 1 : 0);
   const auto w = static_cast<std::size_t>(width);
 
@@ -172,7 +182,7 @@ void append_fixed(std::string& out, double value, int width, int decimals) {
   // digit at all.
   std::size_t skip = 0;
   if (full > w) {
-    const bool zero_integer_part = length >= 2 && small[0] == '0' && small[1] == '.';
+    const bool zero_integer_part = length >= 2 && digits[0] == '0' && digits[1] == '.';
     if (!zero_integer_part || full - 1 > w) {
       out.append(w, '*');
       return;
@@ -180,13 +190,6 @@ void append_fixed(std::string& out, double value, int width, int decimals) {
     skip = 1;
   }
 
-  std::string large;
-  const char* digits = small;
-  if (length >= sizeof small) {  // only for fields wider than the buffer
-    large.resize(length);
-    std::snprintf(large.data(), length + 1, "%.*f", decimals, magnitude);
-    digits = large.data();
-  }
   out.append(w - (full - skip), ' ');
   if (negative) out.push_back('-');
   out.append(digits + skip, length - skip);

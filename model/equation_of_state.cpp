@@ -36,18 +36,27 @@ double cross(double a, double b) {
   return product > 0.0 ? std::sqrt(product) : 0.0;
 }
 
+// Pressure residual P - P(V) of one fluid, with the per-call quantities of
+// the volume solve (R T, sqrt T, the coefficients) formed once.
+struct PressureResidual {
+  double P, RT, sqrtT, b, c, d, e;
+  double operator()(double V, double& y_out) const {
+    const double y = b / (4.0 * V);
+    y_out = y;
+    const double y2 = y * y;
+    const double one_y = 1.0 - y;
+    const double one_y3 = (one_y * one_y) * one_y;
+    const double a = (c + d / V) + e / (V * V);
+    const double peos = RT * (((1.0 + y) + y2) - y2 * y) / (V * one_y3) - a / (sqrtT * V * (V + b));
+    return P - peos;
+  }
+};
+
 }  // namespace
 
 double vm_residual(double P, double T, double V, Elements<19>& vm1) {
-  const double b = vm1(15), c = vm1(16), d = vm1(17), e = vm1(18);
-  const double y = b / (4.0 * V);
-  vm1(19) = y;
-  const double y2 = y * y;
-  const double one_y = 1.0 - y;
-  const double one_y3 = (one_y * one_y) * one_y;
-  const double a = (c + d / V) + e / (V * V);
-  const double peos = kR * T * (((1.0 + y) + y2) - y2 * y) / (V * one_y3) - a / (std::sqrt(T) * V * (V + b));
-  return P - peos;
+  const PressureResidual r{P, kR * T, std::sqrt(T), vm1(15), vm1(16), vm1(17), vm1(18)};
+  return r(V, vm1(19));
 }
 
 double vm(double P, double T, double X, int k, Workspace& ws) {
@@ -104,13 +113,16 @@ double vm(double P, double T, double X, int k, Workspace& ws) {
 
   // 3. Bracket search: upward starts from v0, then downward starts from v0.
   // Every bracket of one start has the start as its lower end, where the
-  // residual is the same for all widths: it is evaluated once per start.
-  // (The upper end is always evaluated after it, so vm1(19) ends as before.)
+  // residual is the same for all widths: it is evaluated once per start.  A
+  // bracket whose ends have the same sign (or an undefined product) is
+  // passed over at once, as the root finder would report it; only a bracket
+  // that holds a sign change is handed to the root finder, with its two end
+  // values.  The upper end is always the last point evaluated before the
+  // search, so vm1(19) ends as it would with every end evaluated afresh.
   ws.counters.vm += 1;
-  const auto residual = [&](double V) {
-    ws.counters.eos += 1;
-    return vm_residual(P, T, V, vm1);
-  };
+  const PressureResidual residual{P, kR * T, std::sqrt(T), vm1(15), vm1(16), vm1(17), vm1(18)};
+  double& y_last = vm1(19);
+  long long evaluations = 0;
   for (const double factor : {1.0 + kMove, 1.0 - kMove}) {
     double vs = (factor > 1.0) ? v0 : v0 * factor;
     for (int start = 1; start <= kStarts; ++start) {
@@ -120,23 +132,37 @@ double vm(double P, double T, double X, int k, Workspace& ws) {
         if (ws.volume_brackets_left <= 0) break;
         ws.volume_brackets_left -= 1;
         ws.counters.volume_brackets += 1;
+        const double upper = vs * (1.0 + w);
+        if (width == 1) {
+          f_start = residual(vs, y_last);
+          ++evaluations;
+        }
+        const double f_upper = residual(upper, y_last);
+        ++evaluations;
+        const double product = f_start * f_upper;
+        if (product > 0.0 || std::isnan(product)) {
+          w = 2.0 * w;
+          continue;
+        }
         int iflag = 0;
         double x = 0.0, fx = 0.0;
-        nb02ad(iflag, vs, vs * (1.0 + w), kVolumeTolerance, x, fx, ws.nb02b);
-        // The first request is the lower end.
-        if (width == 1) f_start = residual(x);
+        nb02ad(iflag, vs, upper, kVolumeTolerance, x, fx, ws.nb02b);  // asks for the lower end
         fx = f_start;
-        nb02ad(iflag, vs, vs * (1.0 + w), kVolumeTolerance, x, fx, ws.nb02b);
+        nb02ad(iflag, vs, upper, kVolumeTolerance, x, fx, ws.nb02b);  // asks for the upper end
+        fx = f_upper;
+        nb02ad(iflag, vs, upper, kVolumeTolerance, x, fx, ws.nb02b);
         while (iflag == 1) {
-          fx = residual(x);
-          nb02ad(iflag, vs, vs * (1.0 + w), kVolumeTolerance, x, fx, ws.nb02b);
+          fx = residual(x, y_last);
+          ++evaluations;
+          nb02ad(iflag, vs, upper, kVolumeTolerance, x, fx, ws.nb02b);
         }
-        if (iflag == 2) return x;
-        w = 2.0 * w;
+        ws.counters.eos += evaluations;
+        return x;
       }
       vs = vs * factor;
     }
   }
+  ws.counters.eos += evaluations;
 
   // 4. No bracket in either pass (or the bracket budget of the call is spent).
   ws.xvm = 1;

@@ -28,7 +28,11 @@ double integral_term(const double* a, double P, double T, double T0) {
 
 void fpt(double P, double T, double X, int k, double* G, double* phi, Workspace& ws) {
   ws.counters.fpt += 1;
-  const double T15 = std::pow(T, 1.5);
+  if (!(T == ws.t15_of)) {  // T^1.5 is formed once for each temperature
+    ws.t15_of = T;
+    ws.t15 = std::pow(T, 1.5);
+  }
+  const double T15 = ws.t15;
   const double V = vm(P, T, X, k, ws);
   ws.gasvol(1) = V;
   if (k == kPureH2O) ws.gasvol(2) = dissolved_volume(bd.data(), P, T);

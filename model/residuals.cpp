@@ -1,6 +1,7 @@
 #include "kemtrav/model/residuals.hpp"
 
 #include <cmath>
+#include <cstring>
 
 #include "kemtrav/model/equation_of_state.hpp"
 #include "kemtrav/model/fugacity.hpp"
@@ -39,6 +40,50 @@ void closed_system(double* x, double* f, Workspace& ws) {
   }
 }
 
+// Elements of vm1 that a pure-fluid volume solve of species k refreshes: its
+// own c, d, e, b, then the fluid's b, c, d, e and y.
+constexpr int kRefreshed[2][9] = {{1, 5, 9, 13, 15, 16, 17, 18, 19}, {4, 8, 12, 14, 15, 16, 17, 18, 19}};
+
+// Pure-fluid fugacity call of the saturation-pressure residuals.  The
+// finite-difference Jacobian perturbs the fluid composition at an unchanged
+// pressure, where the pure-fluid terms are the same: such a call is answered
+// from the memo of the last call of that species, with every effect the call
+// has on the records (and on the volume-bracket budget) repeated, so that
+// nothing differs from solving again.
+void pure_fluid(double P, double T, double Xf, int k, double* G, Workspace& ws) {
+  PureFluidMemo& memo = ws.pure_fluid_memo[k - 1];
+  const double R = ws.xgas(13);
+  const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  if (memo.valid && same(memo.P, P) && same(memo.T, T) && same(memo.R, R) &&
+      ws.volume_brackets_left >= memo.brackets) {
+    ws.volume_brackets_left -= memo.brackets;
+    ws.gasvol(1) = memo.V;
+    if (k == kPureH2O) ws.gasvol(2) = memo.vbar;
+    for (int i = 0; i < 9; ++i) ws.vm1(kRefreshed[k - 1][i]) = memo.vm1[i];
+    if (memo.gave_up) ws.xvm = 1;
+    G[k - 1] = memo.G;
+    ws.kemtravc(14 + k) = memo.phi;
+    return;
+  }
+  const long long left = ws.volume_brackets_left;
+  const int xvm = ws.xvm;
+  ws.xvm = 0;
+  fpt(P, T, Xf, k, G, ws.kemtravc.at(15), ws);
+  memo.gave_up = ws.xvm == 1;
+  if (xvm == 1) ws.xvm = 1;
+  memo.brackets = left - ws.volume_brackets_left;
+  // A solve cut short by the budget is not kept: with more budget it would differ.
+  memo.valid = ws.volume_brackets_left > 0;
+  memo.P = P;
+  memo.T = T;
+  memo.R = R;
+  memo.V = ws.gasvol(1);
+  memo.vbar = ws.gasvol(2);
+  for (int i = 0; i < 9; ++i) memo.vm1[i] = ws.vm1(kRefreshed[k - 1][i]);
+  memo.G = G[k - 1];
+  memo.phi = ws.kemtravc(14 + k);
+}
+
 void saturation_pressure(const double* x, double* f, Workspace& ws) {
   FuncvcRecord& fv = ws.funcvc;
   const double X1 = ws.kemtravc(1);
@@ -49,7 +94,7 @@ void saturation_pressure(const double* x, double* f, Workspace& ws) {
   const double RT = ws.xgas(13) * T;
   double G[2];
   for (int k = 1; k <= 2; ++k) {
-    fpt(P, T, Xf, k, G, ws.kemtravc.at(15), ws);
+    pure_fluid(P, T, Xf, k, G, ws);
     fv(8 + k) = G[k - 1] / RT + ws.modpar(184 + k);
   }
   fpt(P, T, Xf, kMixture, G, ws.kemtravc.at(15), ws);

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <iostream>
+#include <limits>
 #include <ostream>
 
 #include "kemtrav/model/tables.hpp"
@@ -102,6 +103,22 @@ struct WorkCounters {
 // ends in a bounded time.
 inline constexpr long long kVolumeBracketBudget = 4'000'000;
 
+// The result of a pure-fluid fugacity call at one state, kept so that a call
+// at the same pressure, temperature and gas constant (as the finite-difference
+// Jacobian of the saturation-pressure solve makes) can be answered with the
+// same numbers and the same effects on the records.
+struct PureFluidMemo {
+  bool valid = false;
+  double P = 0.0, T = 0.0, R = 0.0;  // the state, compared bit for bit
+  double V = 0.0;                    // gasvol(1): fluid molar volume
+  double vbar = 0.0;                 // gasvol(2): dissolved-H2O molar volume (H2O only)
+  double G = 0.0;                    // integral term
+  double phi = 0.0;                  // fugacity coefficient
+  std::array<double, 9> vm1{};       // the equation-of-state coefficients the call refreshed
+  long long brackets = 0;            // volume brackets the call tried
+  bool gave_up = false;              // the volume search gave up
+};
+
 // Everything one saturation calculation reads and writes.  The constant
 // parameter tables are shared read-only; these records are per workspace.
 struct Workspace {
@@ -120,6 +137,9 @@ struct Workspace {
   int xvm = 0;           // set to 1 when a volume search gives up; never reset
   long long volume_brackets_left = kVolumeBracketBudget;  // of the current saturation call
   WorkCounters counters;
+  std::array<PureFluidMemo, 2> pure_fluid_memo;  // last pure H2O and pure CO2 fugacity calls
+  double t15_of = std::numeric_limits<double>::quiet_NaN();  // temperature whose T^1.5 is kept
+  double t15 = 0.0;
 
   // Where the model writes its messages, one line each (standard output by default).
   std::ostream* messages = &std::cout;

@@ -7,8 +7,9 @@ namespace kemtrav {
 
 // max(a, b) and min(a, b) in which an operand that is not a number yields the
 // other operand (std::max and std::min do not behave this way).
-inline double max_num(double a, double b) { return std::fmax(a, b); }
-inline double min_num(double a, double b) { return std::fmin(a, b); }
+// (Written out rather than calling fmax/fmin, so that they inline.)
+inline double max_num(double a, double b) { return (b > a || std::isnan(a)) ? b : a; }
+inline double min_num(double a, double b) { return (b < a || std::isnan(a)) ? b : a; }
 
 // A running maximum: starts at 0 and takes only strictly larger values, so a
 // value that is not a number never replaces it.
