@@ -8,13 +8,14 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <limits>
 #include <string>
 
+#include "kemtrav/driver/calculation.hpp"
 #include "kemtrav/driver/free_format.hpp"
-#include "kemtrav/driver/properties.hpp"
-#include "kemtrav/driver/row_format.hpp"
+#include "kemtrav/driver/parallel.hpp"
 #include "kemtrav/model/saturation.hpp"
 
 namespace kemtrav::driver {
@@ -29,13 +30,6 @@ constexpr const char* kRecordsFile = "kt.data";
 constexpr const char* kSettingsFile = "ktinput.data";
 constexpr const char* kOutputFile = "kemtrav.out";
 
-constexpr double kPressureStepBase = 1e6;       // Pa
-constexpr double kSmallStepFactor = 0.3f;       // small steps are 0.3f * dp * 0.5
-constexpr double kPressureFloorThreshold = 1e6;  // Pa
-constexpr double kAtmosphere = 101325.0;        // Pa
-constexpr double kRemovalFluidFloor = 1e-16;    // smallest fluid fraction in the removal formula
-constexpr double kCorrectionTolerance = 1e-12;
-constexpr double kRemainingMassFloor = 1e-8;    // accumulated removal
 constexpr int kMaxFactors = 100000;             // longest factor list of the accumulated-removal rule
 
 std::string in_quotes(const std::string& s) { return "\"" + s + "\""; }
@@ -162,108 +156,90 @@ Settings read_settings(InputFile& in) {
   return s;
 }
 
-// State of the run loop carried from step to step.
-struct RunState {
-  double p = 0.0;
-  double t = 0.0;
-  Composition wt{};
-  std::array<double, 2> wtot{};
-  Results res{};
-  double wg = 0.0;
-  int mode = model::kModeBoth;
-  int kstart = 0;
-  int nrec = 0;
-  int nstep = 0;
-  int nfloor = 0;
-  double dp = kPressureStepBase;
-  double xcry = 0.0;
-  double rhocry = 1.0;
-};
-
-// Open-system degassing before a step: part of the previous step's fluid is
-// removed and the totals are referred to the remaining mass.
-void remove_gas(const Settings& s, RunState& st) {
-  if (s.kopen == 1) {
-    const double g = (st.wg <= kRemovalFluidFloor) ? kRemovalFluidFloor : st.wg;
-    for (int i = 0; i < 2; ++i) {
-      st.wt[i] = ((1.0 - g) * st.res[i] + g * (1.0 - s.floss) * st.res[i + 2]) / (1.0 - s.floss * g);
-    }
-    return;
-  }
-  double fnow = copen(s.frem, st.nstep - 1, static_cast<int>(s.ifac.size()), s.ifac.data(), s.fac.data());
-  if (fnow >= st.wg) fnow = st.wg;
-  for (int i = 0; i < 2; ++i) {
-    st.wt[i] = ((1.0 - st.wg) * st.res[i] + (st.wg - fnow) * st.res[i + 2]) / (1.0 - fnow);
-  }
-}
-
-// One calculation: gas removal, model call, corrections, properties, row.
-void step(const Settings& s, bool saturation_pressure_run, RunState& st, Workspace& ws, RowSink& table,
-          std::ostream& out) {
-  if (s.kopen != 0 && st.nstep > 0) remove_gas(s, st);
-  st.wtot = {st.wt[0], st.wt[1]};
-  st.nstep += 1;
+// Driver state set at the start of every record.
+void start_record(int kl, bool saturation_pressure_run, RunState& st) {
+  st.dp = kPressureStepBase;
   st.kstart = 0;
-  if (saturation_pressure_run) st.mode = model::kModeSaturationPressure;
-  model::kemtrav2(st.p, st.t, st.wt, st.res, st.kstart, st.mode, ws);
-
-  // All the H2O stays dissolved: so does the CO2.
-  if (ws.vcalc.kl != -1 && st.wtot[0] > kCorrectionTolerance && st.wtot[1] > kCorrectionTolerance &&
-      std::fabs(st.wtot[0] - st.res[0]) <= kCorrectionTolerance) {
-    st.res[1] = st.wtot[1];
-    st.res[3] = 0.0;
-  }
-  if (st.wtot[1] < kCorrectionTolerance) st.res[3] = 0.0;
-
-  PropertyInputs in;
-  in.t = st.t;
-  for (int i = 0; i < 10; ++i) in.oxides[i] = st.wt[i + 2];
-  in.wtot_h2o = st.wtot[0];
-  in.wtot_co2 = st.wtot[1];
-  in.fluid_h2o_x = ws.kemtravc(3);
-  in.fluid_co2_x = ws.kemtravc(4);
-  in.fluid_volume = ws.gasvol(1);
-  in.water_volume = ws.gasvol(2);
-  in.xcry = st.xcry;
-  in.rhocry = st.rhocry;
-  const Densities dens = densities(in, st.res);
-  st.wg = dens.wg;
-  const double etamelt = melt_viscosity(in.oxides, st.res[0], st.t);
-  const SuspensionViscosity visc = suspension_viscosity(etamelt, dens.vcry, dens.vbub);
-
-  const RowValues row{st.p,        st.t,         st.wtot[0],   st.wtot[1],  st.res[0],
-                      st.res[1],   st.res[3],    ws.kemtravc(4), dens.wg,   dens.vgas,
-                      dens.rhomelt, dens.rhogas, dens.rhomix,  visc.etacry, visc.etamag};
-  const std::string text = format_row(row);
-  out << text;
-  table.write(text);
+  st.xcry = 0.0;
+  // Records of a saturation-state run are independent: each starts with
+  // both volatiles, whatever mode the previous record's calculation left.
+  if (kl == 0 && !saturation_pressure_run) st.mode = model::kModeBoth;
 }
 
-// Next pressure of a decompression path; false when the path has ended.
-bool pressure_step(RunState& st) {
-  if (st.p > 2.0 * st.dp) {
-    st.p = st.p - 0.5 * st.dp;
-  } else {
-    st.p = st.p - kSmallStepFactor * st.dp * 0.5;
-    if (st.p < kPressureFloorThreshold) {
-      st.p = kAtmosphere;
-      st.nfloor += 1;
+// The records of a saturation-pressure or saturation-state run without gas
+// removal, read in batches and calculated on `threads` threads; rows and
+// messages are written strictly in input order.  A record whose outcome
+// depends on the one before it is calculated again here, in order, from the
+// true previous state, so the output is that of the one-thread loop.
+void run_independent_records(const Settings& s, bool saturation_pressure_run, InputFile& records, RowSink& table,
+                             std::ostream& out, Workspace& ws, RunState& st, int threads) {
+  constexpr std::size_t kBatch = 2048;
+  RecordPool pool(threads, s, saturation_pressure_run);
+  std::vector<RecordInput> inputs;
+  std::vector<RecordOutcome> outcomes(kBatch);
+  bool at_end = false;
+  while (!at_end) {
+    std::exception_ptr error;
+    inputs.clear();
+    while (inputs.size() < kBatch) {
+      RecordInput in;
+      in.values.fill(unread_mark());
+      std::array<ReadTarget, 14> targets;
+      for (int i = 0; i < 14; ++i) targets[i] = &in.values[i];
+      st.nrec += 1;
+      bool complete_read = false;
+      try {
+        complete_read = records.read(targets, Place{"record", st.nrec});
+      } catch (const InputError&) {
+        error = std::current_exception();
+      }
+      if (!complete_read) {
+        at_end = true;
+        break;
+      }
+      for (int i = 0; i < 14; ++i) in.assigned[i] = !is_unread(in.values[i]);
+      inputs.push_back(in);
     }
-  }
-  return st.nfloor <= 1;
-}
+    pool.calculate(inputs, std::span<RecordOutcome>(outcomes.data(), inputs.size()));
 
-// Next temperature of a temperature path; false when the path has ended.
-// A path that could never end also ends here: one whose step no longer
-// changes the temperature (a step too small for it) or whose final
-// temperature is infinite.
-bool temperature_step(const Settings& s, RunState& st) {
-  const double before = st.t;
-  st.t = st.t + s.dtem;
-  if (st.t == before || !std::isfinite(s.tfin)) return false;
-  if (s.dtem > 0.0 && st.t <= s.tfin) return true;
-  if (s.dtem < 0.0 && st.t >= s.tfin) return true;
-  return false;
+    for (std::size_t r = 0; r < inputs.size(); ++r) {
+      const RecordInput& in = inputs[r];
+      const RecordOutcome& o = outcomes[r];
+      if (o.usable && o.pressure_stop) {
+        out << o.messages;
+        throw model::PressureOutOfRange(in.values[0]);
+      }
+      if (o.usable) {
+        out << o.messages << o.row;
+        table.write(o.row);
+        st.p = o.end.p;
+        st.t = o.end.t;
+        st.wt = o.end.wt;
+        st.wtot = o.end.wtot;
+        st.res = o.end.res;
+        st.wg = o.end.wg;
+        st.mode = o.end.mode;
+        st.nstep += 1;
+        ws.kemtravc(3) = o.fluid[0];
+        ws.kemtravc(4) = o.fluid[1];
+        ws.gasvol(1) = o.fluid[2];
+        ws.gasvol(2) = o.fluid[3];
+        continue;
+      }
+      // Calculated in order from the state the record before left.
+      double* items[14] = {&st.p, &st.t};
+      for (int i = 0; i < 12; ++i) items[2 + i] = &st.wt[i];
+      for (int i = 0; i < 14; ++i) {
+        if (in.assigned[i]) *items[i] = in.values[i];
+      }
+      start_record(0, saturation_pressure_run, st);
+      call_model(s, saturation_pressure_run, st, ws);
+      const std::string row = finish_calculation(st, ws);
+      out << row;
+      table.write(row);
+    }
+    if (error) std::rethrow_exception(error);
+  }
 }
 
 void run_in(const fs::path& dir, std::ostream& out) {
@@ -279,7 +255,8 @@ void run_in(const fs::path& dir, std::ostream& out) {
 
 }  // namespace
 
-void run_streams(std::istream& settings, std::istream& records_stream, RowSink& table, std::ostream& out) {
+void run_streams(std::istream& settings, std::istream& records_stream, RowSink& table, std::ostream& out,
+                 int threads) {
   InputFile settings_file(settings, kSettingsFile);
   InputFile records(records_stream, kRecordsFile);
 
@@ -296,39 +273,29 @@ void run_streams(std::istream& settings, std::istream& records_stream, RowSink& 
   const int kl = saturation_pressure_run ? 0 : s.kl;
 
   RunState st;
+  if (kl == 0 && s.kopen == 0) {
+    const int n = threads > 0 ? threads : usable_cpus();
+    if (n > 1) {
+      run_independent_records(s, saturation_pressure_run, records, table, out, ws, st, n);
+      return;
+    }
+  }
   for (;;) {
     st.nrec += 1;
     std::array<ReadTarget, 14> targets{&st.p, &st.t};
     for (int i = 0; i < 12; ++i) targets[2 + i] = &st.wt[i];
     if (!records.read(targets, Place{"record", st.nrec})) return;
-    st.dp = kPressureStepBase;
-    st.kstart = 0;
-    st.xcry = 0.0;
-    // Records of a saturation-state run are independent: each starts with
-    // both volatiles, whatever mode the previous record's calculation left.
-    if (kl == 0 && !saturation_pressure_run) st.mode = model::kModeBoth;
+    start_record(kl, saturation_pressure_run, st);
     for (;;) {
-      step(s, saturation_pressure_run, st, ws, table, out);
+      call_model(s, saturation_pressure_run, st, ws);
+      const std::string row = finish_calculation(st, ws);
+      out << row;
+      table.write(row);
       if (kl == 0) break;
       const bool more = (kl == 2) ? temperature_step(s, st) : pressure_step(st);
       if (!more) return;
     }
   }
-}
-
-double copen(double frem, int nprev, int nfac, const int* ifac, const double* fac) {
-  double b = frem;
-  double c = 1.0;
-  double e = 1.0;
-  for (int k = 1; k <= nprev; ++k) {
-    for (int j = 0; j < nfac; ++j) {
-      if (k == ifac[j]) b = b * fac[j];
-      if (k - 1 == ifac[j]) e = e * fac[j];
-    }
-    c = c - frem * e;
-  }
-  if (c <= kRemainingMassFloor) c = kRemainingMassFloor;
-  return b / c;
 }
 
 int run_program(const std::filesystem::path& dir, std::ostream& out, std::ostream& err) {

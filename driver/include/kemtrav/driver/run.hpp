@@ -50,9 +50,13 @@ class RowSink {
 };
 
 // The run on settings and records given as streams: rows and the model's
-// messages to `out`, each row also to `table`.  Throws InputError,
+// messages to `out`, each row also to `table`.  Independent records (a
+// saturation-pressure or saturation-state run without gas removal) are
+// calculated on `threads` threads, 0 meaning every CPU the process may run
+// on; the output is the same for every thread count.  Throws InputError,
 // OutputError and model::PressureOutOfRange.
-void run_streams(std::istream& settings, std::istream& records, RowSink& table, std::ostream& out);
+void run_streams(std::istream& settings, std::istream& records, RowSink& table, std::ostream& out,
+                 int threads = 0);
 
 // Exit statuses of the program.
 inline constexpr int kExitOk = 0;
