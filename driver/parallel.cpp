@@ -6,7 +6,6 @@
 #include <bit>
 #include <cstdint>
 #include <sstream>
-#include <thread>
 
 namespace kemtrav::driver {
 namespace {
@@ -38,16 +37,71 @@ bool RecordInput::complete() const {
   return true;
 }
 
+struct RecordPool::Worker {
+  model::Workspace ws;
+  std::ostringstream messages;
+};
+
 RecordPool::RecordPool(int threads, const Settings& settings, bool saturation_pressure_run)
-    : settings_(settings), saturation_pressure_run_(saturation_pressure_run),
-      workspaces_(static_cast<std::size_t>(threads > 0 ? threads : 1)) {
-  for (model::Workspace& ws : workspaces_) {
-    ws.vcalc.kl = settings.kl;
-    ws.kemtravc.kopen = settings.kopen;
+    : settings_(settings), saturation_pressure_run_(saturation_pressure_run) {
+  const int n = threads > 0 ? threads : 1;
+  for (int i = 0; i < n; ++i) {
+    auto worker = std::make_unique<Worker>();
+    worker->ws.vcalc.kl = settings.kl;
+    worker->ws.kemtravc.kopen = settings.kopen;
+    worker->ws.messages = &worker->messages;
+    workers_.push_back(std::move(worker));
+  }
+  for (auto& worker : workers_) threads_.emplace_back([this, w = worker.get()] { work(*w); });
+}
+
+RecordPool::~RecordPool() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    next_ = inputs_.size();  // a batch still running ends after its current records
+  }
+  started_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void RecordPool::start(std::span<const RecordInput> inputs, std::span<RecordOutcome> outcomes) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    inputs_ = inputs;
+    outcomes_ = outcomes;
+    next_ = 0;
+    busy_ = static_cast<int>(workers_.size());
+    ++generation_;
+  }
+  started_.notify_all();
+}
+
+void RecordPool::wait() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  finished_.wait(lock, [this] { return busy_ == 0; });
+}
+
+void RecordPool::work(Worker& worker) {
+  std::uint64_t seen = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      started_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+      if (stopping_ && generation_ == seen) return;
+      seen = generation_;
+    }
+    for (std::size_t i = next_++; i < inputs_.size(); i = next_++) calculate_one(inputs_[i], outcomes_[i], worker);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (--busy_ == 0) finished_.notify_all();
+      if (stopping_) return;
+    }
   }
 }
 
-void RecordPool::calculate_one(const RecordInput& in, RecordOutcome& out, model::Workspace& ws) const {
+void RecordPool::calculate_one(const RecordInput& in, RecordOutcome& out, Worker& worker) const {
+  model::Workspace& ws = worker.ws;
   out = RecordOutcome{};
   if (!in.complete()) return;
   RunState st;
@@ -60,14 +114,13 @@ void RecordPool::calculate_one(const RecordInput& in, RecordOutcome& out, model:
   ws.kemtravc(4) = kMark;
   ws.gasvol(1) = kMark;
   ws.gasvol(2) = kMark;
-  std::ostringstream messages;
-  ws.messages = &messages;
+  worker.messages.str(std::string());
   try {
     call_model(settings_, saturation_pressure_run_, st, ws);
   } catch (const model::PressureOutOfRange&) {
     out.usable = true;
     out.pressure_stop = true;
-    out.messages = messages.str();
+    out.messages = worker.messages.str();
     return;
   }
   for (double v : st.res) {
@@ -78,19 +131,9 @@ void RecordPool::calculate_one(const RecordInput& in, RecordOutcome& out, model:
     if (marked(v)) return;
   }
   out.row = finish_calculation(st, ws);
-  out.messages = messages.str();
+  out.messages = worker.messages.str();
   out.end = st;
   out.usable = true;
-}
-
-void RecordPool::calculate(std::span<const RecordInput> inputs, std::span<RecordOutcome> outcomes) {
-  std::atomic<std::size_t> next{0};
-  const auto work = [&](model::Workspace& ws) {
-    for (std::size_t i = next++; i < inputs.size(); i = next++) calculate_one(inputs[i], outcomes[i], ws);
-  };
-  std::vector<std::jthread> helpers;
-  for (std::size_t t = 1; t < workspaces_.size(); ++t) helpers.emplace_back(work, std::ref(workspaces_[t]));
-  work(workspaces_[0]);
 }
 
 }  // namespace kemtrav::driver

@@ -59,7 +59,9 @@ class OutputTable : public RowSink {
   OutputTable(const OutputTable&) = delete;
   OutputTable& operator=(const OutputTable&) = delete;
 
-  void write(const std::string& row) override {
+  void write(const std::string& row) override { write_rows(row); }
+
+  void write_rows(const std::string& row) override {
     if (!started_) {
       if (::ftruncate(fd_, 0) != 0) fail("cannot be emptied");
       started_ = true;
@@ -166,80 +168,121 @@ void start_record(int kl, bool saturation_pressure_run, RunState& st) {
   if (kl == 0 && !saturation_pressure_run) st.mode = model::kModeBoth;
 }
 
+// Reads up to `limit` records into `batch`, noting which items each read
+// assigned.  At the end of the file, or at an unreadable value (kept in
+// `error`), `at_end` is set.
+void read_batch(InputFile& records, RunState& st, std::size_t limit, std::vector<RecordInput>& batch, bool& at_end,
+                std::exception_ptr& error) {
+  batch.clear();
+  while (!at_end && batch.size() < limit) {
+    RecordInput in;
+    in.values.fill(unread_mark());
+    std::array<ReadTarget, 14> targets;
+    for (int i = 0; i < 14; ++i) targets[i] = &in.values[i];
+    st.nrec += 1;
+    bool complete_read = false;
+    try {
+      complete_read = records.read(targets, Place{"record", st.nrec});
+    } catch (const InputError&) {
+      error = std::current_exception();
+    }
+    if (!complete_read) {
+      at_end = true;
+      break;
+    }
+    for (int i = 0; i < 14; ++i) in.assigned[i] = !is_unread(in.values[i]);
+    batch.push_back(in);
+  }
+}
+
+// Writes the rows and messages of a calculated batch in input order.  A
+// record whose outcome depends on the one before is calculated here, in
+// order, from the true previous state, so the output is that of the
+// one-thread loop.  The batch's rows go to the table in one write.
+void write_batch(const Settings& s, bool saturation_pressure_run, const std::vector<RecordInput>& inputs,
+                 const std::vector<RecordOutcome>& outcomes, RowSink& table, std::ostream& out, Workspace& ws,
+                 RunState& st) {
+  std::string rows;
+  const auto flush = [&] {
+    if (!rows.empty()) table.write_rows(rows);
+    rows.clear();
+  };
+  for (std::size_t r = 0; r < inputs.size(); ++r) {
+    const RecordInput& in = inputs[r];
+    const RecordOutcome& o = outcomes[r];
+    if (o.usable && o.pressure_stop) {
+      flush();
+      out << o.messages;
+      throw model::PressureOutOfRange(in.values[0]);
+    }
+    if (o.usable) {
+      out << o.messages << o.row;
+      rows += o.row;
+      st.p = o.end.p;
+      st.t = o.end.t;
+      st.wt = o.end.wt;
+      st.wtot = o.end.wtot;
+      st.res = o.end.res;
+      st.wg = o.end.wg;
+      st.mode = o.end.mode;
+      st.nstep += 1;
+      ws.kemtravc(3) = o.fluid[0];
+      ws.kemtravc(4) = o.fluid[1];
+      ws.gasvol(1) = o.fluid[2];
+      ws.gasvol(2) = o.fluid[3];
+      continue;
+    }
+    double* items[14] = {&st.p, &st.t};
+    for (int i = 0; i < 12; ++i) items[2 + i] = &st.wt[i];
+    for (int i = 0; i < 14; ++i) {
+      if (in.assigned[i]) *items[i] = in.values[i];
+    }
+    start_record(0, saturation_pressure_run, st);
+    try {
+      call_model(s, saturation_pressure_run, st, ws);
+    } catch (const model::PressureOutOfRange&) {
+      flush();
+      throw;
+    }
+    const std::string row = finish_calculation(st, ws);
+    out << row;
+    rows += row;
+  }
+  flush();
+}
+
 // The records of a saturation-pressure or saturation-state run without gas
-// removal, read in batches and calculated on `threads` threads; rows and
-// messages are written strictly in input order.  A record whose outcome
-// depends on the one before it is calculated again here, in order, from the
-// true previous state, so the output is that of the one-thread loop.
+// removal, calculated in batches on `threads` threads: while one batch is
+// calculated, the next is read and the one before is written.
 void run_independent_records(const Settings& s, bool saturation_pressure_run, InputFile& records, RowSink& table,
                              std::ostream& out, Workspace& ws, RunState& st, int threads) {
-  constexpr std::size_t kBatch = 2048;
-  RecordPool pool(threads, s, saturation_pressure_run);
-  std::vector<RecordInput> inputs;
-  std::vector<RecordOutcome> outcomes(kBatch);
+  constexpr std::size_t kBatch = 1024;
+  std::array<std::vector<RecordInput>, 2> inputs;
+  std::array<std::vector<RecordOutcome>, 2> outcomes;
   bool at_end = false;
-  while (!at_end) {
-    std::exception_ptr error;
-    inputs.clear();
-    while (inputs.size() < kBatch) {
-      RecordInput in;
-      in.values.fill(unread_mark());
-      std::array<ReadTarget, 14> targets;
-      for (int i = 0; i < 14; ++i) targets[i] = &in.values[i];
-      st.nrec += 1;
-      bool complete_read = false;
-      try {
-        complete_read = records.read(targets, Place{"record", st.nrec});
-      } catch (const InputError&) {
-        error = std::current_exception();
-      }
-      if (!complete_read) {
-        at_end = true;
-        break;
-      }
-      for (int i = 0; i < 14; ++i) in.assigned[i] = !is_unread(in.values[i]);
-      inputs.push_back(in);
-    }
-    pool.calculate(inputs, std::span<RecordOutcome>(outcomes.data(), inputs.size()));
+  std::exception_ptr error;
+  RecordPool pool(threads, s, saturation_pressure_run);  // after the batches: stopped before they go
 
-    for (std::size_t r = 0; r < inputs.size(); ++r) {
-      const RecordInput& in = inputs[r];
-      const RecordOutcome& o = outcomes[r];
-      if (o.usable && o.pressure_stop) {
-        out << o.messages;
-        throw model::PressureOutOfRange(in.values[0]);
+  // The first batch is small, so that the workers start soon.
+  read_batch(records, st, 256, inputs[0], at_end, error);
+  if (!inputs[0].empty()) {
+    int current = 0;
+    outcomes[current].resize(inputs[current].size());
+    pool.start(inputs[current], outcomes[current]);
+    for (;;) {
+      const int next = 1 - current;
+      read_batch(records, st, kBatch, inputs[next], at_end, error);
+      pool.wait();
+      if (!inputs[next].empty()) {
+        outcomes[next].resize(inputs[next].size());
+        pool.start(inputs[next], outcomes[next]);
       }
-      if (o.usable) {
-        out << o.messages << o.row;
-        table.write(o.row);
-        st.p = o.end.p;
-        st.t = o.end.t;
-        st.wt = o.end.wt;
-        st.wtot = o.end.wtot;
-        st.res = o.end.res;
-        st.wg = o.end.wg;
-        st.mode = o.end.mode;
-        st.nstep += 1;
-        ws.kemtravc(3) = o.fluid[0];
-        ws.kemtravc(4) = o.fluid[1];
-        ws.gasvol(1) = o.fluid[2];
-        ws.gasvol(2) = o.fluid[3];
-        continue;
-      }
-      // Calculated in order from the state the record before left.
-      double* items[14] = {&st.p, &st.t};
-      for (int i = 0; i < 12; ++i) items[2 + i] = &st.wt[i];
-      for (int i = 0; i < 14; ++i) {
-        if (in.assigned[i]) *items[i] = in.values[i];
-      }
-      start_record(0, saturation_pressure_run, st);
-      call_model(s, saturation_pressure_run, st, ws);
-      const std::string row = finish_calculation(st, ws);
-      out << row;
-      table.write(row);
+      write_batch(s, saturation_pressure_run, inputs[current], outcomes[current], table, out, ws, st);
+      if (inputs[next].empty()) break;
+      current = next;
     }
-    if (error) std::rethrow_exception(error);
   }
+  if (error) std::rethrow_exception(error);
 }
 
 void run_in(const fs::path& dir, std::ostream& out) {
@@ -254,6 +297,16 @@ void run_in(const fs::path& dir, std::ostream& out) {
 }
 
 }  // namespace
+
+void RowSink::write_rows(const std::string& rows) {
+  std::size_t from = 0;
+  while (from < rows.size()) {
+    const std::size_t end = rows.find('\n', from);
+    const std::size_t to = end == std::string::npos ? rows.size() : end + 1;
+    write(rows.substr(from, to - from));
+    from = to;
+  }
+}
 
 void run_streams(std::istream& settings, std::istream& records_stream, RowSink& table, std::ostream& out,
                  int threads) {

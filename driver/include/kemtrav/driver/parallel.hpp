@@ -13,6 +13,12 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <span>
 #include <string>
 #include <vector>
@@ -47,21 +53,41 @@ struct RecordOutcome {
   std::array<double, 4> fluid{};  // kemtravc(3), kemtravc(4), gasvol(1), gasvol(2) after it
 };
 
+// Worker threads, each with its own workspace, that calculate batches of
+// records; a batch runs while the caller reads the next one and writes the
+// one before.
 class RecordPool {
  public:
   RecordPool(int threads, const Settings& settings, bool saturation_pressure_run);
+  ~RecordPool();
+  RecordPool(const RecordPool&) = delete;
+  RecordPool& operator=(const RecordPool&) = delete;
 
-  // Calculates every complete record of `inputs` into `outcomes` (same size).
-  void calculate(std::span<const RecordInput> inputs, std::span<RecordOutcome> outcomes);
+  // Starts calculating every complete record of `inputs` into `outcomes`
+  // (same size, both kept alive until wait() returns) and returns at once.
+  void start(std::span<const RecordInput> inputs, std::span<RecordOutcome> outcomes);
 
-  int threads() const { return static_cast<int>(workspaces_.size()); }
+  // Waits until the batch last started is calculated.
+  void wait();
 
  private:
-  void calculate_one(const RecordInput& in, RecordOutcome& out, model::Workspace& ws) const;
+  struct Worker;
+  void work(Worker& worker);
+  void calculate_one(const RecordInput& in, RecordOutcome& out, Worker& worker) const;
 
   Settings settings_;
   bool saturation_pressure_run_;
-  std::vector<model::Workspace> workspaces_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable started_;
+  std::condition_variable finished_;
+  std::uint64_t generation_ = 0;  // batches started
+  int busy_ = 0;                  // workers still on the current batch
+  bool stopping_ = false;
+  std::span<const RecordInput> inputs_;
+  std::span<RecordOutcome> outcomes_;
+  std::atomic<std::size_t> next_{0};
 };
 
 }  // namespace kemtrav::driver

@@ -47,6 +47,8 @@ class RowSink {
  public:
   virtual ~RowSink() = default;
   virtual void write(const std::string& row) = 0;
+  // Several whole rows, one after the other; by default one write each.
+  virtual void write_rows(const std::string& rows);
 };
 
 // The run on settings and records given as streams: rows and the model's
