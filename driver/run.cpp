@@ -15,6 +15,7 @@
 
 #include "kemtrav/driver/calculation.hpp"
 #include "kemtrav/driver/free_format.hpp"
+#include "kemtrav/driver/output_table.hpp"
 #include "kemtrav/driver/parallel.hpp"
 #include "kemtrav/model/saturation.hpp"
 
@@ -40,54 +41,6 @@ void create_if_missing(const fs::path& path) {
   if (fs::exists(path, ec) || ec) return;
   std::ofstream created(path);
 }
-
-// The output table.  It is opened (and created when missing) at the start of
-// the run without being emptied; the first row of the run empties it, so that
-// a run that writes no row leaves an existing file as it was, and a run that
-// writes rows leaves exactly its own rows.  Each row goes out in one write.
-class OutputTable : public RowSink {
- public:
-  explicit OutputTable(const fs::path& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) fail("cannot be opened for writing");
-    struct stat st;
-    if (::fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode)) fail("is not a regular file");
-  }
-  ~OutputTable() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OutputTable(const OutputTable&) = delete;
-  OutputTable& operator=(const OutputTable&) = delete;
-
-  void write(const std::string& row) override { write_rows(row); }
-
-  void write_rows(const std::string& row) override {
-    if (!started_) {
-      if (::ftruncate(fd_, 0) != 0) fail("cannot be emptied");
-      started_ = true;
-    }
-    const char* data = row.data();
-    std::size_t left = row.size();
-    while (left > 0) {
-      const ssize_t n = ::write(fd_, data, left);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        fail("cannot be written");
-      }
-      data += n;
-      left -= static_cast<std::size_t>(n);
-    }
-  }
-
- private:
-  [[noreturn]] void fail(const char* what) {
-    throw OutputError("output file " + in_quotes(path_.filename().string()) + " " + what + ": " +
-                      std::strerror(errno));
-  }
-  fs::path path_;
-  int fd_ = -1;
-  bool started_ = false;
-};
 
 // Where in an input file a read takes place, for error messages: "settings",
 // "record 12", ...
@@ -166,6 +119,11 @@ void start_record(int kl, bool saturation_pressure_run, RunState& st) {
   // Records of a saturation-state run are independent: each starts with
   // both volatiles, whatever mode the previous record's calculation left.
   if (kl == 0 && !saturation_pressure_run) st.mode = model::kModeBoth;
+}
+
+// Stops the run when a signal asked for it.
+void check_stop(const RunOptions& options) {
+  if (options.stop != nullptr && *options.stop != 0) throw Interrupted(*options.stop);
 }
 
 // Reads up to `limit` records into `batch`, noting which items each read
@@ -255,7 +213,8 @@ void write_batch(const Settings& s, bool saturation_pressure_run, const std::vec
 // removal, calculated in batches on `threads` threads: while one batch is
 // calculated, the next is read and the one before is written.
 void run_independent_records(const Settings& s, bool saturation_pressure_run, InputFile& records, RowSink& table,
-                             std::ostream& out, Workspace& ws, RunState& st, int threads) {
+                             std::ostream& out, Workspace& ws, RunState& st, int threads,
+                             const RunOptions& options) {
   constexpr std::size_t kBatch = 1024;
   std::array<std::vector<RecordInput>, 2> inputs;
   std::array<std::vector<RecordOutcome>, 2> outcomes;
@@ -278,6 +237,7 @@ void run_independent_records(const Settings& s, bool saturation_pressure_run, In
         pool.start(inputs[next], outcomes[next]);
       }
       write_batch(s, saturation_pressure_run, inputs[current], outcomes[current], table, out, ws, st);
+      check_stop(options);
       if (inputs[next].empty()) break;
       current = next;
     }
@@ -285,7 +245,7 @@ void run_independent_records(const Settings& s, bool saturation_pressure_run, In
   if (error) std::rethrow_exception(error);
 }
 
-void run_in(const fs::path& dir, std::ostream& out) {
+void run_in(const fs::path& dir, std::ostream& out, const RunOptions& options) {
   const fs::path records_path = dir / kRecordsFile;
   const fs::path settings_path = dir / kSettingsFile;
   create_if_missing(records_path);
@@ -293,7 +253,7 @@ void run_in(const fs::path& dir, std::ostream& out) {
   std::ifstream records(records_path);
   std::ifstream settings(settings_path);
   OutputTable table(dir / kOutputFile);
-  run_streams(settings, records, table, out);
+  run_streams(settings, records, table, out, options);
 }
 
 }  // namespace
@@ -308,8 +268,11 @@ void RowSink::write_rows(const std::string& rows) {
   }
 }
 
+Interrupted::Interrupted(int signal)
+    : std::runtime_error("interrupted by signal " + std::to_string(signal)), signal_(signal) {}
+
 void run_streams(std::istream& settings, std::istream& records_stream, RowSink& table, std::ostream& out,
-                 int threads) {
+                 const RunOptions& options) {
   InputFile settings_file(settings, kSettingsFile);
   InputFile records(records_stream, kRecordsFile);
 
@@ -327,9 +290,9 @@ void run_streams(std::istream& settings, std::istream& records_stream, RowSink& 
 
   RunState st;
   if (kl == 0 && s.kopen == 0) {
-    const int n = threads > 0 ? threads : usable_cpus();
+    const int n = options.threads > 0 ? options.threads : usable_cpus();
     if (n > 1) {
-      run_independent_records(s, saturation_pressure_run, records, table, out, ws, st, n);
+      run_independent_records(s, saturation_pressure_run, records, table, out, ws, st, n, options);
       return;
     }
   }
@@ -344,6 +307,7 @@ void run_streams(std::istream& settings, std::istream& records_stream, RowSink& 
       const std::string row = finish_calculation(st, ws);
       out << row;
       table.write(row);
+      check_stop(options);
       if (kl == 0) break;
       const bool more = (kl == 2) ? temperature_step(s, st) : pressure_step(st);
       if (!more) return;
@@ -351,9 +315,9 @@ void run_streams(std::istream& settings, std::istream& records_stream, RowSink& 
   }
 }
 
-int run_program(const std::filesystem::path& dir, std::ostream& out, std::ostream& err) {
+int run_program(const std::filesystem::path& dir, std::ostream& out, std::ostream& err, const RunOptions& options) {
   try {
-    run_in(dir, out);
+    run_in(dir, out, options);
   } catch (const model::PressureOutOfRange& e) {
     out << e.message();
     return kExitOk;
@@ -364,6 +328,15 @@ int run_program(const std::filesystem::path& dir, std::ostream& out, std::ostrea
   } catch (const OutputError& e) {
     out.flush();
     err << "kemtrav: " << e.what() << "\n";
+    return kExitOutputError;
+  } catch (const Interrupted& e) {
+    out.flush();
+    err << "kemtrav: " << e.what() << "; kemtrav.out holds the whole rows written before\n";
+    return 128 + e.signal();
+  }
+  out.flush();
+  if (!out) {
+    err << "kemtrav: standard output could not be written\n";
     return kExitOutputError;
   }
   return kExitOk;

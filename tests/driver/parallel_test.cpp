@@ -36,7 +36,7 @@ RunOutput run(const std::string& settings, const std::string& records, int threa
   CollectedRows rows;
   RunOutput result;
   try {
-    run_streams(s, r, rows, out, threads);
+    run_streams(s, r, rows, out, RunOptions{threads});
   } catch (const model::PressureOutOfRange& e) {
     result.stopped = e.message();
   } catch (const InputError& e) {

@@ -2,6 +2,7 @@
 // output row per calculation on standard output and in "kemtrav.out".
 #pragma once
 
+#include <csignal>
 #include <filesystem>
 #include <istream>
 #include <ostream>
@@ -51,22 +52,42 @@ class RowSink {
   virtual void write_rows(const std::string& rows);
 };
 
+// A run stopped from outside (a signal) after its last whole row.
+class Interrupted : public std::runtime_error {
+ public:
+  explicit Interrupted(int signal);
+  int signal() const { return signal_; }
+
+ private:
+  int signal_;
+};
+
+// How a run is carried out; none of this changes its output.
+struct RunOptions {
+  // Threads for independent records (a saturation-pressure or
+  // saturation-state run without gas removal); 0: every CPU the process may
+  // run on.
+  int threads = 0;
+  // When not null and nonzero, the run stops after the row being written
+  // (the number of the signal that asked for it).
+  const volatile std::sig_atomic_t* stop = nullptr;
+};
+
 // The run on settings and records given as streams: rows and the model's
-// messages to `out`, each row also to `table`.  Independent records (a
-// saturation-pressure or saturation-state run without gas removal) are
-// calculated on `threads` threads, 0 meaning every CPU the process may run
-// on; the output is the same for every thread count.  Throws InputError,
-// OutputError and model::PressureOutOfRange.
+// messages to `out`, each row also to `table`.  Throws InputError,
+// OutputError, Interrupted and model::PressureOutOfRange.
 void run_streams(std::istream& settings, std::istream& records, RowSink& table, std::ostream& out,
-                 int threads = 0);
+                 const RunOptions& options = {});
 
 // Exit statuses of the program.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitInputError = 1;
 inline constexpr int kExitOutputError = 2;
+// After an interruption by signal N: 128 + N, as shells report it.
 
 // Runs the program in `dir`: rows and the model's messages to `out`, errors
 // of the input and output files to `err`.  Returns the exit status.
-int run_program(const std::filesystem::path& dir, std::ostream& out, std::ostream& err);
+int run_program(const std::filesystem::path& dir, std::ostream& out, std::ostream& err,
+                const RunOptions& options = {});
 
 }  // namespace kemtrav::driver
