@@ -68,12 +68,22 @@ const std::vector<std::string> kDependent = {
     ",,,,,,,,,,,,,,\n",                                         // everything kept
 };
 
+// Records whose Newton solution reaches its iteration limit: a basalt far
+// above the usual pressures with both volatiles (saturation state), and a
+// basalt with very little water beside much CO2 (saturation pressure).
+const std::vector<std::string> kNewtonTrouble = {
+    "1.59384e9 1186.4 0.0984201 0.0267103 " + std::string(kBasalt) + "\n",
+    "1e8 1473.15 0.000429 0.001158 " + std::string(kBasalt) + "\n",
+};
+
 std::string records_with_dependents(int n, const std::vector<int>& at) {
   std::string records;
   std::size_t next = 0;
   for (int i = 0; i < n; ++i) {
     if (std::find(at.begin(), at.end(), i) != at.end()) {
       records += kDependent[next++ % kDependent.size()];
+    } else if (i % 97 == 50) {
+      records += kNewtonTrouble[(i / 97) % kNewtonTrouble.size()];
     } else {
       records += ordinary(i);
     }
@@ -87,14 +97,20 @@ TEST(ParallelRecords, SameOutputOnOneAndManyThreads) {
   struct Kind {
     const char* settings;
     const char* message;  // written for one of the dependent records
+    bool newton_trouble;  // the Newton records keep their totals (no gas removal)
   };
-  const Kind kinds[] = {{"0 0 0 0 0 0 0\n", " *** error from kemtrav2"},
-                        {"0 0 -1 0 0 0 0\n", " no dissolved H2O or CO2"}};
-  for (const auto& [settings, message] : kinds) {
+  const Kind kinds[] = {{"0 0 0 0 0 0 0\n", " *** error from kemtrav2", true},
+                        {"0 0 -1 0 0 0 0\n", " no dissolved H2O or CO2", true},
+                        // Gas removal chains the records: calculated in order on any thread count.
+                        {"0 0 0 1 0.5 0 0\n", " *** error from kemtrav2", false}};
+  for (const auto& [settings, message, newton_trouble] : kinds) {
     const RunOutput one = run(settings, records, 1);
     ASSERT_EQ(one.stopped, "") << settings;
     ASSERT_EQ(one.table.size(), 2110u * 119u) << settings;
     EXPECT_NE(one.out.find(message), std::string::npos) << settings;
+    if (newton_trouble) {
+      EXPECT_NE(one.out.find(" ERROR in newt - maxits exceeded in newt"), std::string::npos) << settings;
+    }
     for (int threads : {2, 3, 8}) {
       const RunOutput many = run(settings, records, threads);
       EXPECT_EQ(many.stopped, "") << settings << threads;
