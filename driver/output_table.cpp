@@ -10,11 +10,15 @@
 namespace kemtrav::driver {
 
 OutputTable::OutputTable(const std::filesystem::path& path) : path_(path) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  // Opened without blocking, so that a named pipe nobody reads cannot hold
+  // the run at its start; only a regular file is accepted.
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd_ < 0) fail("cannot be opened for writing", errno);
   struct stat st;
   if (::fstat(fd_, &st) != 0) fail("cannot be examined", errno);
   if (!S_ISREG(st.st_mode)) fail("is not a regular file", 0);
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) fail("cannot be set up for writing", errno);
 }
 
 OutputTable::~OutputTable() {

@@ -343,6 +343,17 @@ bool saturation_pressure(double& p, double t, const Composition& wt, Workspace& 
   Residuals residuals{ws};
   bool stuck = false;
   solvers::newt(residuals, ws.newtv, u, 2, stuck, *ws.messages);
+  // Equilibrium conditions that are not numbers (a temperature, a content or
+  // an oxide that is not a finite number) end the solve at its starting
+  // point, which is no saturation pressure: say so and return NaN.
+  if (!std::isfinite(ws.newtv.resid[0]) || !std::isfinite(ws.newtv.resid[1])) {
+    *ws.messages << " *** error from kemtrav2\n"
+                 << " the saturation conditions are not numbers at T = " << number_text(t) << "\n";
+    p = kNaN;
+    ws.kemtravc(3) = kNaN;
+    ws.kemtravc(4) = kNaN;
+    return true;
+  }
   ws.kemtravc(3) = u[0];
   ws.kemtravc(4) = 1.0 - u[0];
   p = ps * u[1];

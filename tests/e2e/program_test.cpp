@@ -1,248 +1,24 @@
 // End-to-end tests of the kemtrav program: every case writes "ktinput.data"
 // and "kt.data" into a scratch directory of its own, runs the built executable
 // there and looks at its exit status, standard output, standard error and
-// "kemtrav.out".
-//
-// The executable is taken from KEMTRAV_BIN, else from --kemtrav-bin=PATH on
-// the command line, else from ../driver/kemtrav next to this test binary.  The
-// source tree (for the bundled examples) is taken from KEMTRAV_SOURCE_DIR,
-// else from --kemtrav-source=PATH, else from two levels above this binary.
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// "kemtrav.out" (the fixture is in scratch.hpp).
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "scratch.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// ---------------------------------------------------------------------------
-// Where the program and the source tree are
-
-std::vector<std::string> command_line() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::vector<std::string> args;
-  std::string arg;
-  while (std::getline(in, arg, '\0')) args.push_back(arg);
-  return args;
-}
-
-std::string flag_value(const std::string& name) {
-  const std::string prefix = "--" + name + "=";
-  for (const std::string& a : command_line()) {
-    if (a.rfind(prefix, 0) == 0) return a.substr(prefix.size());
-  }
-  return {};
-}
-
-fs::path test_binary_dir() {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::current_path() : self.parent_path();
-}
-
-fs::path kemtrav_binary() {
-  if (const char* env = std::getenv("KEMTRAV_BIN"); env != nullptr && *env != '\0') return env;
-  if (std::string flag = flag_value("kemtrav-bin"); !flag.empty()) return flag;
-  return test_binary_dir() / ".." / "driver" / "kemtrav";
-}
-
-fs::path source_dir() {
-  if (const char* env = std::getenv("KEMTRAV_SOURCE_DIR"); env != nullptr && *env != '\0') return env;
-  if (std::string flag = flag_value("kemtrav-source"); !flag.empty()) return flag;
-  return test_binary_dir() / ".." / "..";
-}
-
-// ---------------------------------------------------------------------------
-// Files and runs
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-struct Outcome {
-  int status = -1;  // exit status; 128 + signal number when killed
-  std::string out;
-  std::string err;
-};
-
-// A fresh working directory for one run of the program, removed afterwards.
-// Standard output and standard error are caught in files beside it, so that
-// the working directory holds only what the program itself finds or makes.
-class Scratch {
- public:
-  Scratch() {
-    static std::atomic<int> counter{0};
-    std::random_device rd;
-    for (;;) {
-      const fs::path candidate = fs::temp_directory_path() / ("kemtrav-e2e-" + std::to_string(::getpid()) + "-" +
-                                                              std::to_string(counter++) + "-" +
-                                                              std::to_string(rd() % 1000000u));
-      if (fs::create_directory(candidate)) {
-        root_ = candidate;
-        break;
-      }
-    }
-    fs::create_directory(work());
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  fs::path work() const { return root_ / "work"; }
-  fs::path file(const std::string& name) const { return work() / name; }
-  void write(const std::string& name, const std::string& text) const { write_file(file(name), text); }
-  std::string read(const std::string& name) const { return read_file(file(name)); }
-  bool exists(const std::string& name) const { return fs::exists(file(name)); }
-
-  Outcome run() const {
-    const fs::path bin = kemtrav_binary();
-    const fs::path out_path = root_ / "stdout.txt";
-    const fs::path err_path = root_ / "stderr.txt";
-    Outcome o;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int null_fd = ::open("/dev/null", O_RDONLY);
-      if (out_fd < 0 || err_fd < 0 || null_fd < 0 || ::chdir(work().c_str()) != 0) ::_exit(126);
-      ::dup2(null_fd, 0);
-      ::dup2(out_fd, 1);
-      ::dup2(err_fd, 2);
-      ::execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
-      const std::string why = "cannot run " + bin.string() + "\n";
-      if (::write(2, why.data(), why.size()) < 0) ::_exit(127);
-      ::_exit(127);
-    }
-    if (pid < 0) return o;
-    int wstatus = 0;
-    while (::waitpid(pid, &wstatus, 0) < 0) {
-    }
-    if (WIFEXITED(wstatus)) o.status = WEXITSTATUS(wstatus);
-    if (WIFSIGNALED(wstatus)) o.status = 128 + WTERMSIG(wstatus);
-    o.out = read_file(out_path);
-    o.err = read_file(err_path);
-    return o;
-  }
-
-  // Writes the two input files and runs the program.
-  Outcome run(const std::string& settings, const std::string& records) const {
-    write("ktinput.data", settings);
-    write("kt.data", records);
-    return run();
-  }
-
- private:
-  fs::path root_;
-};
-
-// ---------------------------------------------------------------------------
-// Input text
-
-// Ten oxide weight fractions, SiO2 ... K2O.
-const std::string kBasalt = "0.492 0.018 0.158 0.015 0.085 0.0017 0.080 0.110 0.027 0.005";
-const std::string kRhyolite = "0.770 0.001 0.125 0.002 0.008 0.0005 0.001 0.008 0.039 0.045";
-
-std::string settings(int kl, int kopen = 0, const std::string& floss = "0.0", const std::string& dtem = "0.0",
-                     const std::string& tfin = "0.0") {
-  return "0 0 " + std::to_string(kl) + " " + std::to_string(kopen) + " " + floss + " " + dtem + " " + tfin + "\n";
-}
-
-// One record on one line: pressure (Pa), temperature (K), total H2O and CO2
-// (weight fractions), oxides.
-std::string record(const std::string& p, const std::string& t, const std::string& h2o, const std::string& co2,
-                   const std::string& oxides = kBasalt) {
-  return p + " " + t + " " + h2o + " " + co2 + " " + oxides + "\n";
-}
-
-// ---------------------------------------------------------------------------
-// Output rows: fifteen fixed-point fields, one blank between them.
-
-constexpr std::size_t kRowLength = 118;
-constexpr std::array<std::size_t, 15> kWidth = {6, 5, 7, 7, 5, 7, 6, 6, 5, 5, 7, 7, 7, 12, 12};
-
-std::size_t field_start(int k) {
-  std::size_t start = 0;
-  for (int i = 1; i < k; ++i) start += kWidth[static_cast<std::size_t>(i - 1)] + 1;
-  return start;
-}
-
-// Field k (1..15) of a row as printed.
-std::string text_of(const std::string& row, int k) {
-  if (row.size() != kRowLength) return {};
-  return row.substr(field_start(k), kWidth[static_cast<std::size_t>(k - 1)]);
-}
-
-// Field k of a row as a number (NaN when it does not read as one).
-double value_of(const std::string& row, int k) {
-  const std::string t = text_of(row, k);
-  char* end = nullptr;
-  const double v = std::strtod(t.c_str(), &end);
-  if (end == t.c_str()) return std::nan("");
-  return v;
-}
-
-std::vector<std::string> column(const std::vector<std::string>& rows, int k) {
-  std::vector<std::string> c;
-  for (const std::string& r : rows) c.push_back(text_of(r, k));
-  return c;
-}
-
-// Checks what every run that writes only rows shows: rows of 118 characters,
-// the same characters on standard output and in "kemtrav.out", nothing on
-// standard error, exit status 0.  Returns the rows.
-std::vector<std::string> rows_of_clean_run(const Scratch& s, const Outcome& o) {
-  EXPECT_EQ(o.status, 0) << "stderr: " << o.err;
-  EXPECT_EQ(o.err, "");
-  EXPECT_EQ(s.read("kemtrav.out"), o.out) << "standard output and kemtrav.out differ";
-  EXPECT_TRUE(o.out.empty() || o.out.back() == '\n');
-  const std::vector<std::string> rows = split_lines(o.out);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(rows[i].size(), kRowLength) << "row " << i + 1 << ": \"" << rows[i] << "\"";
-  }
-  return rows;
-}
+using namespace kemtrav::e2e;
 
 // Half a unit in the last printed place of the totals (F7.4, weight %), of
 // field 5 (F5.2, weight %) and of field 6 (F7.0, ppm), each in its own unit.
@@ -884,7 +660,7 @@ class ProgramExample : public testing::TestWithParam<ExampleCase> {};
 
 TEST_P(ProgramExample, RunsAsItsReadmeSays) {
   const fs::path dir = source_dir() / "examples" / GetParam().dir;
-  if (!fs::exists(dir / "kt.data")) GTEST_SKIP() << "no example at " << dir;
+  ASSERT_TRUE(fs::exists(dir / "kt.data")) << "no example at " << dir;
   Scratch s;
   const Outcome o = s.run(read_file(dir / "ktinput.data"), read_file(dir / "kt.data"));
   const std::vector<std::string> rows = rows_of_clean_run(s, o);
