@@ -23,8 +23,6 @@ namespace kemtrav::driver {
 namespace {
 
 namespace fs = std::filesystem;
-using model::Composition;
-using model::Results;
 using model::Workspace;
 
 constexpr const char* kRecordsFile = "kt.data";
