@@ -45,7 +45,7 @@ void call_model(const Settings& s, bool saturation_pressure_run, RunState& st, W
   model::kemtrav2(st.p, st.t, st.wt, st.res, st.kstart, st.mode, ws);
 }
 
-std::string finish_calculation(RunState& st, const Workspace& ws) {
+StepNumbers finish_step(RunState& st, const Workspace& ws) {
   // All the H2O stays dissolved: so does the CO2.
   if (ws.vcalc.kl != -1 && st.wtot[0] > kCorrectionTolerance && st.wtot[1] > kCorrectionTolerance &&
       std::fabs(st.wtot[0] - st.res[0]) <= kCorrectionTolerance) {
@@ -70,10 +70,30 @@ std::string finish_calculation(RunState& st, const Workspace& ws) {
   const double etamelt = melt_viscosity(in.oxides, st.res[0], st.t);
   const SuspensionViscosity visc = suspension_viscosity(etamelt, dens.vcry, dens.vbub);
 
-  const RowValues row{st.p,         st.t,        st.wtot[0], st.wtot[1],  st.res[0],
-                      st.res[1],    st.res[3],   ws.kemtravc(4), dens.wg, dens.vgas,
-                      dens.rhomelt, dens.rhogas, dens.rhomix, visc.etacry, visc.etamag};
-  return format_row(row);
+  StepNumbers n;
+  n.res = st.res;
+  n.fluid_h2o_x = in.fluid_h2o_x;
+  n.fluid_co2_x = in.fluid_co2_x;
+  n.wg = dens.wg;
+  n.vgas = dens.vgas;
+  n.rhomelt = dens.rhomelt;
+  n.rhogas = dens.rhogas;
+  n.rhomix = dens.rhomix;
+  n.etamelt = etamelt;
+  n.etacry = visc.etacry;
+  n.etamag = visc.etamag;
+  return n;
+}
+
+RowValues row_values(const RunState& st, const StepNumbers& n) {
+  return RowValues{st.p,      st.t,      st.wtot[0],    st.wtot[1], n.res[0],
+                   n.res[1],  n.res[3],  n.fluid_co2_x, n.wg,       n.vgas,
+                   n.rhomelt, n.rhogas,  n.rhomix,      n.etacry,   n.etamag};
+}
+
+std::string finish_calculation(RunState& st, const Workspace& ws) {
+  const StepNumbers n = finish_step(st, ws);
+  return format_row(row_values(st, n));
 }
 
 // Next pressure of a decompression path; false when the path has ended.

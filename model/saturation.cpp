@@ -235,7 +235,10 @@ Outcome two_volatiles(Composition& wt, Composition& xmol, int& kstart, int& mode
       u0[1] = u[1];
     }
     bool stuck = false;
+    ws.newtv.its = 0;  // the solver counts from 1; 0 tells a solve that ends at its start
     solvers::newt(residuals, ws.newtv, u, 2, stuck, *ws.messages);
+    ws.diagnostics.newton_stalled = stuck;
+    ws.diagnostics.newton_iteration_limit = ws.newtv.its > solvers::kNewtonMaxIterations;
     funcv(2, u, F, ws);
     if (stuck) *ws.messages << " convergency problems in newt\n";
 
@@ -253,6 +256,7 @@ Outcome two_volatiles(Composition& wt, Composition& xmol, int& kstart, int& mode
         u[0] = fv(5);
         u[1] = fv(6);
         totals = true;
+        ws.diagnostics.residual_test_failed = true;
       }
       if (sc.rescaled == 1 && i == sc.index && !totals) u[i - 1] = sc(2) * u[i - 1];
       xmol[i - 1] = u[i - 1];
@@ -342,7 +346,10 @@ bool saturation_pressure(double& p, double t, const Composition& wt, Workspace& 
   ws.scale(1) = ps;
   Residuals residuals{ws};
   bool stuck = false;
+  ws.newtv.its = 0;  // the solver counts from 1; 0 tells a solve that ends at its start
   solvers::newt(residuals, ws.newtv, u, 2, stuck, *ws.messages);
+  ws.diagnostics.newton_stalled = stuck;
+  ws.diagnostics.newton_iteration_limit = ws.newtv.its > solvers::kNewtonMaxIterations;
   // Equilibrium conditions that are not numbers (a temperature, a content or
   // an oxide that is not a finite number) end the solve at its starting
   // point, which is no saturation pressure: say so and return NaN.
@@ -378,6 +385,7 @@ std::string PressureOutOfRange::message() const {
 void kemtrav2(double& p, double t, Composition& wt, Results& res, int& kstart, int& mode, Workspace& ws) {
   FuncvcRecord& fv = ws.funcvc;
   ws.volume_brackets_left = kVolumeBracketBudget;
+  ws.diagnostics = SaturationDiagnostics{};
   // Set-up.
   fv(15) = p;
   fv(19) = kReferencePressure;

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "kemtrav/driver/row_format.hpp"
 #include "kemtrav/driver/run.hpp"
 #include "kemtrav/model/saturation.hpp"
 
@@ -38,6 +39,29 @@ void remove_gas(const Settings& s, RunState& st);
 
 // Gas removal (from the second calculation of the run on) and the model call.
 void call_model(const Settings& s, bool saturation_pressure_run, RunState& st, model::Workspace& ws);
+
+// The numbers of one calculation after the corrections of the model's
+// results: what the row shows, in internal units.
+struct StepNumbers {
+  model::Results res{};      // corrected res(1..4): dissolved H2O, CO2 (of the melt), fluid H2O, CO2 (of the fluid)
+  double fluid_h2o_x = 0.0;  // kemtravc(3): H2O mole fraction of the fluid (0 when no fluid)
+  double fluid_co2_x = 0.0;  // kemtravc(4): CO2 mole fraction of the fluid (0 when no fluid)
+  double wg = 0.0;           // fluid weight fraction of melt plus fluid
+  double vgas = 0.0;         // fluid volume fraction of melt plus fluid
+  double rhomelt = 0.0;      // density of the volatile-bearing melt, kg/m3
+  double rhogas = 0.0;       // density of the fluid, kg/m3 (1.0 when there is no fluid)
+  double rhomix = 0.0;       // density of melt plus fluid, kg/m3
+  double etamelt = 0.0;      // melt viscosity, Pa s
+  double etacry = 0.0;       // viscosity of melt with crystals, Pa s
+  double etamag = 0.0;       // viscosity of magma with crystals and bubbles, Pa s
+};
+
+// The corrections of the model's results and the magma properties; st.res
+// and st.wg take the corrected results.
+StepNumbers finish_step(RunState& st, const model::Workspace& ws);
+
+// The quantities of the row of a calculation.
+RowValues row_values(const RunState& st, const StepNumbers& n);
 
 // The corrections of the model's results, the magma properties and the row.
 std::string finish_calculation(RunState& st, const model::Workspace& ws);

@@ -119,6 +119,14 @@ struct PureFluidMemo {
   bool gave_up = false;              // the volume search gave up
 };
 
+// What the last call of the saturation entry met on its way, for callers
+// that report it (the model itself never reads these).
+struct SaturationDiagnostics {
+  bool newton_stalled = false;          // the Newton solve whose result was kept ended stuck
+  bool newton_iteration_limit = false;  // the Newton solve whose result was kept reached its iteration limit
+  bool residual_test_failed = false;    // the closed-system solve failed its residual test three times: the totals stand for the result
+};
+
 // Everything one saturation calculation reads and writes.  The constant
 // parameter tables are shared read-only; these records are per workspace.
 struct Workspace {
@@ -135,6 +143,7 @@ struct Workspace {
   solvers::NewtonRecord newtv;
   RootFinderState nb02b;
   int xvm = 0;           // set to 1 when a volume search gives up; never reset
+  SaturationDiagnostics diagnostics;  // of the last call of the saturation entry
   long long volume_brackets_left = kVolumeBracketBudget;  // of the current saturation call
   WorkCounters counters;
   std::array<PureFluidMemo, 2> pure_fluid_memo;  // last pure H2O and pure CO2 fugacity calls

@@ -1,0 +1,193 @@
+// Saturation states, saturation pressures and paths: the batch program's
+// calculations, one record (or one path) at a time.
+
+#include <cmath>
+#include <stdexcept>
+
+#include "internal.hpp"
+#include "kemtrav/calculations.hpp"
+#include "kemtrav/driver/calculation.hpp"
+#include "kemtrav/model/saturation.hpp"
+
+namespace kemtrav {
+namespace {
+
+using detail::CapturedWorkspace;
+
+// The batch program's run modes.
+constexpr int kSaturationPressureRun = -1;
+constexpr int kSaturationStateRun = 0;
+constexpr int kDecompressionRun = 1;
+constexpr int kTemperatureRun = 2;
+
+// Settings of a run without gas removal, or with the fraction `open_fraction`
+// of the fluid removed before every step.
+driver::Settings settings_of(int kl, double open_fraction) {
+  driver::Settings s;
+  s.kl = kl;
+  s.kopen = open_fraction > 0.0 ? 1 : 0;
+  s.floss = open_fraction;
+  return s;
+}
+
+void set_up(CapturedWorkspace& cw, const driver::Settings& s) {
+  cw.ws.vcalc.kl = s.kl;
+  cw.ws.kemtravc.kopen = s.kopen;
+}
+
+// A record's starting state, as the batch program sets it.
+driver::RunState record_state(const Melt& melt, double p, double t, double h2o, double co2) {
+  driver::RunState st;
+  st.p = p;
+  st.t = t;
+  st.wt = detail::model_composition(melt, h2o, co2);
+  st.dp = driver::kPressureStepBase;
+  st.kstart = 0;
+  st.xcry = 0.0;
+  st.mode = model::kModeBoth;
+  return st;
+}
+
+// Relative margin by which a saturation pressure may exceed the pressure of
+// a melt that is taken as undersaturated.
+constexpr double kSaturationMargin = 1e-6;
+
+// When its Newton solve fails, the closed-system calculation falls back on
+// the totals as the dissolved contents: no fluid.  That is also the answer
+// for an undersaturated melt, and the solve often fails on such a melt,
+// whose conditions have no solution with a fluid.  The saturation pressure
+// of the totals tells the two apart: a melt that is saturated only above
+// the pressure of the step is undersaturated, whatever the solve met.
+void settle_no_fluid(const Melt& melt, SaturationState& state) {
+  const Status s = state.status;
+  const bool newton_trouble = s == Status::newton_residual_test_failed || s == Status::singular_jacobian ||
+                              s == Status::newton_iteration_limit || s == Status::newton_stalled;
+  if (!newton_trouble || state.properties.fluid_weight_fraction != 0.0) return;
+  const double h2o = state.h2o_total_wt_fraction;
+  const double co2 = state.co2_total_wt_fraction;
+  if (!(h2o >= 0.0 && co2 >= 0.0 && h2o + co2 < 1.0)) return;
+  const SaturationPressure sat = saturation_pressure(melt, state.temperature_K, h2o, co2);
+  const bool below = sat.status == Status::ok && sat.pressure_Pa <= state.pressure_Pa * (1.0 + kSaturationMargin);
+  if (below || sat.status == Status::undersaturated) state.status = Status::undersaturated;
+}
+
+// One step of a run: the model call, the corrections and the properties.
+SaturationState step(const Melt& melt, const driver::Settings& s, driver::RunState& st, CapturedWorkspace& cw) {
+  cw.ws.xvm = 0;
+  driver::call_model(s, false, st, cw.ws);
+  const driver::StepNumbers n = driver::finish_step(st, cw.ws);
+  SaturationState state = detail::state_of(st, n, cw.ws, cw.take());
+  settle_no_fluid(melt, state);
+  return state;
+}
+
+// A path over the values given: `set` puts value i into the state before step i.
+template <class Set>
+std::vector<SaturationState> path(const Melt& melt, const driver::Settings& s, driver::RunState st,
+                                  std::span<const double> values, Set&& set) {
+  CapturedWorkspace cw;
+  set_up(cw, s);
+  std::vector<SaturationState> steps;
+  steps.reserve(values.size());
+  for (const double v : values) {
+    set(st, v);
+    steps.push_back(step(melt, s, st, cw));
+  }
+  return steps;
+}
+
+}  // namespace
+
+SaturationState saturation_state(const Melt& melt, double pressure_Pa, double temperature_K,
+                                 double h2o_total_wt_fraction, double co2_total_wt_fraction) {
+  detail::check_pressure(pressure_Pa);
+  detail::check_temperature(temperature_K);
+  detail::check_contents(h2o_total_wt_fraction, co2_total_wt_fraction, "total");
+  const driver::Settings s = settings_of(kSaturationStateRun, 0.0);
+  CapturedWorkspace cw;
+  set_up(cw, s);
+  driver::RunState st = record_state(melt, pressure_Pa, temperature_K, h2o_total_wt_fraction, co2_total_wt_fraction);
+  return step(melt, s, st, cw);
+}
+
+SaturationPressure saturation_pressure(const Melt& melt, double temperature_K, double h2o_dissolved_wt_fraction,
+                                       double co2_dissolved_wt_fraction) {
+  detail::check_temperature(temperature_K);
+  detail::check_contents(h2o_dissolved_wt_fraction, co2_dissolved_wt_fraction, "dissolved");
+  const driver::Settings s = settings_of(kSaturationPressureRun, 0.0);
+  CapturedWorkspace cw;
+  set_up(cw, s);
+  // The pressure of the record is replaced by the saturation pressure; none of
+  // the calculation depends on it.
+  driver::RunState st = record_state(melt, model::kReferencePressure, temperature_K, h2o_dissolved_wt_fraction,
+                                     co2_dissolved_wt_fraction);
+  cw.ws.xvm = 0;
+  driver::call_model(s, true, st, cw.ws);
+  const driver::StepNumbers n = driver::finish_step(st, cw.ws);
+  std::string messages = cw.take();
+
+  SaturationPressure r;
+  r.pressure_Pa = st.p;
+  r.temperature_K = st.t;
+  r.h2o_dissolved_wt_fraction = n.res[0];
+  r.co2_dissolved_wt_fraction = n.res[1];
+  r.fluid = detail::fluid_of(n);
+  r.properties = detail::properties_of(n);
+  // No fluid composition: no dissolved volatile, saturated at no pressure.
+  r.status = detail::status_of(cw.ws, messages, detail::no_fluid_composition(n));
+  r.messages = std::move(messages);
+  return r;
+}
+
+std::vector<SaturationState> decompression_path(const Melt& melt, double temperature_K, double h2o_total_wt_fraction,
+                                                double co2_total_wt_fraction, std::span<const double> pressures_Pa,
+                                                double open_fraction) {
+  detail::check_temperature(temperature_K);
+  detail::check_contents(h2o_total_wt_fraction, co2_total_wt_fraction, "total");
+  detail::check_open_fraction(open_fraction);
+  for (const double p : pressures_Pa) detail::check_pressure(p);
+  if (pressures_Pa.empty()) return {};
+  const driver::RunState st =
+      record_state(melt, pressures_Pa[0], temperature_K, h2o_total_wt_fraction, co2_total_wt_fraction);
+  return path(melt, settings_of(kDecompressionRun, open_fraction), st, pressures_Pa,
+              [](driver::RunState& s, double p) { s.p = p; });
+}
+
+std::vector<SaturationState> temperature_path(const Melt& melt, double pressure_Pa, double h2o_total_wt_fraction,
+                                              double co2_total_wt_fraction, std::span<const double> temperatures_K,
+                                              double open_fraction) {
+  detail::check_pressure(pressure_Pa);
+  detail::check_contents(h2o_total_wt_fraction, co2_total_wt_fraction, "total");
+  detail::check_open_fraction(open_fraction);
+  for (const double t : temperatures_K) detail::check_temperature(t);
+  if (temperatures_K.empty()) return {};
+  const driver::RunState st =
+      record_state(melt, pressure_Pa, temperatures_K[0], h2o_total_wt_fraction, co2_total_wt_fraction);
+  return path(melt, settings_of(kTemperatureRun, open_fraction), st, temperatures_K,
+              [](driver::RunState& s, double t) { s.t = t; });
+}
+
+std::vector<double> standard_decompression_pressures(double start_pressure_Pa) {
+  detail::check_pressure(start_pressure_Pa);
+  driver::RunState st;
+  st.p = start_pressure_Pa;
+  st.dp = driver::kPressureStepBase;
+  std::vector<double> pressures{st.p};
+  while (driver::pressure_step(st)) pressures.push_back(st.p);
+  return pressures;
+}
+
+std::vector<double> standard_temperatures(double start_K, double step_K, double final_K) {
+  detail::check_temperature(start_K);
+  if (!std::isfinite(step_K)) throw std::invalid_argument("temperature step must be a finite number of K");
+  driver::Settings s;
+  s.dtem = step_K;
+  s.tfin = final_K;
+  driver::RunState st;
+  st.t = start_K;
+  std::vector<double> temperatures{st.t};
+  while (driver::temperature_step(s, st)) temperatures.push_back(st.t);
+  return temperatures;
+}
+
+}  // namespace kemtrav

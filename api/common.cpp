@@ -1,0 +1,134 @@
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "internal.hpp"
+#include "kemtrav/driver/parallel.hpp"
+#include "kemtrav/model/tables.hpp"
+
+namespace kemtrav::detail {
+namespace {
+
+[[noreturn]] void invalid(const std::string& what, double value) {
+  throw std::invalid_argument(what + ", not " + std::to_string(value));
+}
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+}  // namespace
+
+void check_temperature(double temperature_K) {
+  if (!(std::isfinite(temperature_K) && temperature_K > 0.0)) {
+    invalid("temperature must be a positive number of K", temperature_K);
+  }
+}
+
+void check_pressure(double pressure_Pa) {
+  if (!(pressure_Pa >= kMinPressure_Pa && pressure_Pa <= kMaxPressure_Pa)) {
+    invalid("pressure must lie between 1 and 1e12 Pa", pressure_Pa);
+  }
+}
+
+void check_contents(double h2o, double co2, const char* what) {
+  if (!(std::isfinite(h2o) && h2o >= 0.0)) invalid(std::string(what) + " H2O must be a weight fraction >= 0", h2o);
+  if (!(std::isfinite(co2) && co2 >= 0.0)) invalid(std::string(what) + " CO2 must be a weight fraction >= 0", co2);
+  if (!(h2o + co2 < 1.0)) invalid(std::string(what) + " H2O plus CO2 must be below 1", h2o + co2);
+}
+
+void check_fluid_fraction(double x) {
+  if (!(x >= 0.0 && x <= 1.0)) invalid("fluid H2O mole fraction must lie between 0 and 1", x);
+}
+
+void check_open_fraction(double f) {
+  if (!(f >= 0.0 && f <= 1.0)) invalid("open fraction must lie between 0 and 1", f);
+}
+
+model::Composition model_composition(const Melt& melt, double h2o, double co2) {
+  model::Composition wt{};
+  wt[0] = h2o;
+  wt[1] = co2;
+  for (int i = 0; i < Melt::kOxides; ++i) wt[i + 2] = melt.contents()[i];
+  return wt;
+}
+
+std::string CapturedWorkspace::take() {
+  std::string text = messages.str();
+  messages.str(std::string());
+  messages.clear();
+  return text;
+}
+
+Status status_of(const model::Workspace& ws, std::string_view messages, bool no_fluid) {
+  const model::SaturationDiagnostics& d = ws.diagnostics;
+  if (ws.xvm != 0) return Status::volume_search_failed;
+  if (contains(messages, " *** error from kemtrav2\n")) return Status::not_bracketed;
+  if (d.residual_test_failed) return Status::newton_residual_test_failed;
+  if (d.newton_stalled && contains(messages, " ERROR in newt - aamax.eq.0.\n")) return Status::singular_jacobian;
+  if (d.newton_iteration_limit) return Status::newton_iteration_limit;
+  if (d.newton_stalled) return Status::newton_stalled;
+  if (no_fluid) return Status::undersaturated;
+  return Status::ok;
+}
+
+Fluid fluid_of_mole_fractions(double h2o, double co2) {
+  Fluid f;
+  f.h2o_mole_fraction = h2o;
+  f.co2_mole_fraction = co2;
+  if (h2o == 0.0 && co2 == 0.0) return f;
+  // As the saturation entry forms the fluid's weight fractions.
+  const double M1 = model::kMolarMass[0];
+  const double M2 = model::kMolarMass[1];
+  f.h2o_weight_fraction = M1 * h2o / (M1 * h2o + M2 * co2);
+  f.co2_weight_fraction = 1.0 - f.h2o_weight_fraction;
+  return f;
+}
+
+bool no_fluid_composition(const driver::StepNumbers& n) { return n.fluid_h2o_x == 0.0 && n.fluid_co2_x == 0.0; }
+
+Fluid fluid_of(const driver::StepNumbers& n) {
+  Fluid f;
+  f.h2o_mole_fraction = n.fluid_h2o_x;
+  f.co2_mole_fraction = n.fluid_co2_x;
+  f.h2o_weight_fraction = n.res[2];
+  f.co2_weight_fraction = n.res[3];
+  return f;
+}
+
+MagmaProperties properties_of(const driver::StepNumbers& n) {
+  MagmaProperties m;
+  m.fluid_weight_fraction = n.wg;
+  m.fluid_volume_fraction = n.vgas;
+  m.melt_density_kg_m3 = n.rhomelt;
+  // The program's 1.0 for a fluid of no composition is no density.
+  m.fluid_density_kg_m3 = no_fluid_composition(n) ? std::numeric_limits<double>::quiet_NaN() : n.rhogas;
+  m.mixture_density_kg_m3 = n.rhomix;
+  m.melt_viscosity_Pa_s = n.etacry;  // with no crystals, the melt's own viscosity
+  m.magma_viscosity_Pa_s = n.etamag;
+  return m;
+}
+
+SaturationState state_of(const driver::RunState& st, const driver::StepNumbers& n, const model::Workspace& ws,
+                         std::string messages) {
+  SaturationState s;
+  s.pressure_Pa = st.p;
+  s.temperature_K = st.t;
+  s.h2o_total_wt_fraction = st.wtot[0];
+  s.co2_total_wt_fraction = st.wtot[1];
+  s.h2o_dissolved_wt_fraction = n.res[0];
+  s.co2_dissolved_wt_fraction = n.res[1];
+  s.fluid = fluid_of(n);
+  s.properties = properties_of(n);
+  s.status = status_of(ws, messages, no_fluid_composition(n) || n.wg == 0.0);
+  s.messages = std::move(messages);
+  return s;
+}
+
+int thread_count(int threads, std::size_t n) {
+  if (threads < 0) throw std::invalid_argument("thread count must be >= 0, not " + std::to_string(threads));
+  int t = threads == 0 ? driver::usable_cpus() : threads;
+  if (static_cast<std::size_t>(t) > n) t = static_cast<int>(n);
+  return t < 1 ? 1 : t;
+}
+
+}  // namespace kemtrav::detail

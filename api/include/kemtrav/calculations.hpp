@@ -1,0 +1,206 @@
+// The calculations of the saturation model.
+//
+// Units: pressures in Pa, temperatures in K, contents as weight fractions
+// (0.03 is 3 wt %), densities in kg/m3, viscosities in Pa s.  Field names
+// carry the unit where it is not a fraction.
+//
+// Total and dissolved contents.  The totals of H2O and CO2 are those of melt
+// plus fluid (the magma as a closed system holds them); the dissolved
+// contents are those of the melt alone, as fractions of the volatile-bearing
+// melt.  A saturation state takes totals and returns the dissolved contents
+// and the fluid; a saturation pressure takes dissolved contents (a melt
+// inclusion, a quenched glass) and returns the pressure at which that melt is
+// just saturated.
+//
+// No calculation prints or ends the process.  Arguments outside their range
+// (a pressure outside 1..1e12 Pa, a temperature that is not a positive
+// number, contents that are negative or sum to 1 or more, a fluid
+// composition outside 0..1) throw std::invalid_argument before anything is
+// calculated; everything else is reported in the status of the result.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "kemtrav/melt.hpp"
+#include "kemtrav/status.hpp"
+
+namespace kemtrav {
+
+// Accepted pressure range of saturation states and paths, Pa.
+inline constexpr double kMinPressure_Pa = 1.0;
+inline constexpr double kMaxPressure_Pa = 1e12;
+
+// Composition of the fluid (all four 0 when there is no fluid).
+struct Fluid {
+  double h2o_mole_fraction = 0.0;
+  double co2_mole_fraction = 0.0;
+  double h2o_weight_fraction = 0.0;
+  double co2_weight_fraction = 0.0;
+};
+
+// Physical state of melt plus fluid (no crystals).
+struct MagmaProperties {
+  double fluid_weight_fraction = 0.0;  // fluid in melt plus fluid
+  double fluid_volume_fraction = 0.0;  // fluid in melt plus fluid (0 below a fluid weight fraction of 1e-8)
+  double melt_density_kg_m3 = 0.0;     // volatile-bearing melt (dissolved CO2 adds mass, no volume)
+  double fluid_density_kg_m3 = 0.0;    // fluid of the composition above; NaN when there is no fluid composition
+  double mixture_density_kg_m3 = 0.0;  // melt plus fluid
+  double melt_viscosity_Pa_s = 0.0;    // volatile-bearing melt
+  double magma_viscosity_Pa_s = 0.0;   // melt with its bubbles
+};
+
+// A melt with given totals at given pressure and temperature: how much of
+// each volatile it dissolves and the fluid that forms from the rest.
+struct SaturationState {
+  double pressure_Pa = 0.0;
+  double temperature_K = 0.0;
+  double h2o_total_wt_fraction = 0.0;  // of melt plus fluid (in an open-system path: after the removal)
+  double co2_total_wt_fraction = 0.0;
+  double h2o_dissolved_wt_fraction = 0.0;  // of the melt
+  double co2_dissolved_wt_fraction = 0.0;
+  Fluid fluid;
+  MagmaProperties properties;
+  Status status = Status::ok;
+  std::string messages;  // the model's message lines, each ending with a line end
+  bool ok() const { return status == Status::ok; }
+};
+
+// A melt with given dissolved contents: the pressure at which it is saturated,
+// and the fluid it is saturated with.  The properties are those of the melt at
+// that pressure (fluid fractions 0: the fluid is incipient).
+struct SaturationPressure {
+  double pressure_Pa = 0.0;  // NaN when there is none
+  double temperature_K = 0.0;
+  double h2o_dissolved_wt_fraction = 0.0;  // as given, through the model's conversions
+  double co2_dissolved_wt_fraction = 0.0;
+  Fluid fluid;
+  MagmaProperties properties;
+  Status status = Status::ok;
+  std::string messages;
+  bool ok() const { return status == Status::ok; }
+};
+
+// The dissolved contents of a melt saturated at a pressure with a fluid of
+// given composition.
+struct DissolvedAtFluid {
+  double pressure_Pa = 0.0;
+  double temperature_K = 0.0;
+  Fluid fluid;  // as given, with its weight fractions
+  double h2o_dissolved_wt_fraction = 0.0;  // of the melt
+  double co2_dissolved_wt_fraction = 0.0;
+  double h2o_dissolved_mole_fraction = 0.0;  // the model's mole fractions (oxides on a one-oxygen basis)
+  double co2_dissolved_mole_fraction = 0.0;
+  // The check: the saturation pressure of these dissolved contents and its fluid.
+  double check_pressure_Pa = 0.0;
+  double check_fluid_h2o_mole_fraction = 0.0;
+  Status status = Status::ok;
+  std::string messages;  // of this solve, then of the check
+  bool ok() const { return status == Status::ok; }
+};
+
+// Largest differences the check of dissolved_at_fluid accepts: pressure
+// (relative) and fluid H2O mole fraction (absolute).
+inline constexpr double kCheckPressureTolerance = 1e-6;
+inline constexpr double kCheckFluidTolerance = 1e-6;
+
+// ---------------------------------------------------------------------------
+// Single calculations
+
+// The saturation state of a melt holding the totals h2o and co2 (weight
+// fractions of melt plus fluid) at pressure P and temperature T: the batch
+// program's saturation-state calculation of one record.
+SaturationState saturation_state(const Melt& melt, double pressure_Pa, double temperature_K,
+                                 double h2o_total_wt_fraction, double co2_total_wt_fraction);
+
+// The saturation pressure of a melt holding the dissolved contents h2o and
+// co2 (weight fractions of the melt) at temperature T: the batch program's
+// saturation-pressure calculation of one record.  With one of them 0 the
+// fluid is of the other volatile alone; with both 0 there is no saturation
+// pressure (NaN, status undersaturated).
+SaturationPressure saturation_pressure(const Melt& melt, double temperature_K, double h2o_dissolved_wt_fraction,
+                                       double co2_dissolved_wt_fraction);
+
+// The dissolved H2O and CO2 of a melt saturated at P and T with a fluid
+// whose H2O mole fraction is given (0: pure CO2, 1: pure H2O; the rest is
+// CO2).  The result is checked with saturation_pressure, which must give back
+// P and the fluid composition.
+DissolvedAtFluid dissolved_at_fluid(const Melt& melt, double pressure_Pa, double temperature_K,
+                                    double fluid_h2o_mole_fraction);
+
+// Solubility of each volatile alone: the dissolved content of a melt
+// saturated with pure H2O or pure CO2 at P and T (the end members of an
+// isobar).
+DissolvedAtFluid h2o_solubility(const Melt& melt, double pressure_Pa, double temperature_K);
+DissolvedAtFluid co2_solubility(const Melt& melt, double pressure_Pa, double temperature_K);
+
+// ---------------------------------------------------------------------------
+// Curves
+
+// The dissolved contents along an isobar: `points` (>= 2) fluid compositions
+// evenly spaced in H2O mole fraction from pure H2O (first) to pure CO2 (last).
+std::vector<DissolvedAtFluid> isobar(const Melt& melt, double pressure_Pa, double temperature_K, int points,
+                                     int threads = 1);
+
+// The dissolved contents along an isopleth: one fluid composition, the
+// pressures given (in their order).
+std::vector<DissolvedAtFluid> isopleth(const Melt& melt, double fluid_h2o_mole_fraction, double temperature_K,
+                                       std::span<const double> pressures_Pa, int threads = 1);
+
+// ---------------------------------------------------------------------------
+// Paths.  One saturation state per pressure (temperature) in the order given.
+// open_fraction is the fraction (0..1) of the fluid exsolved at one step that
+// is removed before the next: 0 is a closed system, whose totals stay those
+// given; above 0 the totals of each step are those of the magma left.  A step
+// starts from what the step before left, as in the batch program's paths.
+
+// Decompression at temperature T from the totals given, over the pressures given.
+std::vector<SaturationState> decompression_path(const Melt& melt, double temperature_K, double h2o_total_wt_fraction,
+                                                double co2_total_wt_fraction, std::span<const double> pressures_Pa,
+                                                double open_fraction = 0.0);
+
+// Heating or cooling at pressure P from the totals given, over the temperatures given.
+std::vector<SaturationState> temperature_path(const Melt& melt, double pressure_Pa, double h2o_total_wt_fraction,
+                                              double co2_total_wt_fraction, std::span<const double> temperatures_K,
+                                              double open_fraction = 0.0);
+
+// The batch program's decompression schedule from a starting pressure: steps
+// of 0.5 MPa down to 2 MPa, then of 0.15 MPa, and last 101325 Pa once the
+// next step would fall below 1 MPa.
+std::vector<double> standard_decompression_pressures(double start_pressure_Pa);
+
+// The batch program's temperature schedule: start, start + step, ... while
+// not past the final temperature (step may be negative).
+std::vector<double> standard_temperatures(double start_K, double step_K, double final_K);
+
+// ---------------------------------------------------------------------------
+// Batches: the single calculations over arrays of inputs on `threads` threads
+// (0: every CPU the process may run on).  Results are in input order and
+// equal to one-by-one calls, whatever the number of threads.
+
+struct StateInput {
+  Melt melt;
+  double pressure_Pa;
+  double temperature_K;
+  double h2o_total_wt_fraction;
+  double co2_total_wt_fraction;
+};
+struct PressureInput {
+  Melt melt;
+  double temperature_K;
+  double h2o_dissolved_wt_fraction;
+  double co2_dissolved_wt_fraction;
+};
+struct FluidInput {
+  Melt melt;
+  double pressure_Pa;
+  double temperature_K;
+  double fluid_h2o_mole_fraction;
+};
+
+std::vector<SaturationState> saturation_state_batch(std::span<const StateInput> inputs, int threads = 0);
+std::vector<SaturationPressure> saturation_pressure_batch(std::span<const PressureInput> inputs, int threads = 0);
+std::vector<DissolvedAtFluid> dissolved_at_fluid_batch(std::span<const FluidInput> inputs, int threads = 0);
+
+}  // namespace kemtrav

@@ -1,0 +1,35 @@
+// How a calculation ended.  Every result carries a status and the model's
+// message lines (the text the batch program prints), so that nothing is lost
+// and nothing is printed.
+#pragma once
+
+#include <string_view>
+
+namespace kemtrav {
+
+enum class Status {
+  ok,                           // a solution of the saturation conditions
+  undersaturated,               // no fluid: the melt holds all the volatiles (a saturation pressure: holds none)
+  not_bracketed,                // no root could be bracketed: there is no solution
+  newton_stalled,               // the Newton solve whose result was kept got stuck short of its tolerance
+  newton_iteration_limit,       // the Newton solve whose result was kept ran out of iterations
+  newton_residual_test_failed,  // the solution failed its check: closed system, the residuals stayed above 0.1 after
+                                // two retries (the totals stand for the dissolved contents); a dissolved content at
+                                // a fluid composition, the saturation pressure did not give back P and the fluid
+  singular_jacobian,            // the Newton solve met a Jacobian with a zero row
+  volume_search_failed,         // the fluid equation of state gave no volume somewhere in the calculation
+};
+
+// When several apply, the status is the first of:
+//   volume_search_failed, not_bracketed, newton_residual_test_failed,
+//   singular_jacobian, newton_iteration_limit, newton_stalled,
+//   undersaturated, ok.
+// A closed-system calculation that ends without fluid after Newton trouble
+// (the model then takes the totals as the dissolved contents) is
+// undersaturated when the saturation pressure of its totals is not above
+// its pressure, and keeps its Newton status otherwise.
+
+// The name of a status as written above ("ok", "not_bracketed", ...).
+std::string_view to_string(Status status);
+
+}  // namespace kemtrav

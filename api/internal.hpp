@@ -1,0 +1,91 @@
+// Pieces shared by the library's sources (not installed).
+#pragma once
+
+#include <atomic>
+#include <exception>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "kemtrav/calculations.hpp"
+#include "kemtrav/driver/calculation.hpp"
+#include "kemtrav/melt.hpp"
+#include "kemtrav/model/components.hpp"
+#include "kemtrav/model/records.hpp"
+#include "kemtrav/status.hpp"
+
+namespace kemtrav::detail {
+
+// Argument checks: each throws std::invalid_argument naming the argument.
+void check_temperature(double temperature_K);
+void check_pressure(double pressure_Pa);
+void check_contents(double h2o_wt_fraction, double co2_wt_fraction, const char* what);
+void check_fluid_fraction(double fluid_h2o_mole_fraction);
+void check_open_fraction(double open_fraction);
+
+// The model's twelve weight fractions: H2O, CO2, then the melt's oxides as given.
+model::Composition model_composition(const Melt& melt, double h2o, double co2);
+
+// A workspace whose messages go to `messages`.
+struct CapturedWorkspace {
+  model::Workspace ws;
+  std::ostringstream messages;
+  CapturedWorkspace() { ws.messages = &messages; }
+  CapturedWorkspace(const CapturedWorkspace&) = delete;
+  CapturedWorkspace& operator=(const CapturedWorkspace&) = delete;
+  // The text written since the last take, which is then cleared.
+  std::string take();
+};
+
+// The status of a call of the saturation entry from what it left in the
+// workspace and the messages it wrote.  `no_fluid`: the call formed no fluid.
+Status status_of(const model::Workspace& ws, std::string_view messages, bool no_fluid);
+
+// The fluid and the properties of a step, as the library reports them.
+Fluid fluid_of(const driver::StepNumbers& n);
+MagmaProperties properties_of(const driver::StepNumbers& n);
+bool no_fluid_composition(const driver::StepNumbers& n);
+
+// A saturation state from the numbers of a step.
+SaturationState state_of(const driver::RunState& st, const driver::StepNumbers& n, const model::Workspace& ws,
+                         std::string messages);
+
+// The fluid of the model's mole fractions, its weight fractions as the model forms them.
+Fluid fluid_of_mole_fractions(double h2o, double co2);
+
+// The number of threads for n tasks: `threads` (0: every CPU the process may
+// run on), at most n, at least 1.  Throws std::invalid_argument below 0.
+int thread_count(int threads, std::size_t n);
+
+// Runs task(i) for i in 0..n-1 on thread_count(threads, n) threads.  The
+// first exception a task throws is rethrown once all threads have ended.
+template <class Task>
+void for_each_index(std::size_t n, int threads, Task&& task) {
+  const int workers = thread_count(threads, n);
+  if (workers <= 1) {
+    for (std::size_t i = 0; i < n; ++i) task(i);
+    return;
+  }
+  std::atomic<std::size_t> next{0};
+  std::vector<std::exception_ptr> errors(static_cast<std::size_t>(workers));
+  std::vector<std::thread> pool;
+  pool.reserve(static_cast<std::size_t>(workers));
+  for (int w = 0; w < workers; ++w) {
+    pool.emplace_back([&, w] {
+      try {
+        for (std::size_t i = next++; i < n; i = next++) task(i);
+      } catch (...) {
+        errors[static_cast<std::size_t>(w)] = std::current_exception();
+        next = n;
+      }
+    });
+  }
+  for (std::thread& t : pool) t.join();
+  for (const std::exception_ptr& e : errors) {
+    if (e) std::rethrow_exception(e);
+  }
+}
+
+}  // namespace kemtrav::detail

@@ -1,0 +1,98 @@
+// Paths over pressures and temperatures of the caller's choice: mass balance
+// of open-system degassing, and the program's schedules.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "support.hpp"
+
+namespace {
+
+using namespace kemtrav_api_test;
+using kemtrav::Melt;
+using kemtrav::SaturationState;
+
+// Closed system: the totals stay those given and the fluid grows as the
+// pressure falls.  Open system: before each step the fraction given of the
+// fluid of the step before leaves, so the totals are those of the magma left
+// (mass balance of each volatile, computed here from the step before).
+TEST(LibraryPath, OpenSystemRemovesTheFractionOfTheFluidGiven) {
+  const Melt basalt = melt_of(kNaturalMelts[0]);
+  const std::vector<double> pressures = {3e8, 2.2e8, 1.5e8, 1e8, 6e7, 3e7, 1e7, 3e6, 1e6};
+  const std::vector<SaturationState> closed = kemtrav::decompression_path(basalt, 1473.15, 0.04, 0.008, pressures);
+  ASSERT_EQ(closed.size(), pressures.size());
+  for (std::size_t i = 0; i < closed.size(); ++i) {
+    ASSERT_TRUE(closed[i].ok()) << closed[i].messages;
+    EXPECT_EQ(closed[i].pressure_Pa, pressures[i]);
+    EXPECT_EQ(closed[i].h2o_total_wt_fraction, 0.04);
+    EXPECT_EQ(closed[i].co2_total_wt_fraction, 0.008);
+    if (i > 0) {
+      EXPECT_GT(closed[i].properties.fluid_weight_fraction, closed[i - 1].properties.fluid_weight_fraction);
+      EXPECT_GT(closed[i].properties.fluid_volume_fraction, closed[i - 1].properties.fluid_volume_fraction);
+    }
+  }
+  for (const double f : {0.3, 1.0}) {
+    const std::vector<SaturationState> open = kemtrav::decompression_path(basalt, 1473.15, 0.04, 0.008, pressures, f);
+    EXPECT_EQ(bits(open[0].h2o_dissolved_wt_fraction), bits(closed[0].h2o_dissolved_wt_fraction));
+    for (std::size_t i = 1; i < open.size(); ++i) {
+      ASSERT_TRUE(open[i].ok()) << open[i].messages;
+      const SaturationState& b = open[i - 1];
+      const double g = b.properties.fluid_weight_fraction;
+      const double left = 1.0 - f * g;
+      const double h2o = ((1.0 - g) * b.h2o_dissolved_wt_fraction + (1.0 - f) * g * b.fluid.h2o_weight_fraction) / left;
+      const double co2 = ((1.0 - g) * b.co2_dissolved_wt_fraction + (1.0 - f) * g * b.fluid.co2_weight_fraction) / left;
+      EXPECT_NEAR(open[i].h2o_total_wt_fraction, h2o, 1e-14) << i;
+      EXPECT_NEAR(open[i].co2_total_wt_fraction, co2, 1e-14) << i;
+      EXPECT_LE(open[i].co2_total_wt_fraction, b.co2_total_wt_fraction) << i;
+    }
+  }
+}
+
+// The standard schedules: 0.5 MPa steps down to 2 MPa, then 0.15 MPa steps,
+// and 101325 Pa last; temperatures in steps of the size given up to the
+// final temperature.
+TEST(LibraryPath, StandardSchedules) {
+  const std::vector<double> p = kemtrav::standard_decompression_pressures(1e7);
+  ASSERT_GE(p.size(), 3u);
+  EXPECT_EQ(p.front(), 1e7);
+  EXPECT_EQ(p[1], 9.5e6);
+  EXPECT_EQ(p.back(), 101325.0);
+  std::size_t half_steps = 0;
+  for (std::size_t i = 1; i + 1 < p.size(); ++i) {
+    const double step = p[i - 1] - p[i];
+    if (p[i - 1] > 2e6) {
+      EXPECT_EQ(step, 5e5) << i;
+      ++half_steps;
+    } else {
+      EXPECT_NEAR(step, 1.5e5, 0.01) << i;  // 0.15 MPa in single precision
+    }
+  }
+  EXPECT_EQ(half_steps, 16u);
+  EXPECT_LT(p[p.size() - 2], 1.2e6);
+  const std::vector<double> t = kemtrav::standard_temperatures(1473.15, -25.0, 1373.15);
+  ASSERT_EQ(t.size(), 5u);
+  for (std::size_t i = 0; i < t.size(); ++i) EXPECT_NEAR(t[i], 1473.15 - 25.0 * i, 1e-9);
+  EXPECT_EQ(kemtrav::standard_temperatures(1000.0, 10.0, 1000.0).size(), 1u);
+}
+
+// Cooling at constant pressure: a basalt's water solubility rises as it
+// cools, so less fluid forms from the same totals.
+TEST(LibraryPath, TemperaturePathFollowsTheTemperaturesGiven) {
+  const Melt basalt = melt_of(kNaturalMelts[0]);
+  const std::vector<double> t = {1573.15, 1473.15, 1373.15};
+  const std::vector<SaturationState> path = kemtrav::temperature_path(basalt, 1e8, 0.06, 0.0, t);
+  ASSERT_EQ(path.size(), t.size());
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    ASSERT_TRUE(path[i].ok()) << path[i].messages;
+    EXPECT_EQ(path[i].temperature_K, t[i]);
+    EXPECT_EQ(path[i].pressure_Pa, 1e8);
+    if (i > 0) {
+      EXPECT_GT(path[i].h2o_dissolved_wt_fraction, path[i - 1].h2o_dissolved_wt_fraction);
+    }
+  }
+  EXPECT_TRUE(kemtrav::temperature_path(basalt, 1e8, 0.06, 0.0, std::vector<double>{}).empty());
+}
+
+}  // namespace
