@@ -10,29 +10,18 @@
 #include <vector>
 
 #include "kemtrav/model/records.hpp"
+#include "reference_fluid.hpp"
 
 namespace {
 
 using kemtrav::model::vm;
 using kemtrav::model::Workspace;
 
-constexpr double kR = 8.31451;  // J/(mol K)
-
-struct Coefficients {
-  double b, c, d, e;
-};
-
-Coefficients water(double T) {
-  return {2.9e-5, 0.1 * (290.78f - 0.30276f * T + 0.00014774 * T * T),
-          1e-7 * (-8374.0 + 19.437f * T - 0.008148 * T * T), 1e-13 * (76600.0 - 133.9f * T + 0.1071f * T * T)};
-}
-
-Coefficients carbon_dioxide(double T) {
-  return {5.8e-5, 0.1 * (28.31f + 0.10721f * T - 8.81e-6 * T * T), 1e-7 * (9380.0 - 8.53f * T + 0.001189 * T * T),
-          1e-13 * (-368654.0 + 715.9f * T + 0.1534f * T * T)};
-}
-
-double geometric_mean(double a, double b) { return a * b > 0.0 ? std::sqrt(a * b) : 0.0; }
+using kemtrav_test::carbon_dioxide;
+using kemtrav_test::geometric_mean;
+using kemtrav_test::kR;
+using kemtrav_test::water;
+using Coefficients = kemtrav_test::PureCoefficients;
 
 // Coefficients of a fluid with CO2 mole fraction X (k = 3), or a pure one.
 Coefficients fluid(int k, double X, double T) {
