@@ -1,0 +1,80 @@
+"""The command line: calculations on a CSV table of analyses.
+
+    python3 -m kemtrav satp analyses.csv --T-C 1200 -o results.csv
+    python3 -m kemtrav state analyses.csv --P-MPa 200 --T-C 1200 -o results.csv
+"""
+
+import argparse
+import sys
+
+from . import tables
+
+
+def _parser() -> argparse.ArgumentParser:
+    parser = argparse.ArgumentParser(
+        prog="python3 -m kemtrav",
+        description="H2O-CO2 saturation of the analyses of a CSV table (oxides and H2O in wt %, CO2 in ppm); "
+        "writes the table with the results beside the inputs.",
+    )
+    commands = parser.add_subparsers(dest="command", required=True)
+    for name, text in (("satp", "saturation pressure of each analysis (dissolved H2O and CO2)"),
+                       ("state", "saturation state of each analysis (total H2O and CO2) at P and T")):
+        c = commands.add_parser(name, help=text, description=text)
+        c.add_argument("table", help="CSV table of analyses")
+        c.add_argument("-o", "--output", help="CSV file of results (default: standard output)")
+        t = c.add_mutually_exclusive_group()
+        t.add_argument("--T-C", type=float, help="temperature of every analysis, degrees C (else the column T_C or T_K)")
+        t.add_argument("--T-K", type=float, help="temperature of every analysis, K")
+        if name == "state":
+            p = c.add_mutually_exclusive_group()
+            p.add_argument("--P-MPa", type=float, help="pressure of every analysis, MPa (else the column P_MPa or P_bar)")
+            p.add_argument("--P-bar", type=float, help="pressure of every analysis, bar")
+        c.add_argument("--bar", action="store_true", help="write pressures in bar (default MPa)")
+        c.add_argument("--kelvin", action="store_true", help="write temperatures in K (default degrees C)")
+        c.add_argument("--fe3-fet", type=float, help="Fe3+/FeT of total iron (FeOT) when the table has no such column")
+        c.add_argument("--ignore", action="append", default=[], metavar="COLUMN",
+                       help="leave out an oxide column the model does not use (P2O5, Cr2O3, ...); repeatable")
+        c.add_argument("--threads", type=int, default=0, help="threads (default 0: every CPU)")
+    return parser
+
+
+def main(argv=None) -> int:
+    args = _parser().parse_args(argv)
+    pressure_unit = "bar" if args.bar else "MPa"
+    temperature_unit = "K" if args.kelvin else "C"
+    # A temperature given in the other unit than the output one.
+    if args.T_C is not None:
+        T = args.T_C if temperature_unit == "C" else args.T_C + 273.15
+    elif args.T_K is not None:
+        T = args.T_K if temperature_unit == "K" else args.T_K - 273.15
+    else:
+        T = None
+    try:
+        df = tables.read_table(args.table)
+        options = dict(temperature_unit=temperature_unit, pressure_unit=pressure_unit,
+                       fe3_over_fe_total=args.fe3_fet, ignore=args.ignore, threads=args.threads)
+        if args.command == "satp":
+            out = tables.saturation_pressure(df, T, **options)
+        else:
+            if args.P_MPa is not None:
+                P = args.P_MPa if pressure_unit == "MPa" else args.P_MPa * 10.0
+            elif args.P_bar is not None:
+                P = args.P_bar if pressure_unit == "bar" else args.P_bar / 10.0
+            else:
+                P = None
+            out = tables.saturation_state(df, P, T, **options)
+    except (OSError, ValueError) as e:
+        print(f"kemtrav: {e}", file=sys.stderr)
+        return 1
+    # Floats as the shortest text that reads back to the same number.
+    text = out.to_csv(index=False)
+    if args.output:
+        with open(args.output, "w", encoding="utf-8") as f:
+            f.write(text)
+    else:
+        sys.stdout.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,303 @@
+// The extension module _kemtrav: the library's melts, calculations and
+// results for Python, in the library's units (Pa, K, weight fractions).  The
+// package kemtrav builds its table functions and units on top of it.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <array>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kemtrav/kemtrav.hpp"
+
+namespace py = pybind11;
+using namespace kemtrav;
+
+namespace {
+
+constexpr std::array<const char*, Melt::kOxides> kOxideNames = {"SiO2", "TiO2", "Al2O3", "Fe2O3", "FeO",
+                                                                "MnO",  "MgO",  "CaO",   "Na2O",  "K2O"};
+
+// Oxide contents from a mapping of oxide names to numbers; names must be
+// exactly those of the model (SiO2 ... K2O, and FeOT with total_iron).
+std::array<double, Melt::kOxides> contents_from(const py::dict& given, bool total_iron) {
+  std::array<double, Melt::kOxides> contents{};
+  for (const auto& [key, value] : given) {
+    const std::string name = py::cast<std::string>(key);
+    int index = -1;
+    for (int i = 0; i < Melt::kOxides; ++i) {
+      if (name == kOxideNames[i]) index = i;
+    }
+    if (total_iron && (name == "Fe2O3" || name == "FeO")) {
+      throw py::value_error("total iron is given as FeOT: " + name + " does not go with it");
+    }
+    if (total_iron && name == "FeOT") index = 4;
+    if (index < 0) {
+      throw py::value_error("unknown oxide '" + name +
+                            "' (the oxides are SiO2 TiO2 Al2O3 Fe2O3 FeO MnO MgO CaO Na2O K2O, or FeOT for total iron)");
+    }
+    contents[index] = py::cast<double>(value);
+  }
+  return contents;
+}
+
+Melt melt_from(const py::dict& given, bool weight_fractions) {
+  const auto c = contents_from(given, false);
+  const Oxides oxides = Oxides::from_array(c);
+  return weight_fractions ? Melt::from_weight_fractions(oxides) : Melt::from_wt_percent(oxides);
+}
+
+Melt melt_from_total_iron(const py::dict& given, double fe3_over_fe_total, bool weight_fractions) {
+  const auto c = contents_from(given, true);
+  const OxidesTotalIron oxides{.SiO2 = c[0], .TiO2 = c[1], .Al2O3 = c[2], .FeOT = c[4], .MnO = c[5],
+                               .MgO = c[6],  .CaO = c[7],  .Na2O = c[8],  .K2O = c[9]};
+  return weight_fractions ? Melt::from_weight_fractions_total_iron(oxides, fe3_over_fe_total)
+                          : Melt::from_wt_percent_total_iron(oxides, fe3_over_fe_total);
+}
+
+// Melt(SiO2=..., ...), Melt(FeOT=..., fe3_over_fe_total=..., ...), in weight percent.
+Melt melt_from_kwargs(const py::kwargs& kwargs) {
+  py::dict oxides;
+  bool total_iron = false;
+  bool has_ratio = false;
+  double ratio = 0.0;
+  for (const auto& [key, value] : kwargs) {
+    const std::string name = py::cast<std::string>(key);
+    if (name == "fe3_over_fe_total") {
+      has_ratio = true;
+      ratio = py::cast<double>(value);
+    } else {
+      if (name == "FeOT") total_iron = true;
+      oxides[key] = value;
+    }
+  }
+  if (total_iron) return melt_from_total_iron(oxides, ratio, false);
+  if (has_ratio) throw py::value_error("fe3_over_fe_total goes with total iron (FeOT)");
+  return melt_from(oxides, false);
+}
+
+py::dict contents_dict(const Melt::Contents& contents) {
+  py::dict d;
+  for (int i = 0; i < Melt::kOxides; ++i) d[kOxideNames[i]] = contents[i];
+  return d;
+}
+
+std::string status_name(Status s) { return std::string(to_string(s)); }
+
+// A 1-d array of doubles of the batch length (a scalar stands for every entry).
+std::vector<double> column(const py::handle& values, std::size_t n, const char* name) {
+  auto a = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(values);
+  if (!a) throw py::type_error(std::string(name) + ": not an array of numbers");
+  if (a.ndim() == 0) return std::vector<double>(n, *a.data());
+  if (a.ndim() != 1 || static_cast<std::size_t>(a.shape(0)) != n) {
+    throw py::value_error(std::string(name) + ": " + std::to_string(a.size()) + " values for " + std::to_string(n) +
+                          " melts");
+  }
+  return std::vector<double>(a.data(), a.data() + n);
+}
+
+std::vector<Melt> melts_of(const py::handle& melts) {
+  if (py::isinstance<Melt>(melts)) return {py::cast<Melt>(melts)};
+  return py::cast<std::vector<Melt>>(melts);
+}
+
+// The batch length: that of the melts, or of the longest array with a single melt.
+std::size_t batch_length(const std::vector<Melt>& melts, std::initializer_list<py::handle> arrays) {
+  if (melts.size() != 1) return melts.size();
+  std::size_t n = 1;
+  for (const auto& h : arrays) {
+    auto a = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(h);
+    if (a && a.ndim() == 1) n = std::max<std::size_t>(n, a.shape(0));
+  }
+  return n;
+}
+
+const Melt& melt_at(const std::vector<Melt>& melts, std::size_t i) { return melts.size() == 1 ? melts[0] : melts[i]; }
+
+template <class Fn>
+auto without_gil(Fn&& fn) {
+  py::gil_scoped_release release;
+  return fn();
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_kemtrav, m) {
+  m.doc() = "H2O-CO2 saturation of silicate melts: the kemtrav library (units Pa, K, weight fractions)";
+
+  m.attr("OXIDES") = py::cast(std::vector<std::string>(kOxideNames.begin(), kOxideNames.end()));
+  m.attr("MIN_PRESSURE_PA") = kMinPressure_Pa;
+  m.attr("MAX_PRESSURE_PA") = kMaxPressure_Pa;
+
+  py::class_<Melt>(m, "Melt",
+                   "A melt composition: ten oxides in weight percent, as given.\n"
+                   "Melt(SiO2=50.5, TiO2=1.5, ...), or with total iron Melt(FeOT=..., fe3_over_fe_total=0.2, ...).")
+      .def(py::init(&melt_from_kwargs))
+      .def_static(
+          "from_wt_percent", [](const py::dict& d) { return melt_from(d, false); }, py::arg("oxides"))
+      .def_static(
+          "from_weight_fractions", [](const py::dict& d) { return melt_from(d, true); }, py::arg("oxides"))
+      .def_static(
+          "from_wt_percent_total_iron",
+          [](const py::dict& d, double r) { return melt_from_total_iron(d, r, false); }, py::arg("oxides"),
+          py::arg("fe3_over_fe_total") = 0.0)
+      .def_static(
+          "from_weight_fractions_total_iron",
+          [](const py::dict& d, double r) { return melt_from_total_iron(d, r, true); }, py::arg("oxides"),
+          py::arg("fe3_over_fe_total") = 0.0)
+      .def_property_readonly("contents", [](const Melt& melt) { return contents_dict(melt.contents()); })
+      .def_property_readonly("weight_fractions", [](const Melt& melt) { return contents_dict(melt.weight_fractions()); })
+      .def_property_readonly("fe3_over_fe_total", &Melt::fe3_over_fe_total)
+      .def("__repr__", [](const Melt& melt) {
+        std::string s = "Melt(";
+        for (int i = 0; i < Melt::kOxides; ++i) {
+          s += std::string(i ? ", " : "") + kOxideNames[i] + "=" + py::repr(py::float_(melt.contents()[i])).cast<std::string>();
+        }
+        return s + ")";
+      });
+
+  py::class_<Fluid>(m, "Fluid", "Composition of the fluid (all 0 without fluid).")
+      .def_readonly("h2o_mole_fraction", &Fluid::h2o_mole_fraction)
+      .def_readonly("co2_mole_fraction", &Fluid::co2_mole_fraction)
+      .def_readonly("h2o_weight_fraction", &Fluid::h2o_weight_fraction)
+      .def_readonly("co2_weight_fraction", &Fluid::co2_weight_fraction);
+
+  py::class_<MagmaProperties>(m, "MagmaProperties", "Physical state of melt plus fluid.")
+      .def_readonly("fluid_weight_fraction", &MagmaProperties::fluid_weight_fraction)
+      .def_readonly("fluid_volume_fraction", &MagmaProperties::fluid_volume_fraction)
+      .def_readonly("melt_density_kg_m3", &MagmaProperties::melt_density_kg_m3)
+      .def_readonly("fluid_density_kg_m3", &MagmaProperties::fluid_density_kg_m3)
+      .def_readonly("mixture_density_kg_m3", &MagmaProperties::mixture_density_kg_m3)
+      .def_readonly("melt_viscosity_Pa_s", &MagmaProperties::melt_viscosity_Pa_s)
+      .def_readonly("magma_viscosity_Pa_s", &MagmaProperties::magma_viscosity_Pa_s);
+
+  py::class_<SaturationState>(m, "SaturationState")
+      .def_readonly("pressure_Pa", &SaturationState::pressure_Pa)
+      .def_readonly("temperature_K", &SaturationState::temperature_K)
+      .def_readonly("h2o_total_wt_fraction", &SaturationState::h2o_total_wt_fraction)
+      .def_readonly("co2_total_wt_fraction", &SaturationState::co2_total_wt_fraction)
+      .def_readonly("h2o_dissolved_wt_fraction", &SaturationState::h2o_dissolved_wt_fraction)
+      .def_readonly("co2_dissolved_wt_fraction", &SaturationState::co2_dissolved_wt_fraction)
+      .def_readonly("fluid", &SaturationState::fluid)
+      .def_readonly("properties", &SaturationState::properties)
+      .def_property_readonly("status", [](const SaturationState& r) { return status_name(r.status); })
+      .def_readonly("messages", &SaturationState::messages)
+      .def("ok", &SaturationState::ok);
+
+  py::class_<SaturationPressure>(m, "SaturationPressure")
+      .def_readonly("pressure_Pa", &SaturationPressure::pressure_Pa)
+      .def_readonly("temperature_K", &SaturationPressure::temperature_K)
+      .def_readonly("h2o_dissolved_wt_fraction", &SaturationPressure::h2o_dissolved_wt_fraction)
+      .def_readonly("co2_dissolved_wt_fraction", &SaturationPressure::co2_dissolved_wt_fraction)
+      .def_readonly("fluid", &SaturationPressure::fluid)
+      .def_readonly("properties", &SaturationPressure::properties)
+      .def_property_readonly("status", [](const SaturationPressure& r) { return status_name(r.status); })
+      .def_readonly("messages", &SaturationPressure::messages)
+      .def("ok", &SaturationPressure::ok);
+
+  py::class_<DissolvedAtFluid>(m, "DissolvedAtFluid")
+      .def_readonly("pressure_Pa", &DissolvedAtFluid::pressure_Pa)
+      .def_readonly("temperature_K", &DissolvedAtFluid::temperature_K)
+      .def_readonly("fluid", &DissolvedAtFluid::fluid)
+      .def_readonly("h2o_dissolved_wt_fraction", &DissolvedAtFluid::h2o_dissolved_wt_fraction)
+      .def_readonly("co2_dissolved_wt_fraction", &DissolvedAtFluid::co2_dissolved_wt_fraction)
+      .def_readonly("h2o_dissolved_mole_fraction", &DissolvedAtFluid::h2o_dissolved_mole_fraction)
+      .def_readonly("co2_dissolved_mole_fraction", &DissolvedAtFluid::co2_dissolved_mole_fraction)
+      .def_readonly("check_pressure_Pa", &DissolvedAtFluid::check_pressure_Pa)
+      .def_readonly("check_fluid_h2o_mole_fraction", &DissolvedAtFluid::check_fluid_h2o_mole_fraction)
+      .def_property_readonly("status", [](const DissolvedAtFluid& r) { return status_name(r.status); })
+      .def_readonly("messages", &DissolvedAtFluid::messages)
+      .def("ok", &DissolvedAtFluid::ok);
+
+  // Single calculations.
+  m.def("saturation_state", &saturation_state, py::arg("melt"), py::arg("pressure_Pa"), py::arg("temperature_K"),
+        py::arg("h2o_total_wt_fraction"), py::arg("co2_total_wt_fraction"),
+        "Dissolved contents and fluid of a melt holding the totals at P and T.");
+  m.def("saturation_pressure", &saturation_pressure, py::arg("melt"), py::arg("temperature_K"),
+        py::arg("h2o_dissolved_wt_fraction"), py::arg("co2_dissolved_wt_fraction"),
+        "Pressure at which a melt holding the dissolved contents is just saturated.");
+  m.def("dissolved_at_fluid", &dissolved_at_fluid, py::arg("melt"), py::arg("pressure_Pa"), py::arg("temperature_K"),
+        py::arg("fluid_h2o_mole_fraction"), "Dissolved contents of a melt saturated with a fluid of given composition.");
+  m.def("h2o_solubility", &h2o_solubility, py::arg("melt"), py::arg("pressure_Pa"), py::arg("temperature_K"));
+  m.def("co2_solubility", &co2_solubility, py::arg("melt"), py::arg("pressure_Pa"), py::arg("temperature_K"));
+
+  // Curves and paths.
+  m.def(
+      "isobar",
+      [](const Melt& melt, double p, double t, int points, int threads) {
+        return without_gil([&] { return isobar(melt, p, t, points, threads); });
+      },
+      py::arg("melt"), py::arg("pressure_Pa"), py::arg("temperature_K"), py::arg("points"), py::arg("threads") = 1);
+  m.def(
+      "isopleth",
+      [](const Melt& melt, double x, double t, std::vector<double> pressures, int threads) {
+        return without_gil([&] { return isopleth(melt, x, t, pressures, threads); });
+      },
+      py::arg("melt"), py::arg("fluid_h2o_mole_fraction"), py::arg("temperature_K"), py::arg("pressures_Pa"),
+      py::arg("threads") = 1);
+  m.def(
+      "decompression_path",
+      [](const Melt& melt, double t, double h2o, double co2, std::vector<double> pressures, double open_fraction) {
+        return without_gil([&] { return decompression_path(melt, t, h2o, co2, pressures, open_fraction); });
+      },
+      py::arg("melt"), py::arg("temperature_K"), py::arg("h2o_total_wt_fraction"), py::arg("co2_total_wt_fraction"),
+      py::arg("pressures_Pa"), py::arg("open_fraction") = 0.0);
+  m.def(
+      "temperature_path",
+      [](const Melt& melt, double p, double h2o, double co2, std::vector<double> temperatures, double open_fraction) {
+        return without_gil([&] { return temperature_path(melt, p, h2o, co2, temperatures, open_fraction); });
+      },
+      py::arg("melt"), py::arg("pressure_Pa"), py::arg("h2o_total_wt_fraction"), py::arg("co2_total_wt_fraction"),
+      py::arg("temperatures_K"), py::arg("open_fraction") = 0.0);
+  m.def("standard_decompression_pressures", &standard_decompression_pressures, py::arg("start_pressure_Pa"));
+  m.def("standard_temperatures", &standard_temperatures, py::arg("start_K"), py::arg("step_K"), py::arg("final_K"));
+
+  // Batches: one melt or one per entry; arrays (or scalars) of the batch length.
+  m.def(
+      "saturation_state_batch",
+      [](const py::object& melts_in, const py::object& p, const py::object& t, const py::object& h2o,
+         const py::object& co2, int threads) {
+        const auto melts = melts_of(melts_in);
+        const std::size_t n = batch_length(melts, {p, t, h2o, co2});
+        const auto pv = column(p, n, "pressure_Pa"), tv = column(t, n, "temperature_K");
+        const auto hv = column(h2o, n, "h2o_total_wt_fraction"), cv = column(co2, n, "co2_total_wt_fraction");
+        std::vector<StateInput> in;
+        in.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) in.push_back({melt_at(melts, i), pv[i], tv[i], hv[i], cv[i]});
+        return without_gil([&] { return saturation_state_batch(in, threads); });
+      },
+      py::arg("melts"), py::arg("pressure_Pa"), py::arg("temperature_K"), py::arg("h2o_total_wt_fraction"),
+      py::arg("co2_total_wt_fraction"), py::arg("threads") = 0);
+  m.def(
+      "saturation_pressure_batch",
+      [](const py::object& melts_in, const py::object& t, const py::object& h2o, const py::object& co2, int threads) {
+        const auto melts = melts_of(melts_in);
+        const std::size_t n = batch_length(melts, {t, h2o, co2});
+        const auto tv = column(t, n, "temperature_K");
+        const auto hv = column(h2o, n, "h2o_dissolved_wt_fraction"), cv = column(co2, n, "co2_dissolved_wt_fraction");
+        std::vector<PressureInput> in;
+        in.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) in.push_back({melt_at(melts, i), tv[i], hv[i], cv[i]});
+        return without_gil([&] { return saturation_pressure_batch(in, threads); });
+      },
+      py::arg("melts"), py::arg("temperature_K"), py::arg("h2o_dissolved_wt_fraction"),
+      py::arg("co2_dissolved_wt_fraction"), py::arg("threads") = 0);
+  m.def(
+      "dissolved_at_fluid_batch",
+      [](const py::object& melts_in, const py::object& p, const py::object& t, const py::object& x, int threads) {
+        const auto melts = melts_of(melts_in);
+        const std::size_t n = batch_length(melts, {p, t, x});
+        const auto pv = column(p, n, "pressure_Pa"), tv = column(t, n, "temperature_K");
+        const auto xv = column(x, n, "fluid_h2o_mole_fraction");
+        std::vector<FluidInput> in;
+        in.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) in.push_back({melt_at(melts, i), pv[i], tv[i], xv[i]});
+        return without_gil([&] { return dissolved_at_fluid_batch(in, threads); });
+      },
+      py::arg("melts"), py::arg("pressure_Pa"), py::arg("temperature_K"), py::arg("fluid_h2o_mole_fraction"),
+      py::arg("threads") = 0);
+}

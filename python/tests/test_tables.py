@@ -1,0 +1,142 @@
+"""Reading tables of analyses: the column variants give the same melts and
+results; the tables the calculations cannot take fail with a message that
+names the problem."""
+
+import io
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import kemtrav
+from kemtrav import TableError
+
+BASALT = {"SiO2": 50.5, "TiO2": 1.5, "Al2O3": 15.5, "Fe2O3": 1.0, "FeO": 8.5, "MnO": 0.17, "MgO": 7.8,
+          "CaO": 11.5, "Na2O": 2.7, "K2O": 0.15}
+TOTAL_IRON = {k: v for k, v in BASALT.items() if k not in ("Fe2O3", "FeO")} | {"FeOT": 9.4}
+RESULT_COLUMNS = ["P_MPa", "H2O_wt", "CO2_ppm", "XH2O_fluid", "rho_melt_kgm3", "log10_visc_melt_Pas", "status"]
+
+
+def table(oxides, **extra):
+    row = dict(oxides) | {"H2O": 2.5, "CO2": 800.0} | extra
+    return pd.DataFrame([row, row | {"H2O": 1.0, "CO2": 150.0}])
+
+
+def results(df, **kwargs):
+    return kemtrav.saturation_pressure(df, T=1150, **kwargs)[RESULT_COLUMNS]
+
+
+def test_column_names_in_any_case_and_order_give_the_same_results():
+    reference = results(table(BASALT))
+    upper = table({k.upper(): v for k, v in BASALT.items()}).rename(columns={"H2O": "h2o", "CO2": "Co2"})
+    shuffled = table(BASALT)[["K2O", "CO2", "FeO", "SiO2", "H2O", "Na2O", "CaO", "MgO", "MnO", "Fe2O3", "Al2O3",
+                              "TiO2"]]
+    suffixed = table(BASALT).rename(columns={"H2O": "H2O_wt", "CO2": "CO2_ppm"})
+    for variant in (upper, shuffled, suffixed):
+        pd.testing.assert_frame_equal(results(variant), reference)
+
+
+@pytest.mark.parametrize("name", ["FeOT", "FeO*", "FeOt", "feot", "FeO_T"])
+def test_total_iron_names(name):
+    reference = results(table(TOTAL_IRON), fe3_over_fe_total=0.15)
+    df = table(TOTAL_IRON).rename(columns={"FeOT": name})
+    pd.testing.assert_frame_equal(results(df, fe3_over_fe_total=0.15), reference)
+
+
+@pytest.mark.parametrize("name", ["Fe3+/FeT", "Fe3_FeT", "fe3/fet"])
+def test_iron_ratio_column_equals_argument_and_split(name):
+    by_argument = results(table(TOTAL_IRON), fe3_over_fe_total=0.15)
+    by_column = results(table(TOTAL_IRON, **{name: 0.15}))
+    pd.testing.assert_frame_equal(by_column, by_argument)
+    # The split of the library: Fe2O3 = r FeOT (M(Fe2O3)/2) / M(FeO), FeO = (1 - r) FeOT.
+    melt = kemtrav.Melt(**TOTAL_IRON, fe3_over_fe_total=0.15)
+    split = kemtrav.Melt(**(BASALT | {"Fe2O3": melt.contents["Fe2O3"], "FeO": melt.contents["FeO"]}))
+    assert melt.contents == split.contents
+    assert melt.contents["Fe2O3"] == pytest.approx(0.15 * 9.4 * (159.69 / 2) / 71.846, rel=1e-6)
+    # Without a ratio all iron is ferrous.
+    assert kemtrav.Melt(**TOTAL_IRON).contents["Fe2O3"] == 0.0
+    assert not by_argument.equals(results(table(TOTAL_IRON)))
+
+
+def test_other_columns_are_kept_and_results_follow_them():
+    df = table(BASALT).assign(Sample=["a", "b"], Notes=["x", None])
+    out = kemtrav.saturation_pressure(df, T=1150)
+    assert list(out.columns[: len(df.columns)]) == list(df.columns)
+    pd.testing.assert_frame_equal(out[df.columns], df)
+    assert out["T_C"].tolist() == [1150.0, 1150.0]
+
+
+@pytest.mark.parametrize("df, message", [
+    (table(BASALT).rename(columns={"Na2O": "Na20"}), r"'Na20' is not an oxide.*did you mean Na2O"),
+    (table(BASALT).rename(columns={"SiO2": "SiO"}), r"'SiO' is not an oxide"),
+    (table(BASALT).rename(columns={"Al2O3": "Al2O"}), r"'Al2O' is not an oxide"),
+    (table(BASALT, P2O5=0.2), r"'P2O5' is not an oxide of the model.*ignore="),
+    (table(BASALT).drop(columns="MgO"), r"missing column: MgO"),
+    (table(BASALT).drop(columns=["MnO", "CO2"]), r"missing columns: MnO CO2"),
+    (table(BASALT).drop(columns="Fe2O3"), r"FeO without Fe2O3"),
+    (table(BASALT, FeOT=9.4), r"either as total iron"),
+    (table(BASALT, **{"Fe3+/FeT": 0.2}), r"Fe3\+/FeT column goes with total iron"),
+    (table(BASALT, sio2=50.0), r"'SiO2' and 'sio2' both give SiO2"),
+])
+def test_bad_tables_fail_with_the_reason(df, message):
+    with pytest.raises(TableError, match=message):
+        kemtrav.saturation_pressure(df, T=1150)
+
+
+def test_an_ignored_oxide_column_is_left_out():
+    df = table(BASALT, P2O5=0.2)
+    out = kemtrav.saturation_pressure(df, T=1150, ignore=["p2o5"])
+    pd.testing.assert_frame_equal(out[RESULT_COLUMNS], results(table(BASALT)))
+    assert out["P2O5"].tolist() == [0.2, 0.2]
+
+
+@pytest.mark.parametrize("cell, message", [
+    ("n.d.", r"column 'MgO', row 1: text 'n.d.'"),
+    ("", r"column 'MgO', row 1: an empty cell"),
+])
+def test_a_cell_that_is_no_number_fails_with_its_place(cell, message):
+    csv = "SiO2,TiO2,Al2O3,Fe2O3,FeO,MnO,MgO,CaO,Na2O,K2O,H2O,CO2\n" \
+          "50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,2.5,800\n" \
+          f"50.5,1.5,15.5,1.0,8.5,0.17,{cell},11.5,2.7,0.15,2.5,800\n"
+    with pytest.raises(TableError, match=message):
+        kemtrav.saturation_pressure(kemtrav.read_table(io.StringIO(csv)), T=1150)
+
+
+def test_a_missing_condition_is_an_error_not_zero():
+    with pytest.raises(TableError, match="missing temperature"):
+        kemtrav.saturation_pressure(table(BASALT))
+    with pytest.raises(TableError, match="missing pressure"):
+        kemtrav.saturation_state(table(BASALT), T=1150)
+
+
+def test_an_analysis_outside_the_range_names_its_row():
+    with pytest.raises(TableError, match="row 1"):
+        kemtrav.saturation_pressure(table(BASALT).assign(MgO=[7.8, -1.0]), T=1150)
+    with pytest.raises(ValueError):
+        kemtrav.saturation_pressure(table(BASALT).assign(H2O=[2.5, 120.0]), T=1150)
+
+
+def test_units_bar_and_kelvin():
+    df = table(BASALT)
+    mpa = kemtrav.saturation_state(df, P=150, T=1150)
+    bar = kemtrav.saturation_state(df, P=1500, T=1423.15, pressure_unit="bar", temperature_unit="K")
+    assert bar["P_bar"].tolist() == [1500.0, 1500.0] and bar["T_K"].tolist() == [1423.15, 1423.15]
+    # 1150 degrees C is 1423.15 K in the library either way; 150 MPa and 1500 bar are both 1.5e8 Pa.
+    for name in ("H2O_melt_wt", "CO2_melt_ppm", "gas_vol_frac", "rho_mix_kgm3", "status"):
+        assert bar[name].tolist() == mpa[name].tolist(), name
+    satp_mpa = kemtrav.saturation_pressure(df, T=1150)
+    satp_bar = kemtrav.saturation_pressure(df, T=1150, pressure_unit="bar")
+    np.testing.assert_allclose(satp_bar["P_bar"], satp_mpa["P_MPa"] * 10, rtol=1e-15)
+    with pytest.raises(ValueError, match="pressure_unit"):
+        kemtrav.saturation_pressure(df, T=1150, pressure_unit="kbar")
+
+
+def test_conditions_from_columns():
+    df = table(BASALT).assign(P_bar=[2000.0, 500.0], T_K=[1473.15, 1373.15])
+    out = kemtrav.saturation_state(df)
+    by_argument = [kemtrav.saturation_state(df.iloc[[i]], P=p, T=t)
+                   for i, (p, t) in enumerate([(200, 1200), (50, 1100)])]
+    for i, one in enumerate(by_argument):
+        assert out["H2O_melt_wt"].iloc[i] == one["H2O_melt_wt"].iloc[0]
+        assert out["XH2O_fluid"].iloc[i] == one["XH2O_fluid"].iloc[0]
+    np.testing.assert_allclose(out["P_MPa"], [200.0, 50.0], rtol=1e-15)
