@@ -2,6 +2,7 @@
 
     python3 -m kemtrav satp analyses.csv --T-C 1200 -o results.csv
     python3 -m kemtrav state analyses.csv --P-MPa 200 --T-C 1200 -o results.csv
+    python3 -m kemtrav validate --csv rows.csv
 """
 
 import argparse
@@ -35,11 +36,33 @@ def _parser() -> argparse.ArgumentParser:
         c.add_argument("--ignore", action="append", default=[], metavar="COLUMN",
                        help="leave out an oxide column the model does not use (P2O5, Cr2O3, ...); repeatable")
         c.add_argument("--threads", type=int, default=0, help="threads (default 0: every CPU)")
+    text = ("saturation pressure of every published experiment of the package's data (its dissolved H2O and "
+            "CO2 at its temperature; an empty H2O or CO2 is read as 0) against its pressure: statistics of "
+            "ln(P_model/P_exp) by fluid and by composition, and the 10 worst rows")
+    c = commands.add_parser("validate", help=text, description=text)
+    c.add_argument("--csv", help="write every experiment's row (P_model_MPa, status, ln_ratio) to this CSV file")
+    c.add_argument("--experiments", help="table of experiments (default: the package's data/experiments.csv)")
+    c.add_argument("--threads", type=int, default=0, help="threads (default 0: every CPU)")
     return parser
+
+
+def _validate(args) -> int:
+    from . import validation
+    try:
+        rows = validation.model_pressures(validation.read_experiments(args.experiments), threads=args.threads)
+        if args.csv:
+            rows.to_csv(args.csv, index=False)
+    except (OSError, ValueError, KeyError) as e:
+        print(f"kemtrav: {e}", file=sys.stderr)
+        return 1
+    sys.stdout.write(validation.report(rows))
+    return 0
 
 
 def main(argv=None) -> int:
     args = _parser().parse_args(argv)
+    if args.command == "validate":
+        return _validate(args)
     pressure_unit = "bar" if args.bar else "MPa"
     temperature_unit = "K" if args.kelvin else "C"
     # A temperature given in the other unit than the output one.

@@ -1,0 +1,111 @@
+"""Monte Carlo saturation pressures: no error gives the plain saturation
+pressure, a seed fixes the draws, larger errors spread the pressures."""
+
+import io
+import math
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import kemtrav
+
+CSV = """Sample,SiO2,TiO2,Al2O3,FeOT,MnO,MgO,CaO,Na2O,K2O,H2O,CO2
+MI-1,50.5,1.5,15.5,9.4,0.17,7.8,11.5,2.7,0.15,2.1,850
+MI-2,49.8,1.7,16.1,9.9,0.18,7.1,11.0,3.0,0.30,1.4,1200
+MI-3,59.5,0.8,17.2,6.0,0.12,3.4,6.6,3.7,1.4,4.0,300
+"""
+SEP = """Sample,SiO2,TiO2,Al2O3,Fe2O3,FeO,MnO,MgO,CaO,Na2O,K2O,H2O,CO2,T_K
+B-1,50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,2.5,900,1473.15
+B-2,76.5,0.08,12.5,0.3,0.8,0.05,0.05,0.6,3.9,4.8,5.0,150,1073.15
+"""
+PCT = ["P_MPa_p2.5", "P_MPa_p16", "P_MPa_p50", "P_MPa_p84", "P_MPa_p97.5"]
+
+
+def table(text=CSV):
+    return pd.read_csv(io.StringIO(text), float_precision="round_trip")
+
+
+@pytest.mark.parametrize("text, T, kwargs, sd", [
+    (CSV, 1200, {}, None),
+    (CSV, 1200, {}, {"SiO2": 0, "H2O": "0%", "CO2": 0.0, "T": 0}),
+    (CSV, 1200, dict(fe3_over_fe_total=0.2), {"FeOT": "0%"}),
+    (SEP, None, {}, {"Fe2O3": 0, "t": "0%"}),                 # T from the column T_K, output in C
+    (SEP, None, dict(temperature_unit="K"), None),
+])
+def test_no_error_gives_the_saturation_pressure(text, T, kwargs, sd):
+    df = table(text)
+    plain = kemtrav.saturation_pressure(df, T, **kwargs)
+    mc = kemtrav.monte_carlo_saturation_pressure(df, T, sd=sd, draws=7, seed=3, **kwargs)
+    assert (plain["status"] == "ok").all()
+    for column in PCT:
+        assert [float(v) for v in mc[column]] == [float(v) for v in plain["P_MPa"]], column
+    assert list(mc["ok_fraction"]) == [1.0] * len(df)
+    pd.testing.assert_frame_equal(mc[df.columns], df)
+
+
+SD = {"SiO2": 0.5, "H2O": "5%", "CO2": "10%", "T": 20}
+
+
+def test_the_seed_fixes_the_draws():
+    df = table()
+    a = kemtrav.monte_carlo_saturation_pressure(df, 1200, sd=SD, draws=60, seed=11)
+    b = kemtrav.monte_carlo_saturation_pressure(df, 1200, sd=SD, draws=60, seed=11, threads=1)
+    c = kemtrav.monte_carlo_saturation_pressure(df, 1200, sd=SD, draws=60, seed=12)
+    pd.testing.assert_frame_equal(a, b, rtol=0, atol=0)
+    assert not np.array_equal(a[PCT].to_numpy(), c[PCT].to_numpy())
+    for column in PCT:
+        assert a[column].notna().all()
+    # The percentiles are in order and straddle the plain pressure.
+    p = a[PCT].to_numpy()
+    assert np.all(np.diff(p, axis=1) >= 0)
+    plain = kemtrav.saturation_pressure(df, 1200)["P_MPa"].to_numpy()
+    assert np.all((p[:, 0] < plain) & (plain < p[:, -1]))
+
+
+@pytest.mark.parametrize("column, small, large", [
+    ("H2O", "2%", "10%"),
+    ("CO2", 20, 150),
+    ("SiO2", 0.2, 2.0),
+])
+def test_larger_errors_widen_the_range(column, small, large):
+    df = table()
+    ranges = []
+    for s in (small, large):
+        mc = kemtrav.monte_carlo_saturation_pressure(df, 1200, sd={column: s}, draws=200, seed=5)
+        ranges.append((mc["P_MPa_p84"] - mc["P_MPa_p16"]).to_numpy())
+    assert np.all(ranges[0] > 0)
+    assert np.all(ranges[1] > ranges[0])
+
+
+def test_negative_draws_are_clipped_at_zero():
+    # CO2 of 0 ppm with an error of 500 ppm: half the draws would be negative.
+    df = table()
+    df["CO2"] = 0.0
+    mc = kemtrav.monte_carlo_saturation_pressure(df, 1200, sd={"CO2": 500}, draws=100, seed=1)
+    plain = kemtrav.saturation_pressure(df, 1200)["P_MPa"].to_numpy()
+    # Clipped draws give the CO2-free pressure, the lowest of all: the low percentiles equal it.
+    assert list(mc["P_MPa_p2.5"]) == list(plain)
+    assert list(mc["P_MPa_p16"]) == list(plain)
+    assert np.all(mc["P_MPa_p97.5"].to_numpy() > plain)
+
+
+@pytest.mark.parametrize("sd, message", [
+    ({"P2O5": 1}, "none of the columns"),
+    ({"H2O": "5"}, "percentage"),
+    ({"H2O": -1}, "not negative"),
+    ({"h2o": 1, "H2O": 2}, "two standard deviations"),
+])
+def test_bad_standard_deviations(sd, message):
+    with pytest.raises(ValueError, match=message):
+        kemtrav.monte_carlo_saturation_pressure(table(), 1200, sd=sd, draws=3, seed=0)
+
+
+def test_other_percentiles_and_bar():
+    mc = kemtrav.monte_carlo_saturation_pressure(table(), 1200, sd={"H2O": "5%"}, draws=50, seed=2,
+                                                 percentiles=(5, 95), pressure_unit="bar")
+    assert [c for c in mc.columns if c.startswith("P_")] == ["P_bar_p5", "P_bar_p95"]
+    mpa = kemtrav.monte_carlo_saturation_pressure(table(), 1200, sd={"H2O": "5%"}, draws=50, seed=2,
+                                                  percentiles=(5, 95))
+    for q in ("5", "95"):
+        assert all(math.isclose(b, m * 10, rel_tol=1e-12) for b, m in zip(mc[f"P_bar_p{q}"], mpa[f"P_MPa_p{q}"]))
