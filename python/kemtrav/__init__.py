@@ -41,13 +41,14 @@ from ._kemtrav import (
     standard_temperatures,
     temperature_path,
 )
+from .output_table import read_output_table
 from .tables import TableError, read_table
 from .uncertainty import monte_carlo_saturation_pressure
 
 __all__ = [
     "MAX_PRESSURE_PA", "MIN_PRESSURE_PA", "OXIDES", "DissolvedAtFluid", "Fluid", "MagmaProperties", "Melt",
     "SaturationPressure", "SaturationState", "TableError", "co2_solubility", "decompression_path",
-    "dissolved_at_fluid", "dissolved_at_fluid_batch", "h2o_solubility", "isobar", "isopleth", "monte_carlo_saturation_pressure", "read_table",
+    "dissolved_at_fluid", "dissolved_at_fluid_batch", "h2o_solubility", "isobar", "isopleth", "monte_carlo_saturation_pressure", "read_output_table", "read_table",
     "saturation_pressure", "saturation_pressure_batch", "saturation_state", "saturation_state_batch",
     "standard_decompression_pressures", "standard_temperatures", "temperature_path",
 ]

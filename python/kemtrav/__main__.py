@@ -3,6 +3,7 @@
     python3 -m kemtrav satp analyses.csv --T-C 1200 -o results.csv
     python3 -m kemtrav state analyses.csv --P-MPa 200 --T-C 1200 -o results.csv
     python3 -m kemtrav validate --csv rows.csv
+    python3 -m kemtrav plot kemtrav.out -o figure.png
 """
 
 import argparse
@@ -43,7 +44,35 @@ def _parser() -> argparse.ArgumentParser:
     c.add_argument("--csv", help="write every experiment's row (P_model_MPa, status, ln_ratio) to this CSV file")
     c.add_argument("--experiments", help="table of experiments (default: the package's data/experiments.csv)")
     c.add_argument("--threads", type=int, default=0, help="threads (default 0: every CPU)")
+    text = "figure of a degassing path written by the batch program (kemtrav.out) against pressure"
+    c = commands.add_parser("plot", help=text, description=text)
+    c.add_argument("output_table", help="kemtrav.out of the batch program")
+    c.add_argument("-o", "--output", help="figure file, PNG or SVG by its extension (default: kemtrav.png beside "
+                   "the input)")
     return parser
+
+
+def _plot(args) -> int:
+    import pathlib
+    source = pathlib.Path(args.output_table)
+    target = pathlib.Path(args.output) if args.output else source.with_name("kemtrav.png")
+    kind = target.suffix.lower().lstrip(".")
+    if kind not in ("png", "svg"):
+        print(f"kemtrav: {target}: the figure file must end in .png or .svg", file=sys.stderr)
+        return 1
+    try:
+        from . import figures, output_table
+        table = output_table.read_output_table(source)
+        if table.empty:
+            raise ValueError(f"{source}: no rows")
+        fig = figures.path_figure(table)
+        fig.suptitle(f"{source.name}: {len(table)} steps", fontsize=11)
+        fig.savefig(target, format=kind, dpi=150)
+    except (OSError, ValueError) as e:
+        print(f"kemtrav: {e}", file=sys.stderr)
+        return 1
+    print(target)
+    return 0
 
 
 def _validate(args) -> int:
@@ -63,6 +92,8 @@ def main(argv=None) -> int:
     args = _parser().parse_args(argv)
     if args.command == "validate":
         return _validate(args)
+    if args.command == "plot":
+        return _plot(args)
     pressure_unit = "bar" if args.bar else "MPa"
     temperature_unit = "K" if args.kelvin else "C"
     # A temperature given in the other unit than the output one.

@@ -1,0 +1,59 @@
+"""The batch program's output file (kemtrav.out) as a DataFrame.
+
+Each row holds fifteen fixed-width numbers (widths 6 5 7 7 5 7 6 6 5 5 7 7 7
+12 12, one blank between them). A field that did not fit its width is
+written as asterisks and read as NaN; NaN, Inf and Infinity are read as
+such.
+"""
+
+import math
+
+import pandas as pd
+
+COLUMNS = [
+    "P_MPa", "T_K", "H2O_total_wt", "CO2_total_wt", "H2O_melt_wt", "CO2_melt_ppm", "CO2_fluid_wt", "CO2_fluid_mol",
+    "gas_wt", "gas_vol", "rho_melt_kgm3", "rho_fluid_kgm3", "rho_mix_kgm3", "log10_visc_crystals_Pas",
+    "log10_visc_magma_Pas",
+]
+WIDTHS = [6, 5, 7, 7, 5, 7, 6, 6, 5, 5, 7, 7, 7, 12, 12]
+
+
+def _field(text: str, path, line_number: int, column: str) -> float:
+    text = text.strip()
+    if text and set(text) == {"*"}:
+        return math.nan
+    try:
+        return float(text)
+    except ValueError:
+        raise ValueError(f"{path}, line {line_number}, {column}: not a number: {text!r}") from None
+
+
+def _split(line: str):
+    """The fifteen fields of a row: by the fixed widths when the row has its
+    written length, else by blanks (a row edited by hand)."""
+    if len(line) == sum(WIDTHS) + len(WIDTHS) - 1:
+        fields, start = [], 0
+        for w in WIDTHS:
+            fields.append(line[start:start + w])
+            start += w + 1
+        return fields
+    return line.split()
+
+
+def read_output_table(path) -> pd.DataFrame:
+    """Rows of a kemtrav.out of the batch program, one per step, in the
+    columns of COLUMNS (units in the names; gas_wt in wt % and gas_vol in
+    vol % of melt plus fluid, CO2_fluid_wt and CO2_fluid_mol in wt % and
+    mol % of the fluid, viscosities as log10 of Pa s). Blank lines are
+    skipped; a row without fifteen numbers raises ValueError."""
+    rows = []
+    with open(path, encoding="ascii", errors="replace") as f:
+        for number, line in enumerate(f, start=1):
+            line = line.rstrip("\r\n")
+            if not line.strip():
+                continue
+            fields = _split(line)
+            if len(fields) != len(COLUMNS):
+                raise ValueError(f"{path}, line {number}: {len(fields)} fields, expected {len(COLUMNS)}")
+            rows.append([_field(t, path, number, c) for t, c in zip(fields, COLUMNS)])
+    return pd.DataFrame(rows, columns=COLUMNS, dtype=float)
