@@ -153,19 +153,25 @@ class Analyses:
         if P is not None:
             given = np.full(self.n, float(P))
             return given * factor, given, False
-        names = [name for name in _PRESSURE_NAMES if name in self.extra]
-        if len(names) != 1:
-            raise TableError(
-                "missing pressure: give P (in MPa, or bar with pressure_unit='bar') or one column P_MPa or P_bar"
-                if not names
-                else f"several pressure columns: {' '.join(str(self.extra[g]) for g in names)}"
-            )
-        column = self.extra[names[0]]
-        values = _number_column(self.df, column)
-        p = values * _PRESSURE_NAMES[names[0]]
-        if _PRESSURE_NAMES[names[0]] == factor:
+        name, column, values = self._condition_column(
+            _PRESSURE_NAMES, "pressure", "give P (in MPa, or bar with pressure_unit='bar') or one column P_MPa or P_bar")
+        p = values * _PRESSURE_NAMES[name]
+        if _PRESSURE_NAMES[name] == factor:
             return p, values, str(column) == f"P_{pressure_unit}"
         return p, p / factor, False
+
+    def _condition_column(self, known, quantity: str, hint: str):
+        """The one column of a condition (pressure or temperature) the table
+        has among `known`: its name, its header and its numbers."""
+        names = [name for name in known if name in self.extra]
+        if len(names) != 1:
+            raise TableError(
+                f"missing {quantity}: {hint}"
+                if not names
+                else f"several {quantity} columns: {' '.join(str(self.extra[g]) for g in names)}"
+            )
+        column = self.extra[names[0]]
+        return names[0], column, _number_column(self.df, column)
 
     def temperature(self, T, temperature_unit: str):
         """The temperatures in K, the same in the output unit, and whether the
@@ -173,16 +179,10 @@ class Analyses:
         if T is not None:
             given = np.full(self.n, float(T))
             return (given + 273.15 if temperature_unit == "C" else given), given, False
-        names = [name for name in _TEMPERATURE_NAMES if name in self.extra]
-        if len(names) != 1:
-            raise TableError(
-                "missing temperature: give T (in degrees C, or K with temperature_unit='K') or one column T_C or T_K"
-                if not names
-                else f"several temperature columns: {' '.join(str(self.extra[g]) for g in names)}"
-            )
-        column = self.extra[names[0]]
-        values = _number_column(self.df, column)
-        unit = _TEMPERATURE_NAMES[names[0]]
+        name, column, values = self._condition_column(
+            _TEMPERATURE_NAMES, "temperature",
+            "give T (in degrees C, or K with temperature_unit='K') or one column T_C or T_K")
+        unit = _TEMPERATURE_NAMES[name]
         t = values + 273.15 if unit == "C" else values
         if unit == temperature_unit:
             return t, values, str(column) == f"T_{temperature_unit}"
