@@ -17,11 +17,12 @@ fractions), with the library's field names:
 
 import pandas as _pd
 
-from . import _kemtrav, tables
+from . import _kemtrav, paths, tables
 from ._kemtrav import (
     MAX_PRESSURE_PA,
     MIN_PRESSURE_PA,
     OXIDES,
+    STATUS_NAMES,
     DissolvedAtFluid,
     Fluid,
     MagmaProperties,
@@ -30,27 +31,33 @@ from ._kemtrav import (
     SaturationState,
     co2_solubility,
     decompression_path,
-    dissolved_at_fluid,
+    dissolved_at_fluid_arrays,
     dissolved_at_fluid_batch,
     h2o_solubility,
     isobar,
     isopleth,
+    saturation_pressure_arrays,
     saturation_pressure_batch,
+    saturation_state_arrays,
     saturation_state_batch,
     standard_decompression_pressures,
     standard_temperatures,
     temperature_path,
 )
 from .output_table import read_output_table
-from .tables import TableError, read_table
+from .paths import decompression_paths, isobars, isopleths, temperature_paths
+from .tables import TableError, read_table, write_table
 from .uncertainty import monte_carlo_saturation_pressure
 
 __all__ = [
-    "MAX_PRESSURE_PA", "MIN_PRESSURE_PA", "OXIDES", "DissolvedAtFluid", "Fluid", "MagmaProperties", "Melt",
+    "MAX_PRESSURE_PA", "MIN_PRESSURE_PA", "OXIDES", "STATUS_NAMES", "DissolvedAtFluid", "Fluid", "MagmaProperties", "Melt",
     "SaturationPressure", "SaturationState", "TableError", "co2_solubility", "decompression_path",
-    "dissolved_at_fluid", "dissolved_at_fluid_batch", "h2o_solubility", "isobar", "isopleth", "monte_carlo_saturation_pressure", "read_output_table", "read_table",
+    "decompression_paths", "dissolved_at_fluid", "dissolved_at_fluid_batch", "dissolved_at_fluid_arrays",
+    "h2o_solubility", "isobar", "isobars", "isopleth", "isopleths", "monte_carlo_saturation_pressure",
+    "read_output_table", "read_table", "saturation_pressure_arrays", "saturation_state_arrays",
     "saturation_pressure", "saturation_pressure_batch", "saturation_state", "saturation_state_batch",
-    "standard_decompression_pressures", "standard_temperatures", "temperature_path",
+    "standard_decompression_pressures", "standard_temperatures", "temperature_path", "temperature_paths",
+    "write_table",
 ]
 
 
@@ -78,3 +85,17 @@ def saturation_state(what, *args, **kwargs):
     if isinstance(what, _pd.DataFrame):
         return tables.saturation_state(what, *args, **kwargs)
     return _kemtrav.saturation_state(what, *args, **kwargs)
+
+
+def dissolved_at_fluid(what, *args, **kwargs):
+    """Dissolved H2O and CO2 of a melt saturated with a fluid of given H2O
+    mole fraction.
+
+    dissolved_at_fluid(df, P=200, XH2O_fluid=0.5, T=1200, ...): a DataFrame
+    of analyses, see kemtrav.tables.dissolved_at_fluid.
+    dissolved_at_fluid(melt, pressure_Pa, temperature_K,
+    fluid_h2o_mole_fraction): one melt, in the library's units.
+    """
+    if isinstance(what, _pd.DataFrame):
+        return tables.dissolved_at_fluid(what, *args, **kwargs)
+    return _kemtrav.dissolved_at_fluid(what, *args, **kwargs)

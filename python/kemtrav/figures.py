@@ -46,6 +46,8 @@ def path_table(states) -> pd.DataFrame:
     a DataFrame (from read_output_table) as it is, or the library's path
     steps (saturation states) converted to the same units."""
     if isinstance(states, pd.DataFrame):
+        if "gas_vol_frac" in states.columns:
+            return _from_path_rows(states)
         return states
     rows = []
     for s in states:
@@ -62,6 +64,22 @@ def path_table(states) -> pd.DataFrame:
             "log10_visc_magma_Pas": _log10(p.magma_viscosity_Pa_s),
         })
     return pd.DataFrame(rows)
+
+
+def _from_path_rows(rows: pd.DataFrame) -> pd.DataFrame:
+    """A path of kemtrav.paths (fractions, P in MPa or bar, T in C or K) in
+    the columns of the output table."""
+    out = pd.DataFrame(index=rows.index)
+    out["P_MPa"] = rows["P_MPa"] if "P_MPa" in rows else rows["P_bar"] / 10.0
+    out["T_K"] = rows["T_K"] if "T_K" in rows else rows["T_C"] + 273.15
+    for name in ("H2O_total_wt", "H2O_melt_wt", "CO2_melt_ppm", "rho_melt_kgm3", "rho_fluid_kgm3", "rho_mix_kgm3",
+                 "log10_visc_melt_Pas", "log10_visc_magma_Pas"):
+        out[name] = rows[name]
+    out["CO2_total_wt"] = rows["CO2_total_ppm"] / 1e4
+    out["CO2_fluid_mol"] = rows["XCO2_fluid"] * 100.0
+    out["gas_wt"] = rows["fluid_wt_frac"] * 100.0
+    out["gas_vol"] = rows["gas_vol_frac"] * 100.0
+    return out
 
 
 def _log10(x):

@@ -15,12 +15,15 @@ from __future__ import annotations
 
 import difflib
 import math
+import pathlib
 import re
+import zipfile
 
 import numpy as np
 import pandas as pd
 
 from . import _kemtrav
+from .progress import _NoBar, progress_bar
 
 OXIDES = list(_kemtrav.OXIDES)
 _TOTAL_IRON_NAMES = ("feot", "feo*", "feo_t", "feotot", "feo_tot")
@@ -39,6 +42,12 @@ _ELEMENTS = set(
 )
 
 PRESSURE_FACTORS = {"MPa": 1e6, "bar": 1e5}
+STATUS_NAMES = np.array(_kemtrav.STATUS_NAMES, dtype=object)
+# Rows per call of the library when a progress bar is shown.
+CHUNK_ROWS = 4096
+# Rows from which a table calculation shows a progress bar on a terminal.
+LONG_TABLE = 20_000
+_MELT_ERROR = re.compile(r"^melt (\d+): (.*)$", re.S)
 TEMPERATURE_UNITS = ("C", "K")
 
 
@@ -133,6 +142,7 @@ class Analyses:
         self.df = df
 
     def melts(self) -> list:
+        """One library Melt per row."""
         melts = []
         for i in range(self.n):
             try:
@@ -145,6 +155,49 @@ class Analyses:
             except ValueError as e:
                 raise TableError(f"row {self.df.index[i]!r}: {e}") from None
         return melts
+
+    def oxide_matrix(self) -> np.ndarray:
+        """The oxides of every row as an (n, 10) array in the order of OXIDES
+        (with total iron: FeOT in the FeO column, Fe2O3 0)."""
+        m = np.zeros((self.n, len(OXIDES)))
+        for k, ox in enumerate(OXIDES):
+            if self.total_iron and ox == "FeO":
+                m[:, k] = self.values["FeOT"]
+            elif not (self.total_iron and ox == "Fe2O3"):
+                m[:, k] = self.values[ox]
+        return m
+
+    def iron(self) -> dict:
+        """The iron arguments of the array calculations."""
+        return {"total_iron": self.total_iron,
+                "fe3_over_fe_total": self.values["Fe3_FeT"] if self.total_iron else 0.0}
+
+    def calculate(self, function, *args, progress=False, **kwargs) -> dict:
+        """An array calculation of the library on every row; a melt the
+        library refuses is a TableError naming the table's row.  With a
+        progress bar, in chunks of CHUNK_ROWS rows (the same numbers)."""
+        oxides, iron = self.oxide_matrix(), self.iron()
+        desc = getattr(function, "__name__", "").removesuffix("_arrays").replace("_", " ")
+        with progress_bar(progress, total=self.n, unit="row", desc=desc, long_run=LONG_TABLE) as bar:
+            parts = []
+            step = self.n if isinstance(bar, _NoBar) or self.n == 0 else CHUNK_ROWS
+            for start in range(0, self.n, step) if self.n else [0]:
+                part = slice(start, start + step)
+                chunk_args = [_part(v, part, self.n) for v in args]
+                chunk_iron = {k: _part(v, part, self.n) for k, v in iron.items()}
+                try:
+                    parts.append(function(oxides[part], *chunk_args, **chunk_iron, **kwargs))
+                except ValueError as e:
+                    found = _MELT_ERROR.match(str(e))
+                    if not found:
+                        raise
+                    row = self.df.index[start + int(found.group(1))]
+                    raise TableError(f"row {row!r}: {found.group(2)}") from None
+                bar.update(min(step, self.n - start))
+        if len(parts) == 1:
+            return parts[0]
+        return {k: (sum((p[k] for p in parts), []) if isinstance(parts[0][k], list)
+                    else np.concatenate([p[k] for p in parts])) for k in parts[0]}
 
     def pressure(self, P, pressure_unit: str):
         """The pressures in Pa, the same in the output unit, and whether the
@@ -189,6 +242,13 @@ class Analyses:
         return t, (t - 273.15 if temperature_unit == "C" else t), False
 
 
+def _part(value, part: slice, n: int):
+    """The rows `part` of an argument that is an array of the table's length."""
+    if isinstance(value, np.ndarray) and value.ndim == 1 and len(value) == n:
+        return value[part]
+    return value
+
+
 def _check_units(pressure_unit, temperature_unit):
     if pressure_unit not in PRESSURE_FACTORS:
         raise ValueError(f"pressure_unit must be 'MPa' or 'bar', not {pressure_unit!r}")
@@ -224,33 +284,32 @@ def _join(df: pd.DataFrame, cols: dict) -> pd.DataFrame:
 
 
 def saturation_pressure(df: pd.DataFrame, T=None, *, temperature_unit="C", pressure_unit="MPa",
-                        fe3_over_fe_total=None, ignore=(), threads=0) -> pd.DataFrame:
+                        fe3_over_fe_total=None, ignore=(), threads=0, progress=None) -> pd.DataFrame:
     """Saturation pressure of each analysis (H2O and CO2 as dissolved in the
     melt).  T: the temperature of every row (degrees C, or K with
     temperature_unit='K'); without it, the column T_C or T_K."""
     _check_units(pressure_unit, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
     t = a.temperature(T, temperature_unit)
-    h2o = a.values["H2O"] / 100.0
-    co2 = a.values["CO2"] / 1e6
-    results = _kemtrav.saturation_pressure_batch(a.melts(), t[0], h2o, co2, threads)
-    cols = {f"P_{pressure_unit}": [r.pressure_Pa / PRESSURE_FACTORS[pressure_unit] for r in results]}
+    r = a.calculate(_kemtrav.saturation_pressure_arrays, t[0], a.values["H2O"] / 100.0, a.values["CO2"] / 1e6,
+                    threads=threads, progress=progress)
+    cols = {f"P_{pressure_unit}": r["pressure_Pa"] / PRESSURE_FACTORS[pressure_unit]}
     cols.update(_conditions(pressure_unit, temperature_unit, t=t))
     cols.update({
-        "H2O_wt": [r.h2o_dissolved_wt_fraction * 100.0 for r in results],
-        "CO2_ppm": [r.co2_dissolved_wt_fraction * 1e6 for r in results],
-        "XH2O_fluid": [r.fluid.h2o_mole_fraction for r in results],
-        "XCO2_fluid": [r.fluid.co2_mole_fraction for r in results],
-        "rho_melt_kgm3": [r.properties.melt_density_kg_m3 for r in results],
-        "log10_visc_melt_Pas": _log10(r.properties.melt_viscosity_Pa_s for r in results),
-        "status": [r.status for r in results],
-        "messages": [r.messages.strip() for r in results],
+        "H2O_wt": r["h2o_dissolved_wt_fraction"] * 100.0,
+        "CO2_ppm": r["co2_dissolved_wt_fraction"] * 1e6,
+        "XH2O_fluid": r["fluid_h2o_mole_fraction"],
+        "XCO2_fluid": r["fluid_co2_mole_fraction"],
+        "rho_melt_kgm3": r["melt_density_kg_m3"],
+        "log10_visc_melt_Pas": _log10(r["melt_viscosity_Pa_s"]),
+        "status": STATUS_NAMES[r["status"]],
+        "messages": [m.strip() for m in r["messages"]],
     })
     return _join(df, cols)
 
 
 def saturation_state(df: pd.DataFrame, P=None, T=None, *, pressure_unit="MPa", temperature_unit="C",
-                     fe3_over_fe_total=None, ignore=(), threads=0) -> pd.DataFrame:
+                     fe3_over_fe_total=None, ignore=(), threads=0, progress=None) -> pd.DataFrame:
     """Saturation state of each analysis (H2O and CO2 as totals of melt plus
     fluid) at P and T: the dissolved contents, the fluid and the magma's
     properties.  P, T: for every row (MPa or bar, degrees C or K); without
@@ -259,28 +318,85 @@ def saturation_state(df: pd.DataFrame, P=None, T=None, *, pressure_unit="MPa", t
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
     p = a.pressure(P, pressure_unit)
     t = a.temperature(T, temperature_unit)
-    h2o = a.values["H2O"] / 100.0
-    co2 = a.values["CO2"] / 1e6
-    results = _kemtrav.saturation_state_batch(a.melts(), p[0], t[0], h2o, co2, threads)
+    r = a.calculate(_kemtrav.saturation_state_arrays, p[0], t[0], a.values["H2O"] / 100.0, a.values["CO2"] / 1e6,
+                    threads=threads, progress=progress)
     cols = _conditions(pressure_unit, temperature_unit, p=p, t=t)
     cols.update({
-        "H2O_melt_wt": [r.h2o_dissolved_wt_fraction * 100.0 for r in results],
-        "CO2_melt_ppm": [r.co2_dissolved_wt_fraction * 1e6 for r in results],
-        "XH2O_fluid": [r.fluid.h2o_mole_fraction for r in results],
-        "XCO2_fluid": [r.fluid.co2_mole_fraction for r in results],
-        "fluid_wt_frac": [r.properties.fluid_weight_fraction for r in results],
-        "gas_vol_frac": [r.properties.fluid_volume_fraction for r in results],
-        "rho_melt_kgm3": [r.properties.melt_density_kg_m3 for r in results],
-        "rho_fluid_kgm3": [r.properties.fluid_density_kg_m3 for r in results],
-        "rho_mix_kgm3": [r.properties.mixture_density_kg_m3 for r in results],
-        "log10_visc_melt_Pas": _log10(r.properties.melt_viscosity_Pa_s for r in results),
-        "log10_visc_magma_Pas": _log10(r.properties.magma_viscosity_Pa_s for r in results),
-        "status": [r.status for r in results],
-        "messages": [r.messages.strip() for r in results],
+        "H2O_melt_wt": r["h2o_dissolved_wt_fraction"] * 100.0,
+        "CO2_melt_ppm": r["co2_dissolved_wt_fraction"] * 1e6,
+        "XH2O_fluid": r["fluid_h2o_mole_fraction"],
+        "XCO2_fluid": r["fluid_co2_mole_fraction"],
+        "fluid_wt_frac": r["fluid_weight_fraction"],
+        "gas_vol_frac": r["fluid_volume_fraction"],
+        "rho_melt_kgm3": r["melt_density_kg_m3"],
+        "rho_fluid_kgm3": r["fluid_density_kg_m3"],
+        "rho_mix_kgm3": r["mixture_density_kg_m3"],
+        "log10_visc_melt_Pas": _log10(r["melt_viscosity_Pa_s"]),
+        "log10_visc_magma_Pas": _log10(r["magma_viscosity_Pa_s"]),
+        "status": STATUS_NAMES[r["status"]],
+        "messages": [m.strip() for m in r["messages"]],
     })
     return _join(df, cols)
 
 
-def read_table(path) -> pd.DataFrame:
-    """A CSV table of analyses, its numbers read to the last bit as written."""
+def dissolved_at_fluid(df: pd.DataFrame, P=None, XH2O_fluid=None, T=None, *, pressure_unit="MPa",
+                       temperature_unit="C", fe3_over_fe_total=None, ignore=(), threads=0,
+                       progress=None) -> pd.DataFrame:
+    """Dissolved H2O and CO2 of each melt (the table's oxides; its H2O and CO2
+    columns, if any, are not used) saturated at P and T with a fluid of H2O
+    mole fraction XH2O_fluid.  P, T, XH2O_fluid: for every row, or the
+    columns P_MPa or P_bar, T_C or T_K, XH2O_fluid."""
+    _check_units(pressure_unit, temperature_unit)
+    a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, need_volatiles=False)
+    p = a.pressure(P, pressure_unit)
+    t = a.temperature(T, temperature_unit)
+    if XH2O_fluid is not None:
+        x, x_given = np.full(a.n, float(XH2O_fluid)), False
+    else:
+        found = [c for c in df.columns if str(c).strip().lower() == "xh2o_fluid"]
+        if len(found) != 1:
+            raise TableError("missing fluid composition: give XH2O_fluid or one column XH2O_fluid")
+        x, x_given = _number_column(df, found[0]), True
+    r = a.calculate(_kemtrav.dissolved_at_fluid_arrays, p[0], t[0], x, threads=threads, progress=progress)
+    cols = _conditions(pressure_unit, temperature_unit, p=p, t=t)
+    if not x_given:
+        cols["XH2O_fluid"] = x
+    cols.update({
+        "H2O_melt_wt": r["h2o_dissolved_wt_fraction"] * 100.0,
+        "CO2_melt_ppm": r["co2_dissolved_wt_fraction"] * 1e6,
+        f"P_check_{pressure_unit}": r["check_pressure_Pa"] / PRESSURE_FACTORS[pressure_unit],
+        "XH2O_fluid_check": r["check_fluid_h2o_mole_fraction"],
+        "status": STATUS_NAMES[r["status"]],
+        "messages": [m.strip() for m in r["messages"]],
+    })
+    return _join(df, cols)
+
+
+EXCEL_SUFFIXES = (".xlsx", ".xlsm")
+
+
+def read_table(path, sheet=0) -> pd.DataFrame:
+    """A table of analyses: a CSV file, its numbers read to the last bit as
+    written, or a sheet of an Excel workbook (.xlsx, .xlsm; sheet: its name
+    or position, default the first), its numbers as the cells hold them."""
+    suffix = pathlib.Path(str(path)).suffix.lower() if isinstance(path, (str, pathlib.Path)) else ""
+    if suffix in EXCEL_SUFFIXES:
+        try:
+            return pd.read_excel(path, sheet_name=sheet, engine="openpyxl")
+        except ImportError as e:
+            raise TableError(f"{path}: reading Excel needs openpyxl (Debian: python3-openpyxl): {e}") from None
+        except (ValueError, KeyError, IndexError, zipfile.BadZipFile) as e:
+            # A missing sheet, or a file that is no workbook.
+            raise TableError(f"{path}: {e or type(e).__name__}") from None
+    if suffix == ".xls":
+        raise TableError(f"{path}: the old Excel format .xls is not read; save the sheet as .xlsx or CSV")
     return pd.read_csv(path, float_precision="round_trip", skipinitialspace=True)
+
+
+def write_table(df: pd.DataFrame, path) -> None:
+    """A table as CSV (floats as the shortest text that reads back to the
+    same number) or, for a name ending in .xlsx, as an Excel workbook."""
+    if pathlib.Path(str(path)).suffix.lower() in EXCEL_SUFFIXES:
+        df.to_excel(path, index=False, engine="openpyxl")
+    else:
+        df.to_csv(path, index=False)

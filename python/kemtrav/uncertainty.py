@@ -4,10 +4,13 @@ Each analysis is drawn `draws` times: every oxide, H2O, CO2 and the
 temperature with a normal error of the standard deviation given for its
 column, absolute (in the column's unit) or relative ("5%" of the value).
 Negative draws of an oxide, H2O or CO2 are set to 0 (the temperature is not
-clipped).  All draws of all analyses go to the library in one batch (on
-`threads` threads, the GIL released); the result is the table with the
-percentiles of the saturation pressure over the draws whose status is ok,
-and the fraction of such draws.
+clipped).  The draws of an analysis come from its own random stream, fixed
+by the seed and the analysis' position in the whole table, so that any part
+of a table (a chunk, a partition on a cluster) gives the rows the whole
+table gives.  The draws go to the library in batches of about 65,000
+calculations (on `threads` threads, the GIL released); the result is the
+table with the percentiles of the saturation pressure over the draws whose
+status is ok, and the fraction of such draws.
 """
 
 from __future__ import annotations
@@ -16,9 +19,14 @@ import numpy as np
 import pandas as pd
 
 from . import _kemtrav
+from .progress import progress_bar
 from .tables import OXIDES, PRESSURE_FACTORS, TEMPERATURE_UNITS, Analyses, _join
 
 DEFAULT_PERCENTILES = (2.5, 16, 50, 84, 97.5)
+# Calculations per batch of the library: large enough to keep every CPU
+# busy, small enough for a progress bar that moves and bounded memory.
+BATCH_CALCULATIONS = 65536
+_OK = list(_kemtrav.STATUS_NAMES).index("ok")
 
 
 def _percentile_name(q) -> str:
@@ -43,10 +51,18 @@ def _standard_deviation(key, spec, values: np.ndarray) -> np.ndarray:
     return sd
 
 
+def draw_entropy(seed):
+    """The entropy of the random streams: that of the seed (an int, a
+    sequence of ints, or a numpy SeedSequence), or fresh entropy for None."""
+    if isinstance(seed, np.random.SeedSequence):
+        return seed.entropy
+    return np.random.SeedSequence(seed).entropy
+
+
 def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, sd=None, draws=1000, seed=None,
                                     percentiles=DEFAULT_PERCENTILES, temperature_unit="C",
                                     pressure_unit="MPa", fe3_over_fe_total=None, ignore=(),
-                                    threads=0) -> pd.DataFrame:
+                                    threads=0, first_row=0, progress=None) -> pd.DataFrame:
     """Percentiles of the saturation pressure of each analysis under normal
     errors of its oxides, H2O (wt %), CO2 (ppm) and temperature.
 
@@ -55,7 +71,12 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, sd=None, draws=
     temperature_unit) or a percentage of each value; columns not named have
     none.  Names in any case; total iron is "FeOT" (or the table's name).
     Draws below 0 of an oxide, H2O or CO2 are set to 0.
-    seed: of numpy's Generator(PCG64(seed)); the same seed, the same result.
+    seed: an int (or None for fresh entropy); the same seed, the same
+    result, whatever the threads.  The draws of the analysis in row i are
+    those of position first_row + i: a part of a table starting at row k of
+    the whole, given first_row=k, gives the whole table's rows.
+    progress: a progress bar on standard error (True, False; None: when
+    standard error is a terminal and the run is long).
     Returns the table with P_MPa_p2.5 ... (one column per percentile, of
     the draws whose status is ok) and ok_fraction.
     """
@@ -66,6 +87,9 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, sd=None, draws=
     draws = int(draws)
     if draws < 1:
         raise ValueError("draws must be at least 1")
+    first_row = int(first_row)
+    if first_row < 0:
+        raise ValueError("first_row is a position, 0 or more")
     qs = [float(q) for q in percentiles]
     if any(not 0 <= q <= 100 for q in qs):
         raise ValueError("percentiles are between 0 and 100")
@@ -73,10 +97,10 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, sd=None, draws=
     t = a.temperature(T, temperature_unit)
     n = a.n
 
-    # The columns that are drawn, in a fixed order (the draws depend on it).
-    oxides = [ox for ox in OXIDES if not (a.total_iron and ox in ("Fe2O3", "FeO"))]
-    if a.total_iron:
-        oxides.insert(3, "FeOT")
+    # The columns that are drawn, in a fixed order (the draws depend on it):
+    # the oxides in the model's order (FeOT in the FeO place), H2O, CO2, T.
+    ox_names = ["FeOT" if (a.total_iron and ox == "FeO") else ox for ox in OXIDES]
+    oxides = [ox for ox in ox_names if not (a.total_iron and ox == "Fe2O3")]
     drawn = oxides + ["H2O", "CO2", "T"]
     lookup = {name.lower(): name for name in drawn}
     lookup.update({str(column).strip().lower(): name for name, column in a.columns.items() if name in lookup})
@@ -89,53 +113,53 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, sd=None, draws=
         if name in sds:
             raise ValueError(f"sd: two standard deviations for {name}")
         base = t[1] if name == "T" else a.values[name]
-        sds[name] = (spec, _standard_deviation(key, spec, base))
+        sds[name] = _standard_deviation(key, spec, base)
 
-    rng = np.random.Generator(np.random.PCG64(seed))
-    values = {}
-    for name in drawn:
-        # Temperatures are drawn in K (a degree is the same step in C and K).
-        base = t[0] if name == "T" else a.values[name]
-        z = rng.standard_normal((n, draws))
-        if name in sds:
-            x = base[:, None] + sds[name][1][:, None] * z
-            if name != "T":
-                x = np.maximum(x, 0.0)
-        else:
-            x = np.repeat(base[:, None], draws, axis=1)
-        values[name] = x
+    # Every row's means and standard deviations, columns in the drawn order;
+    # temperatures in K (a degree is the same step in C and K).
+    means = np.column_stack([t[0] if name == "T" else a.values[name] for name in drawn])
+    sigmas = np.column_stack([sds.get(name, np.zeros(n)) for name in drawn])
+    where = {name: k for k, name in enumerate(drawn)}
+    ox_columns = [where[name] if name in where else None for name in ox_names]  # None: Fe2O3 with total iron
+    fe3 = a.values["Fe3_FeT"] if a.total_iron else None
+    entropy = draw_entropy(seed)
 
-    # The melts: one per analysis when no oxide is uncertain, else one per draw.
-    oxides_drawn = any(name in sds and np.any(sds[name][1] > 0) for name in oxides)
-    melts = []
-    for i in range(n):
-        rows = range(draws) if oxides_drawn else (0,)
-        row_melts = []
-        for j in rows:
-            try:
-                if a.total_iron:
-                    ox = {o: float(values[o][i, j]) for o in oxides}
-                    row_melts.append(_kemtrav.Melt.from_wt_percent_total_iron(ox, float(a.values["Fe3_FeT"][i])))
-                else:
-                    row_melts.append(_kemtrav.Melt.from_wt_percent({o: float(values[o][i, j]) for o in oxides}))
-            except ValueError as e:
-                raise ValueError(f"row {df.index[i]!r}, draw {j}: {e}") from None
-        melts.extend(row_melts if oxides_drawn else row_melts * draws)
-
-    T_K = values["T"]
-    results = _kemtrav.saturation_pressure_batch(
-        melts, T_K.ravel(), (values["H2O"] / 100.0).ravel(), (values["CO2"] / 1e6).ravel(), threads)
     factor = PRESSURE_FACTORS[pressure_unit]
-    pressure = np.array([r.pressure_Pa / factor for r in results], dtype=float).reshape(n, draws)
-    ok = np.array([r.status == "ok" for r in results], dtype=bool).reshape(n, draws)
-
-    cols = {}
     table = np.full((n, len(qs)), np.nan)
-    for i in range(n):
-        good = pressure[i, ok[i]]
-        if good.size:
-            table[i] = np.percentile(good, qs)
-    for k, q in enumerate(qs):
-        cols[f"P_{pressure_unit}_p{_percentile_name(q)}"] = table[:, k]
-    cols["ok_fraction"] = ok.mean(axis=1)
+    ok_fraction = np.zeros(n)
+    per_batch = max(1, BATCH_CALCULATIONS // draws)
+    with progress_bar(progress, total=n * draws, unit="draw", desc="Monte Carlo") as bar:
+        for start in range(0, n, per_batch):
+            rows = range(start, min(n, start + per_batch))
+            x = np.empty((len(rows), draws, len(drawn)))
+            for j, i in enumerate(rows):
+                stream = np.random.Generator(np.random.PCG64(
+                    np.random.SeedSequence(entropy, spawn_key=(first_row + i,))))
+                z = stream.standard_normal((len(drawn), draws))
+                x[j] = (means[i][:, None] + sigmas[i][:, None] * z).T
+            x[:, :, :-1] = np.maximum(x[:, :, :-1], 0.0)  # every column but T
+            calcs = x.reshape(len(rows) * draws, len(drawn))
+            ox = np.zeros((calcs.shape[0], len(OXIDES)))
+            for k, c in enumerate(ox_columns):
+                if c is not None:
+                    ox[:, k] = calcs[:, c]
+            iron = {"total_iron": a.total_iron,
+                    "fe3_over_fe_total": np.repeat(fe3[rows.start:rows.stop], draws) if a.total_iron else 0.0}
+            try:
+                r = _kemtrav.saturation_pressure_arrays(
+                    ox, calcs[:, where["T"]], calcs[:, where["H2O"]] / 100.0, calcs[:, where["CO2"]] / 1e6,
+                    **iron, messages=False, threads=threads)
+            except ValueError as e:
+                raise ValueError(f"rows {df.index[rows.start]!r}..{df.index[rows.stop - 1]!r}: {e}") from None
+            pressure = (r["pressure_Pa"] / factor).reshape(len(rows), draws)
+            ok = (r["status"] == _OK).reshape(len(rows), draws)
+            for j, i in enumerate(rows):
+                good = pressure[j, ok[j]]
+                if good.size:
+                    table[i] = np.percentile(good, qs)
+            ok_fraction[rows.start:rows.stop] = ok.mean(axis=1)
+            bar.update(len(rows) * draws)
+
+    cols = {f"P_{pressure_unit}_p{_percentile_name(q)}": table[:, k] for k, q in enumerate(qs)}
+    cols["ok_fraction"] = ok_fraction
     return _join(df, cols)

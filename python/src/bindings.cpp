@@ -5,7 +5,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -118,6 +120,92 @@ std::size_t batch_length(const std::vector<Melt>& melts, std::initializer_list<p
 
 const Melt& melt_at(const std::vector<Melt>& melts, std::size_t i) { return melts.size() == 1 ? melts[0] : melts[i]; }
 
+// Melts from an (n, 10) array of contents in the order of OXIDES (weight
+// percent, or weight fractions).  With total iron, column 5 (FeO) holds FeOT
+// and column 4 (Fe2O3) must be 0; fe3 is the ratio Fe3+/FeT of each row.
+std::vector<Melt> melts_from_array(const py::handle& oxides_in, bool total_iron, const py::handle& fe3_in,
+                                   bool weight_fractions) {
+  auto a = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(oxides_in);
+  if (!a || a.ndim() != 2 || a.shape(1) != Melt::kOxides) {
+    throw py::value_error("oxides: an array of shape (n, 10), the oxides in the order of OXIDES");
+  }
+  const std::size_t n = a.shape(0);
+  const std::vector<double> fe3 = column(fe3_in, n, "fe3_over_fe_total");
+  const double* c = a.data();
+  std::vector<Melt> melts;
+  melts.reserve(n);
+  for (std::size_t i = 0; i < n; ++i, c += Melt::kOxides) {
+    try {
+      if (total_iron) {
+        if (c[3] != 0.0) throw std::invalid_argument("with total iron the Fe2O3 column must be 0 (FeOT is in the FeO column)");
+        const OxidesTotalIron t{.SiO2 = c[0], .TiO2 = c[1], .Al2O3 = c[2], .FeOT = c[4], .MnO = c[5],
+                                .MgO = c[6],  .CaO = c[7],  .Na2O = c[8],  .K2O = c[9]};
+        melts.push_back(weight_fractions ? Melt::from_weight_fractions_total_iron(t, fe3[i])
+                                         : Melt::from_wt_percent_total_iron(t, fe3[i]));
+      } else {
+        std::array<double, Melt::kOxides> row;
+        std::copy(c, c + Melt::kOxides, row.begin());
+        const Oxides o = Oxides::from_array(row);
+        melts.push_back(weight_fractions ? Melt::from_weight_fractions(o) : Melt::from_wt_percent(o));
+      }
+    } catch (const std::invalid_argument& e) {
+      // "melt <i>: ..." lets the table functions name the row of their table.
+      throw py::value_error("melt " + std::to_string(i) + ": " + e.what());
+    }
+  }
+  return melts;
+}
+
+// Columns of results as numpy arrays: a name and a field of each result.
+template <class Result>
+class ResultColumns {
+ public:
+  explicit ResultColumns(const std::vector<Result>& results) : results_(results) {}
+
+  template <class Get>
+  void add(const char* name, Get get) {
+    py::array_t<double> out(results_.size());
+    double* d = out.mutable_data();
+    for (const Result& r : results_) *d++ = get(r);
+    dict_[name] = out;
+  }
+
+  // The fluid and magma-property fields every result kind carries.
+  void add_fluid() {
+    add("fluid_h2o_mole_fraction", [](const Result& r) { return r.fluid.h2o_mole_fraction; });
+    add("fluid_co2_mole_fraction", [](const Result& r) { return r.fluid.co2_mole_fraction; });
+    add("fluid_h2o_weight_fraction", [](const Result& r) { return r.fluid.h2o_weight_fraction; });
+    add("fluid_co2_weight_fraction", [](const Result& r) { return r.fluid.co2_weight_fraction; });
+  }
+  void add_properties() {
+    add("fluid_weight_fraction", [](const Result& r) { return r.properties.fluid_weight_fraction; });
+    add("fluid_volume_fraction", [](const Result& r) { return r.properties.fluid_volume_fraction; });
+    add("melt_density_kg_m3", [](const Result& r) { return r.properties.melt_density_kg_m3; });
+    add("fluid_density_kg_m3", [](const Result& r) { return r.properties.fluid_density_kg_m3; });
+    add("mixture_density_kg_m3", [](const Result& r) { return r.properties.mixture_density_kg_m3; });
+    add("melt_viscosity_Pa_s", [](const Result& r) { return r.properties.melt_viscosity_Pa_s; });
+    add("magma_viscosity_Pa_s", [](const Result& r) { return r.properties.magma_viscosity_Pa_s; });
+  }
+
+  // status: the status codes (indices into STATUS_NAMES); messages, when asked for: a list of str.
+  py::dict finish(bool messages) {
+    py::array_t<std::int8_t> codes(results_.size());
+    std::int8_t* c = codes.mutable_data();
+    for (const Result& r : results_) *c++ = static_cast<std::int8_t>(r.status);
+    dict_["status"] = codes;
+    if (messages) {
+      py::list texts;
+      for (const Result& r : results_) texts.append(py::str(r.messages));
+      dict_["messages"] = texts;
+    }
+    return dict_;
+  }
+
+ private:
+  const std::vector<Result>& results_;
+  py::dict dict_;
+};
+
 template <class Fn>
 auto without_gil(Fn&& fn) {
   py::gil_scoped_release release;
@@ -132,6 +220,14 @@ PYBIND11_MODULE(_kemtrav, m) {
   m.attr("OXIDES") = py::cast(std::vector<std::string>(kOxideNames.begin(), kOxideNames.end()));
   m.attr("MIN_PRESSURE_PA") = kMinPressure_Pa;
   m.attr("MAX_PRESSURE_PA") = kMaxPressure_Pa;
+  {
+    // The status names in the order of their codes in the array results.
+    std::vector<std::string> names;
+    for (int s = 0; s <= static_cast<int>(Status::volume_search_failed); ++s) {
+      names.emplace_back(to_string(static_cast<Status>(s)));
+    }
+    m.attr("STATUS_NAMES") = py::cast(names);
+  }
 
   py::class_<Melt>(m, "Melt",
                    "A melt composition: ten oxides in weight percent, as given.\n"
@@ -300,4 +396,90 @@ PYBIND11_MODULE(_kemtrav, m) {
       },
       py::arg("melts"), py::arg("pressure_Pa"), py::arg("temperature_K"), py::arg("fluid_h2o_mole_fraction"),
       py::arg("threads") = 0);
+
+  // Batches over arrays: the melts as an (n, 10) array of oxides, the results
+  // as a dict of numpy arrays named as the library's fields (fluid and
+  // properties flattened: fluid_h2o_mole_fraction, melt_density_kg_m3, ...),
+  // status as codes into STATUS_NAMES.  Messages only when asked for.
+  m.def(
+      "saturation_pressure_arrays",
+      [](const py::object& oxides, const py::object& t, const py::object& h2o, const py::object& co2,
+         bool total_iron, const py::object& fe3, bool weight_fractions, bool messages, int threads) {
+        const auto melts = melts_from_array(oxides, total_iron, fe3, weight_fractions);
+        const std::size_t n = melts.size();
+        const auto tv = column(t, n, "temperature_K");
+        const auto hv = column(h2o, n, "h2o_dissolved_wt_fraction"), cv = column(co2, n, "co2_dissolved_wt_fraction");
+        std::vector<PressureInput> in;
+        in.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) in.push_back({melts[i], tv[i], hv[i], cv[i]});
+        const auto results = without_gil([&] { return saturation_pressure_batch(in, threads); });
+        ResultColumns<SaturationPressure> out(results);
+        out.add("pressure_Pa", [](const SaturationPressure& r) { return r.pressure_Pa; });
+        out.add("temperature_K", [](const SaturationPressure& r) { return r.temperature_K; });
+        out.add("h2o_dissolved_wt_fraction", [](const SaturationPressure& r) { return r.h2o_dissolved_wt_fraction; });
+        out.add("co2_dissolved_wt_fraction", [](const SaturationPressure& r) { return r.co2_dissolved_wt_fraction; });
+        out.add_fluid();
+        out.add_properties();
+        return out.finish(messages);
+      },
+      py::arg("oxides"), py::arg("temperature_K"), py::arg("h2o_dissolved_wt_fraction"),
+      py::arg("co2_dissolved_wt_fraction"), py::kw_only(), py::arg("total_iron") = false,
+      py::arg("fe3_over_fe_total") = 0.0, py::arg("weight_fractions") = false, py::arg("messages") = true,
+      py::arg("threads") = 0);
+  m.def(
+      "saturation_state_arrays",
+      [](const py::object& oxides, const py::object& p, const py::object& t, const py::object& h2o,
+         const py::object& co2, bool total_iron, const py::object& fe3, bool weight_fractions, bool messages,
+         int threads) {
+        const auto melts = melts_from_array(oxides, total_iron, fe3, weight_fractions);
+        const std::size_t n = melts.size();
+        const auto pv = column(p, n, "pressure_Pa"), tv = column(t, n, "temperature_K");
+        const auto hv = column(h2o, n, "h2o_total_wt_fraction"), cv = column(co2, n, "co2_total_wt_fraction");
+        std::vector<StateInput> in;
+        in.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) in.push_back({melts[i], pv[i], tv[i], hv[i], cv[i]});
+        const auto results = without_gil([&] { return saturation_state_batch(in, threads); });
+        ResultColumns<SaturationState> out(results);
+        out.add("pressure_Pa", [](const SaturationState& r) { return r.pressure_Pa; });
+        out.add("temperature_K", [](const SaturationState& r) { return r.temperature_K; });
+        out.add("h2o_total_wt_fraction", [](const SaturationState& r) { return r.h2o_total_wt_fraction; });
+        out.add("co2_total_wt_fraction", [](const SaturationState& r) { return r.co2_total_wt_fraction; });
+        out.add("h2o_dissolved_wt_fraction", [](const SaturationState& r) { return r.h2o_dissolved_wt_fraction; });
+        out.add("co2_dissolved_wt_fraction", [](const SaturationState& r) { return r.co2_dissolved_wt_fraction; });
+        out.add_fluid();
+        out.add_properties();
+        return out.finish(messages);
+      },
+      py::arg("oxides"), py::arg("pressure_Pa"), py::arg("temperature_K"), py::arg("h2o_total_wt_fraction"),
+      py::arg("co2_total_wt_fraction"), py::kw_only(), py::arg("total_iron") = false,
+      py::arg("fe3_over_fe_total") = 0.0, py::arg("weight_fractions") = false, py::arg("messages") = true,
+      py::arg("threads") = 0);
+  m.def(
+      "dissolved_at_fluid_arrays",
+      [](const py::object& oxides, const py::object& p, const py::object& t, const py::object& x, bool total_iron,
+         const py::object& fe3, bool weight_fractions, bool messages, int threads) {
+        const auto melts = melts_from_array(oxides, total_iron, fe3, weight_fractions);
+        const std::size_t n = melts.size();
+        const auto pv = column(p, n, "pressure_Pa"), tv = column(t, n, "temperature_K");
+        const auto xv = column(x, n, "fluid_h2o_mole_fraction");
+        std::vector<FluidInput> in;
+        in.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) in.push_back({melts[i], pv[i], tv[i], xv[i]});
+        const auto results = without_gil([&] { return dissolved_at_fluid_batch(in, threads); });
+        ResultColumns<DissolvedAtFluid> out(results);
+        out.add("pressure_Pa", [](const DissolvedAtFluid& r) { return r.pressure_Pa; });
+        out.add("temperature_K", [](const DissolvedAtFluid& r) { return r.temperature_K; });
+        out.add_fluid();
+        out.add("h2o_dissolved_wt_fraction", [](const DissolvedAtFluid& r) { return r.h2o_dissolved_wt_fraction; });
+        out.add("co2_dissolved_wt_fraction", [](const DissolvedAtFluid& r) { return r.co2_dissolved_wt_fraction; });
+        out.add("h2o_dissolved_mole_fraction", [](const DissolvedAtFluid& r) { return r.h2o_dissolved_mole_fraction; });
+        out.add("co2_dissolved_mole_fraction", [](const DissolvedAtFluid& r) { return r.co2_dissolved_mole_fraction; });
+        out.add("check_pressure_Pa", [](const DissolvedAtFluid& r) { return r.check_pressure_Pa; });
+        out.add("check_fluid_h2o_mole_fraction",
+                [](const DissolvedAtFluid& r) { return r.check_fluid_h2o_mole_fraction; });
+        return out.finish(messages);
+      },
+      py::arg("oxides"), py::arg("pressure_Pa"), py::arg("temperature_K"), py::arg("fluid_h2o_mole_fraction"),
+      py::kw_only(), py::arg("total_iron") = false, py::arg("fe3_over_fe_total") = 0.0,
+      py::arg("weight_fractions") = false, py::arg("messages") = true, py::arg("threads") = 0);
 }

@@ -1,0 +1,228 @@
+"""Degassing paths and saturation curves of the analyses of a table: one
+long table, a row per step (or point) of each analysis, the analysis' own
+columns that are not oxides or volatiles (sample names, notes) repeated on
+each of its rows.
+
+Units as in the other table functions: pressures in MPa (or bar), temperatures
+in degrees C (or K), H2O in wt %, CO2 in ppm, the unit in every name.
+"""
+
+from __future__ import annotations
+
+import concurrent.futures
+import os
+
+import numpy as np
+import pandas as pd
+
+from . import _kemtrav
+from .progress import progress_bar
+from .tables import PRESSURE_FACTORS, STATUS_NAMES, Analyses, TableError, _check_units, _log10
+
+
+def _threads(threads: int) -> int:
+    if threads and threads > 0:
+        return int(threads)
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:
+        return os.cpu_count() or 1
+
+
+def _run(tasks, threads, progress, desc):
+    """fn() of every task, on threads (the library releases the GIL), in order."""
+    with progress_bar(progress, total=len(tasks), unit="task", desc=desc, long_run=200) as bar:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=_threads(threads)) as pool:
+            futures = [pool.submit(t) for t in tasks]
+            results = []
+            for f in futures:
+                results.append(f.result())
+                bar.update(1)
+    return results
+
+
+def _identity(a: Analyses) -> list:
+    """The table's own columns that the calculations do not read."""
+    used = set(a.columns.values()) | set(a.extra.values())
+    return [c for c in a.df.columns if c not in used]
+
+
+def _long_table(a: Analyses, blocks, columns_of, counter="step") -> pd.DataFrame:
+    """The rows of every analysis' block after its identity columns, with
+    'row' (the analysis' index in the table) and a counter ('step' of a
+    path, 'point' of curves) from 0 in each block."""
+    keep = _identity(a)
+    frames = []
+    for i, block in enumerate(blocks):
+        cols = columns_of(block)
+        n = len(next(iter(cols.values()))) if cols else 0
+        frame = pd.DataFrame({c: np.repeat(a.df[c].to_numpy()[i:i + 1], n) for c in keep})
+        frame["row"] = np.repeat(a.df.index.to_numpy()[i:i + 1], n)
+        frame[counter] = np.arange(n)
+        for name, values in cols.items():
+            frame[name] = values
+        frames.append(frame)
+    if not frames:
+        return pd.DataFrame(columns=keep + ["row", counter])
+    return pd.concat(frames, ignore_index=True)
+
+
+def _state_columns(states, pressure_unit, temperature_unit) -> dict:
+    factor = PRESSURE_FACTORS[pressure_unit]
+    t = np.array([s.temperature_K for s in states], dtype=float)
+    return {
+        f"P_{pressure_unit}": np.array([s.pressure_Pa / factor for s in states], dtype=float),
+        f"T_{temperature_unit}": t - 273.15 if temperature_unit == "C" else t,
+        "H2O_total_wt": np.array([s.h2o_total_wt_fraction * 100.0 for s in states], dtype=float),
+        "CO2_total_ppm": np.array([s.co2_total_wt_fraction * 1e6 for s in states], dtype=float),
+        "H2O_melt_wt": np.array([s.h2o_dissolved_wt_fraction * 100.0 for s in states], dtype=float),
+        "CO2_melt_ppm": np.array([s.co2_dissolved_wt_fraction * 1e6 for s in states], dtype=float),
+        "XH2O_fluid": np.array([s.fluid.h2o_mole_fraction for s in states], dtype=float),
+        "XCO2_fluid": np.array([s.fluid.co2_mole_fraction for s in states], dtype=float),
+        "fluid_wt_frac": np.array([s.properties.fluid_weight_fraction for s in states], dtype=float),
+        "gas_vol_frac": np.array([s.properties.fluid_volume_fraction for s in states], dtype=float),
+        "rho_melt_kgm3": np.array([s.properties.melt_density_kg_m3 for s in states], dtype=float),
+        "rho_fluid_kgm3": np.array([s.properties.fluid_density_kg_m3 for s in states], dtype=float),
+        "rho_mix_kgm3": np.array([s.properties.mixture_density_kg_m3 for s in states], dtype=float),
+        "log10_visc_melt_Pas": np.array(_log10([s.properties.melt_viscosity_Pa_s for s in states]), dtype=float),
+        "log10_visc_magma_Pas": np.array(_log10([s.properties.magma_viscosity_Pa_s for s in states]), dtype=float),
+        "status": np.array([s.status for s in states], dtype=object),
+        "messages": np.array([s.messages.strip() for s in states], dtype=object),
+    }
+
+
+def _curve_columns(points, pressure_unit, temperature_unit) -> dict:
+    factor = PRESSURE_FACTORS[pressure_unit]
+    t = np.array([p.temperature_K for p in points], dtype=float)
+    return {
+        f"P_{pressure_unit}": np.array([p.pressure_Pa / factor for p in points], dtype=float),
+        f"T_{temperature_unit}": t - 273.15 if temperature_unit == "C" else t,
+        "XH2O_fluid": np.array([p.fluid.h2o_mole_fraction for p in points], dtype=float),
+        "H2O_melt_wt": np.array([p.h2o_dissolved_wt_fraction * 100.0 for p in points], dtype=float),
+        "CO2_melt_ppm": np.array([p.co2_dissolved_wt_fraction * 1e6 for p in points], dtype=float),
+        "status": np.array([p.status for p in points], dtype=object),
+    }
+
+
+def _pressures_Pa(values, pressure_unit) -> list:
+    factor = PRESSURE_FACTORS[pressure_unit]
+    p = [float(v) * factor for v in np.atleast_1d(np.asarray(values, dtype=float))]
+    if not p:
+        raise ValueError("no pressures")
+    return p
+
+
+def decompression_paths(df: pd.DataFrame, T=None, P_start=None, *, pressures=None, open_fraction=0.0,
+                        pressure_unit="MPa", temperature_unit="C", fe3_over_fe_total=None, ignore=(),
+                        threads=0, progress=None) -> pd.DataFrame:
+    """The decompression path of each analysis, its H2O and CO2 the totals
+    of melt plus fluid at the start.  The pressures: `pressures` (the same
+    for every analysis, in their order), else the batch program's schedule
+    (10 MPa steps, then finer ones down to 0.1 MPa) from P_start (a number,
+    or the column P_MPa or P_bar when P_start is "column"), and without
+    P_start from each analysis' own saturation pressure (a melt inclusion's
+    contents are both dissolved and total there).  open_fraction: the
+    fraction of the fluid exsolved at a step that is removed before the
+    next (0: closed system, 1: open).  T: degrees C (or K), or the column."""
+    _check_units(pressure_unit, temperature_unit)
+    a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
+    t = a.temperature(T, temperature_unit)
+    h2o, co2 = a.values["H2O"] / 100.0, a.values["CO2"] / 1e6
+    melts = a.melts()
+    if pressures is not None:
+        schedule = _pressures_Pa(pressures, pressure_unit)
+        starts = [None] * a.n
+    elif P_start is None:
+        sat = a.calculate(_kemtrav.saturation_pressure_arrays, t[0], h2o, co2, messages=False, threads=threads)
+        starts = [p if STATUS_NAMES[s] == "ok" else None for p, s in zip(sat["pressure_Pa"], sat["status"])]
+        schedule = None
+    else:
+        starts = list(a.pressure(None if isinstance(P_start, str) and P_start == "column" else P_start,
+                                 pressure_unit)[0])
+        schedule = None
+
+    def task(i):
+        if schedule is None and starts[i] is None:
+            return []  # no saturation pressure to start from: an empty path
+        steps = schedule if schedule is not None else _kemtrav.standard_decompression_pressures(float(starts[i]))
+        try:
+            return _kemtrav.decompression_path(melts[i], float(t[0][i]), float(h2o[i]), float(co2[i]), steps,
+                                               float(open_fraction))
+        except ValueError as e:
+            raise TableError(f"row {a.df.index[i]!r}: {e}") from None
+
+    states = _run([lambda i=i: task(i) for i in range(a.n)], threads, progress, "decompression paths")
+    return _long_table(a, states, lambda s: _state_columns(s, pressure_unit, temperature_unit))
+
+
+def temperature_paths(df: pd.DataFrame, P=None, *, temperatures, open_fraction=0.0, pressure_unit="MPa",
+                      temperature_unit="C", fe3_over_fe_total=None, ignore=(), threads=0,
+                      progress=None) -> pd.DataFrame:
+    """The heating or cooling path of each analysis at pressure P (or the
+    column P_MPa or P_bar) over `temperatures` (degrees C or K, in their
+    order), its H2O and CO2 the totals at the start."""
+    _check_units(pressure_unit, temperature_unit)
+    a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
+    p = a.pressure(P, pressure_unit)
+    h2o, co2 = a.values["H2O"] / 100.0, a.values["CO2"] / 1e6
+    ts = [float(v) + (273.15 if temperature_unit == "C" else 0.0)
+          for v in np.atleast_1d(np.asarray(temperatures, dtype=float))]
+    if not ts:
+        raise ValueError("no temperatures")
+    melts = a.melts()
+
+    def task(i):
+        try:
+            return _kemtrav.temperature_path(melts[i], float(p[0][i]), float(h2o[i]), float(co2[i]), ts,
+                                             float(open_fraction))
+        except ValueError as e:
+            raise TableError(f"row {a.df.index[i]!r}: {e}") from None
+
+    states = _run([lambda i=i: task(i) for i in range(a.n)], threads, progress, "temperature paths")
+    return _long_table(a, states, lambda s: _state_columns(s, pressure_unit, temperature_unit))
+
+
+def isobars(df: pd.DataFrame, P, T=None, *, points=21, pressure_unit="MPa", temperature_unit="C",
+            fe3_over_fe_total=None, ignore=(), threads=0, progress=None) -> pd.DataFrame:
+    """The isobars of each analysis' melt: for every pressure of P (a number
+    or a list), `points` fluid compositions from pure H2O to pure CO2 and the
+    dissolved H2O and CO2 saturated with each.  The table's H2O and CO2, if
+    any, are not used."""
+    _check_units(pressure_unit, temperature_unit)
+    a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, need_volatiles=False)
+    t = a.temperature(T, temperature_unit)
+    melts = a.melts()
+    pressures = _pressures_Pa(P, pressure_unit)
+    if int(points) < 2:
+        raise ValueError("an isobar has at least 2 points")
+
+    def task(i):
+        out = []
+        for p in pressures:
+            out.extend(_kemtrav.isobar(melts[i], p, float(t[0][i]), int(points), 1))
+        return out
+
+    curves = _run([lambda i=i: task(i) for i in range(a.n)], threads, progress, "isobars")
+    return _long_table(a, curves, lambda c: _curve_columns(c, pressure_unit, temperature_unit), "point")
+
+
+def isopleths(df: pd.DataFrame, XH2O_fluid, T=None, *, pressures, pressure_unit="MPa", temperature_unit="C",
+              fe3_over_fe_total=None, ignore=(), threads=0, progress=None) -> pd.DataFrame:
+    """The isopleths of each analysis' melt: for every fluid H2O mole
+    fraction of XH2O_fluid (a number or a list), the dissolved H2O and CO2
+    saturated with that fluid at each of `pressures`."""
+    _check_units(pressure_unit, temperature_unit)
+    a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, need_volatiles=False)
+    t = a.temperature(T, temperature_unit)
+    melts = a.melts()
+    ps = _pressures_Pa(pressures, pressure_unit)
+    xs = [float(x) for x in np.atleast_1d(np.asarray(XH2O_fluid, dtype=float))]
+
+    def task(i):
+        out = []
+        for x in xs:
+            out.extend(_kemtrav.isopleth(melts[i], x, float(t[0][i]), ps, 1))
+        return out
+
+    curves = _run([lambda i=i: task(i) for i in range(a.n)], threads, progress, "isopleths")
+    return _long_table(a, curves, lambda c: _curve_columns(c, pressure_unit, temperature_unit), "point")
