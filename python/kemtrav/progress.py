@@ -29,5 +29,5 @@ def progress_bar(show, *, total, unit, desc, long_run=LONG_RUN):
     if not show:
         yield _NoBar()
         return
-    with tqdm(total=total, unit=unit, desc=desc, unit_scale=True, file=sys.stderr, dynamic_ncols=True) as bar:
+    with tqdm(total=total, unit=unit, desc=desc, unit_scale=total >= 100_000, file=sys.stderr, dynamic_ncols=True) as bar:
         yield bar

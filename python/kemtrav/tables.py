@@ -395,7 +395,9 @@ def read_table(path, sheet=0) -> pd.DataFrame:
 
 def write_table(df: pd.DataFrame, path) -> None:
     """A table as CSV (floats as the shortest text that reads back to the
-    same number) or, for a name ending in .xlsx, as an Excel workbook."""
+    same number) or, for a name ending in .xlsx, as an Excel workbook (its
+    cells hold numbers to 16 significant digits, NaN as an empty cell: use
+    CSV for results to the last bit)."""
     if pathlib.Path(str(path)).suffix.lower() in EXCEL_SUFFIXES:
         df.to_excel(path, index=False, engine="openpyxl")
     else:

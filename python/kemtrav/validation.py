@@ -1,12 +1,14 @@
 """The model against published H2O-CO2 solubility experiments.
 
 The saturation pressure of every experiment of the table of published
-experiments (the project's shared data folder, experiments.csv, whose README
-gives the sources) from its measured dissolved H2O (wt %) and
-CO2 (ppm) at its temperature (K), with its oxides as given (Fe2O3 and FeO
-as published); an empty H2O or CO2 cell (not measured) is read as 0.  The
-statistics are of ln(P_model / P_exp) over the experiments whose model
-pressure is finite and positive.
+experiments (the package's data/experiments.csv, a copy of the project's
+data/experiments.csv, whose README gives the columns and the sources) from
+its measured dissolved H2O (wt %) and CO2 (ppm) at its temperature (K),
+with its oxides as given (Fe2O3 and FeO as published); an empty H2O or CO2
+cell (not measured) is read as 0.  The statistics are of
+ln(P_model / P_exp) over the experiments whose model pressure is finite and
+positive.  validation_figure draws the model pressures against the
+experimental ones.
 """
 
 from __future__ import annotations
@@ -20,24 +22,25 @@ import pandas as pd
 
 from . import _kemtrav
 
-def _shared_table():
-    """shared/data/experiments.csv beside the checkout this package was built from."""
-    here = pathlib.Path(__file__).resolve()
-    for folder in here.parents:
-        candidate = folder.parent / "shared" / "data" / "experiments.csv"
-        if candidate.is_file():
-            return candidate
-    return here.parents[2].parent / "shared" / "data" / "experiments.csv"
+
+def _package_table():
+    """The package's data/experiments.csv; from the source tree, where the
+    package has no copy, the project's data/experiments.csv."""
+    here = pathlib.Path(__file__).resolve().parent
+    packaged = here / "data" / "experiments.csv"
+    if packaged.is_file():
+        return packaged
+    return here.parents[1] / "data" / "experiments.csv"
 
 
-DATA = _shared_table()
+DATA = _package_table()
 OXIDES = list(_kemtrav.OXIDES)
 LN2, LN3 = math.log(2.0), math.log(3.0)
 
 
 def experiments_path(path=None) -> pathlib.Path:
     """The table of experiments: the given path, else $KEMTRAV_EXPERIMENTS,
-    else shared/data/experiments.csv beside the checkout."""
+    else the package's data/experiments.csv (DATA)."""
     if path is None:
         path = os.environ.get("KEMTRAV_EXPERIMENTS") or DATA
     path = pathlib.Path(path)
@@ -109,3 +112,99 @@ def report(rows: pd.DataFrame) -> str:
                      "P_model_MPa", "status", "ln_ratio"]]
     lines.append(w.to_string(index=False, formatters={"ln_ratio": "{:+.3f}".format, "P_model_MPa": "{:.1f}".format}))
     return "\n".join(lines) + "\n"
+
+
+# Groups of the figure's panels in drawing order: (column, title, [(value, label, colour)]).
+FIGURE_PANELS = {
+    "fluid": ("by fluid", [("H2O", "H$_2$O", "C0"), ("CO2", "CO$_2$", "C3"),
+                           ("mixed", "mixed H$_2$O–CO$_2$", "C2")]),
+    "comp_class": ("by composition class", [("basalt", "basalt", "C0"), ("andesite", "andesite", "C1"),
+                                            ("dacite", "dacite", "C4"), ("rhyolite", "rhyolite", "C3"),
+                                            ("alkaline", "alkaline", "C2")]),
+}
+
+
+def _pressure_limits(*columns, margin=1.6):
+    """The range of the finite positive pressures of the columns, widened by margin on both sides."""
+    values = np.concatenate([np.asarray(c, dtype=float) for c in columns])
+    values = values[np.isfinite(values) & (values > 0)]
+    if values.size == 0:
+        return 0.1, 1000.0
+    return values.min() / margin, values.max() * margin
+
+
+def _signed(x, digits=3):
+    """x with a sign and a typographic minus."""
+    return f"{x:+.{digits}f}".replace("-", "\u2212")
+
+
+def validation_figure(rows: pd.DataFrame, by=("fluid", "comp_class")):
+    """Model saturation pressure against experimental pressure (MPa, log-log)
+    of the rows of model_pressures: one panel per column of by (fluid,
+    comp_class), points coloured by group with the group's n and share
+    within a factor 2 in the legend, the 1:1 line, dashed lines at a factor
+    2, and in a box the statistics of all rows (n, median ln ratio, share
+    within a factor 2) with the number left out (no finite positive model
+    pressure, not drawn). Points whose status is not ok are drawn as
+    crosses. Returns a matplotlib Figure (Agg, no pyplot state)."""
+    from matplotlib.figure import Figure
+    from matplotlib.lines import Line2D
+
+    by = [by] if isinstance(by, str) else list(by)
+    p_exp = rows["P_MPa"].to_numpy(dtype=float)
+    p_model = rows["P_model_MPa"].to_numpy(dtype=float)
+    drawn = np.isfinite(p_model) & (p_model > 0) & np.isfinite(p_exp) & (p_exp > 0)
+    ok = (rows["status"].astype(str) == "ok").to_numpy() if "status" in rows else np.ones(len(rows), bool)
+    stats = statistics(rows["ln_ratio"])
+    lo, hi = _pressure_limits(p_exp[drawn], p_model[drawn])
+
+    fig = Figure(figsize=(6.2 * len(by) + 0.4, 6.4), layout="constrained")
+    axes = np.atleast_1d(fig.subplots(1, len(by), sharex=True, sharey=True))
+    line = np.array([lo, hi])
+    for ax, column in zip(axes, by):
+        title, groups = FIGURE_PANELS.get(column, (f"by {column}", None))
+        if groups is None:
+            values = sorted(str(v) for v in rows[column].unique())
+            groups = [(v, v, f"C{i % 10}") for i, v in enumerate(values)]
+        ax.plot(line, line, "-", color="k", lw=1.0, zorder=1)
+        ax.plot(line, 2 * line, "--", color="0.4", lw=0.9, zorder=1)
+        ax.plot(line, line / 2, "--", color="0.4", lw=0.9, zorder=1)
+        groups_shown = []
+        for value, label, colour in groups:
+            member = (rows[column].astype(str) == value).to_numpy()
+            if not member.any():
+                continue
+            s = statistics(rows.loc[member, "ln_ratio"])
+            good, bad = member & drawn & ok, member & drawn & ~ok
+            ax.scatter(p_exp[good], p_model[good], s=16, color=colour, alpha=0.75, edgecolors="k",
+                       linewidths=0.3, zorder=3)
+            ax.scatter(p_exp[bad], p_model[bad], s=30, color=colour, marker="x", linewidths=1.2, zorder=4)
+            within = f": {s['within_2']:.0%} within ×2" if s["n"] else ""
+            groups_shown.append(Line2D([], [], ls="none", marker="o", ms=5, color=colour, mec="k", mew=0.3,
+                                       label=f"{label} ({s['n']}){within}"))
+        # The statistics of all rows, the groups and the key to the lines in one box, upper left, where
+        # (above the 1:1 line at low pressures) there are no points.
+        keys = [Line2D([], [], color="k", lw=1.0, label="1:1"),
+                Line2D([], [], color="0.4", lw=0.9, ls="--", label="factor 2")]
+        if (drawn & ~ok).any():
+            keys.append(Line2D([], [], ls="none", marker="x", ms=6, mew=1.2, color="0.3",
+                               label=f"solver did not converge: {int((drawn & ~ok).sum())}"))
+        summary = (f"n = {stats['n']} (left out, no model P: {len(rows) - stats['n']})\n"
+                   f"median ln(P$_{{model}}$/P$_{{exp}}$) = {_signed(stats['median'])}\n"
+                   f"within a factor 2: {stats['within_2']:.1%}")
+        legend = ax.legend(handles=groups_shown + keys, loc="upper left", fontsize=8, title=summary,
+                           title_fontsize=8.5, alignment="left", framealpha=0.92, edgecolor="0.6")
+        legend.set_zorder(5)
+        ax.set_xscale("log")
+        ax.set_yscale("log")
+        ax.set_xlim(lo, hi)
+        ax.set_ylim(lo, hi)
+        ax.set_box_aspect(1)
+        ax.grid(True, which="major", lw=0.4, alpha=0.5)
+        ax.set_title(title, fontsize=10)
+        ax.set_xlabel("experimental pressure (MPa)")
+        ax.tick_params(labelleft=True)
+    axes[0].set_ylabel("model saturation pressure (MPa)")
+    fig.suptitle(f"Saturation pressure of {len(rows)} published H$_2$O–CO$_2$ solubility experiments: "
+                 "model against experiment", fontsize=11)
+    return fig

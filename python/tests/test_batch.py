@@ -125,3 +125,63 @@ def test_curves_and_paths():
     assert totals == sorted(totals, reverse=True) and totals[-1] < 0.04
     temps = kemtrav.standard_temperatures(1473.15, -50.0, 1273.15)
     assert [r.temperature_K for r in kemtrav.temperature_path(BASALT, 1e8, 0.03, 0.005, temps)] == temps
+
+
+# The array forms: melts from an (n, 10) matrix of oxides, results as numpy
+# arrays named by the library's fields (fluid. and properties. flattened).
+OXIDE_MATRIX = np.array([[m.contents[ox] for ox in kemtrav.OXIDES] for m in MELTS])
+
+
+ARRAY_CASES = {
+    "state": (lambda th: kemtrav.saturation_state_arrays(OXIDE_MATRIX, P, T, H2O, CO2, threads=th),
+              lambda: kemtrav.saturation_state_batch(MELTS, P, T, H2O, CO2, 1)),
+    "pressure": (lambda th: kemtrav.saturation_pressure_arrays(OXIDE_MATRIX, T, H2O, CO2, threads=th),
+                 lambda: kemtrav.saturation_pressure_batch(MELTS, T, H2O, CO2, 1)),
+    "fluid": (lambda th: kemtrav.dissolved_at_fluid_arrays(OXIDE_MATRIX, P, T, X, threads=th),
+              lambda: kemtrav.dissolved_at_fluid_batch(MELTS, P, T, X, 1)),
+}
+
+
+@pytest.mark.parametrize("kind", ARRAY_CASES)
+def test_array_results_equal_the_result_objects(kind):
+    arrays, objects = ARRAY_CASES[kind]
+    want = objects()
+    for threads in (1, 4):
+        got = arrays(threads)
+        assert set(got) >= {"pressure_Pa", "temperature_K", "status", "messages", "fluid_h2o_mole_fraction"}
+        for i, r in enumerate(want):
+            for name, value in fields(r).items():
+                key = name.replace("fluid.", "fluid_").replace("properties.", "")
+                if key == "status":
+                    assert kemtrav.STATUS_NAMES[got["status"][i]] == value
+                elif key == "messages":
+                    assert got["messages"][i] == value
+                else:
+                    assert same_double(got[key][i], value), (i, key)
+
+
+def test_array_total_iron_equals_the_total_iron_melt():
+    rows = np.array([[76.5, 0.08, 12.5, 0.0, 1.1, 0.05, 0.05, 0.6, 3.9, 4.8]] * 3)
+    got = kemtrav.saturation_pressure_arrays(rows, 1173.15, [0.05, 0.03, 0.01], 0.0002, total_iron=True,
+                                             fe3_over_fe_total=np.array([0.0, 0.3, 0.6]), messages=False)
+    assert "messages" not in got
+    for i, ratio in enumerate((0.0, 0.3, 0.6)):
+        melt = kemtrav.Melt(SiO2=76.5, TiO2=0.08, Al2O3=12.5, FeOT=1.1, MnO=0.05, MgO=0.05, CaO=0.6, Na2O=3.9,
+                            K2O=4.8, fe3_over_fe_total=ratio)
+        want = kemtrav.saturation_pressure(melt, 1173.15, [0.05, 0.03, 0.01][i], 0.0002)
+        assert same_double(got["pressure_Pa"][i], want.pressure_Pa)
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda: kemtrav.saturation_pressure_arrays(np.ones((3, 9)), 1473.15, 0.02, 0.001), "shape"),
+    (lambda: kemtrav.saturation_pressure_arrays(np.ones(10), 1473.15, 0.02, 0.001), "shape"),
+    (lambda: kemtrav.saturation_pressure_arrays(np.ones((3, 10)), [1473.15] * 2, 0.02, 0.001), "2 values for 3"),
+    (lambda: kemtrav.saturation_pressure_arrays(np.ones((2, 10)), 1473.15, 0.02, 0.001, total_iron=True),
+     "Fe2O3 column must be 0"),
+    (lambda: kemtrav.saturation_state_arrays(np.vstack([np.ones(10), -np.ones(10)]), 2e8, 1473.15, 0.02, 0.001),
+     "melt 1: "),
+    (lambda: kemtrav.dissolved_at_fluid_arrays(np.ones((2, 10)), 2e8, 1473.15, 1.5), ""),
+])
+def test_array_forms_check_their_inputs(call, message):
+    with pytest.raises(ValueError, match=message):
+        call()

@@ -29,6 +29,18 @@ def run(*args, cwd):
     ("satp", ["--T-K", "1473.15", "--kelvin", "--bar", "--fe3-fet", "0.2"], kemtrav.saturation_pressure,
      dict(T=1473.15, temperature_unit="K", pressure_unit="bar", fe3_over_fe_total=0.2)),
     ("state", ["--P-MPa", "150", "--T-C", "1150"], kemtrav.saturation_state, dict(P=150, T=1150)),
+    ("state", ["--P-bar", "1500", "--T-K", "1423.15"], kemtrav.saturation_state, dict(P=150, T=1150)),
+    ("fluid", ["--P-MPa", "150", "--T-C", "1150", "--xh2o", "0.7"], kemtrav.tables.dissolved_at_fluid,
+     dict(P=150, T=1150, XH2O_fluid=0.7)),
+    ("mc", ["--T-C", "1200", "--sd", "SiO2=0.5", "--sd", "H2O=5%", "--draws", "50", "--seed", "3",
+            "--percentiles", "10,50,90"], kemtrav.monte_carlo_saturation_pressure,
+     dict(T=1200, sd={"SiO2": 0.5, "H2O": "5%"}, draws=50, seed=3, percentiles=(10, 50, 90))),
+    ("path", ["--T-C", "1200", "--open-fraction", "0.5"], kemtrav.decompression_paths,
+     dict(T=1200, open_fraction=0.5)),
+    ("path", ["--T-C", "1200", "--P-start-bar", "2000", "--bar"], kemtrav.decompression_paths,
+     dict(T=1200, P_start=2000, pressure_unit="bar")),
+    ("isobars", ["--T-C", "1200", "--P-MPa", "50,200", "--points", "4"], kemtrav.isobars,
+     dict(P=[50, 200], T=1200, points=4)),
 ])
 def test_cli_writes_the_table_results(tmp_path: pathlib.Path, command, options, function, kwargs):
     (tmp_path / "analyses.csv").write_text(CSV)
@@ -37,6 +49,45 @@ def test_cli_writes_the_table_results(tmp_path: pathlib.Path, command, options, 
     got = kemtrav.read_table(tmp_path / "results.csv")
     want = function(kemtrav.read_table(tmp_path / "analyses.csv"), **kwargs)
     pd.testing.assert_frame_equal(got.fillna(""), want.fillna(""), check_dtype=False, rtol=0, atol=0)
+
+
+def test_cli_writes_excel_and_reads_a_sheet(tmp_path: pathlib.Path):
+    pytest.importorskip("openpyxl")
+    (tmp_path / "analyses.csv").write_text(CSV)
+    done = run("satp", "analyses.csv", "--T-C", "1200", "-o", "results.xlsx", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    book = kemtrav.read_table(tmp_path / "results.xlsx")
+    want = kemtrav.saturation_pressure(kemtrav.read_table(tmp_path / "analyses.csv"), T=1200)
+    # A workbook holds its numbers as 16 significant digits (CSV keeps every bit).
+    pd.testing.assert_frame_equal(book.fillna(""), want.fillna(""), check_dtype=False, rtol=1e-15, atol=0)
+    # A workbook of analyses on its second sheet, by name and by number.
+    analyses = kemtrav.read_table(tmp_path / "analyses.csv")
+    with pd.ExcelWriter(tmp_path / "analyses.xlsx", engine="openpyxl") as book:
+        pd.DataFrame({"note": ["cover"]}).to_excel(book, sheet_name="about", index=False)
+        analyses.to_excel(book, sheet_name="inclusions", index=False)
+    want = kemtrav.saturation_state(analyses, P=100, T=1200).to_csv(index=False)
+    for sheet in ("inclusions", "1"):
+        again = run("state", "analyses.xlsx", "--sheet", sheet, "--P-MPa", "100", "--T-C", "1200", cwd=tmp_path)
+        assert again.returncode == 0, again.stderr
+        assert again.stdout == want
+
+
+@pytest.mark.parametrize("args, message", [
+    (["mc", "analyses.csv", "--T-C", "1200", "--sd", "SiO2"], "NAME=VALUE"),
+    (["mc", "analyses.csv", "--T-C", "1200", "--sd", "SiO2=x"], "a number or a percentage"),
+    (["mc", "analyses.csv", "--T-C", "1200", "--sd", "SiO2=1", "--sd", "SiO2=2"], "given twice"),
+    (["mc", "analyses.csv", "--T-C", "1200", "--sd", "P2O5=1"], "none of the columns"),
+    (["isobars", "analyses.csv", "--T-C", "1200", "--P-MPa", "50,abc"], "comma-separated"),
+    (["isobars", "analyses.csv", "--T-C", "1200"], "--P-MPa"),
+    (["fluid", "analyses.csv", "--T-C", "1200", "--P-MPa", "100"], "fluid composition"),
+    (["satp", "missing.csv", "--T-C", "1200"], "missing.csv"),
+])
+def test_cli_reports_bad_arguments(tmp_path: pathlib.Path, args, message):
+    (tmp_path / "analyses.csv").write_text(CSV)
+    done = run(*args, cwd=tmp_path)
+    assert done.returncode in (1, 2), (args, done.stdout)
+    assert message in done.stderr
+    assert done.stdout == ""
 
 
 def test_cli_reports_a_bad_table(tmp_path: pathlib.Path):

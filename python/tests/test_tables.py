@@ -140,3 +140,70 @@ def test_conditions_from_columns():
         assert out["H2O_melt_wt"].iloc[i] == one["H2O_melt_wt"].iloc[0]
         assert out["XH2O_fluid"].iloc[i] == one["XH2O_fluid"].iloc[0]
     np.testing.assert_allclose(out["P_MPa"], [200.0, 50.0], rtol=1e-15)
+
+
+openpyxl = pytest.importorskip("openpyxl")
+
+
+def _workbook(path, rows, sheet="analyses"):
+    """An Excel workbook written cell by cell (numbers as numbers, text as text)."""
+    book = openpyxl.Workbook()
+    ws = book.active
+    ws.title = sheet
+    for row in rows:
+        ws.append(row)
+    book.save(path)
+
+
+def test_an_excel_sheet_reads_as_the_csv_table(tmp_path):
+    df = table(BASALT, Sample="MI-7")
+    rows = [list(df.columns)] + df.values.tolist()
+    _workbook(tmp_path / "analyses.xlsx", rows)
+    book = kemtrav.read_table(tmp_path / "analyses.xlsx")
+    pd.testing.assert_frame_equal(results(book), results(df))
+    assert list(book["Sample"]) == ["MI-7", "MI-7"]
+    # A second sheet, by name; results written back as a workbook.
+    out = tmp_path / "results.xlsx"
+    kemtrav.write_table(kemtrav.saturation_pressure(book, T=1150), out)
+    again = kemtrav.read_table(out)
+    pd.testing.assert_frame_equal(again[RESULT_COLUMNS], results(df), check_dtype=False)
+
+
+@pytest.mark.parametrize("cell, sheet, message", [
+    ("n.d.", "analyses", "column 'MgO', row 1: text 'n.d.'"),
+    (None, "analyses", "column 'MgO', row 1: an empty cell"),
+    (7.8, "no such sheet", "no such sheet"),
+])
+def test_excel_sheets_that_cannot_be_read(tmp_path, cell, sheet, message):
+    df = table(BASALT)
+    rows = [list(df.columns)] + df.values.tolist()
+    rows[2][list(df.columns).index("MgO")] = cell
+    _workbook(tmp_path / "bad.xlsx", rows)
+    with pytest.raises(TableError, match=message):
+        kemtrav.saturation_pressure(kemtrav.read_table(tmp_path / "bad.xlsx", sheet=sheet), T=1150)
+
+
+@pytest.mark.parametrize("name, content", [("old.xls", b"\xd0\xcf\x11\xe0"), ("fake.xlsx", b"Sample,SiO2\n")])
+def test_files_that_are_no_workbook(tmp_path, name, content):
+    (tmp_path / name).write_bytes(content)
+    with pytest.raises(TableError, match=name):
+        kemtrav.read_table(tmp_path / name)
+
+
+@pytest.mark.parametrize("function, args", [
+    (kemtrav.saturation_pressure, dict(T=1150)),
+    (kemtrav.saturation_state, dict(P=120, T=1150)),
+    (kemtrav.tables.dissolved_at_fluid, dict(P=120, XH2O_fluid=0.6, T=1150)),
+])
+def test_the_progress_bar_runs_in_chunks_with_the_same_numbers(monkeypatch, capsys, function, args):
+    rng = np.random.default_rng(3)
+    df = pd.DataFrame([BASALT] * 11).assign(H2O=rng.uniform(0.5, 5, 11), CO2=rng.uniform(0, 2000, 11))
+    whole = function(df, **args)
+    monkeypatch.setattr(kemtrav.tables, "CHUNK_ROWS", 4)
+    chunked = function(df, **args, progress=True)
+    pd.testing.assert_frame_equal(chunked, whole, check_exact=True)
+    assert "11/11" in capsys.readouterr().err
+    # A bad melt in the third chunk is named by its row in the whole table.
+    df.loc[9, "SiO2"] = -1.0
+    with pytest.raises(TableError, match="row 9"):
+        function(df, **args, progress=True)

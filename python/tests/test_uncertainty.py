@@ -109,3 +109,22 @@ def test_other_percentiles_and_bar():
                                                   percentiles=(5, 95))
     for q in ("5", "95"):
         assert all(math.isclose(b, m * 10, rel_tol=1e-12) for b, m in zip(mc[f"P_bar_p{q}"], mpa[f"P_MPa_p{q}"]))
+
+
+def test_any_part_of_a_table_draws_as_the_whole(monkeypatch, capsys):
+    # Each analysis has its own stream (seed, position): parts of the table,
+    # given their first row, and smaller batches of the library give the
+    # whole table's rows bit for bit.
+    df = pd.concat([table()] * 3, ignore_index=True)
+    kwargs = dict(sd=SD, draws=40, seed=21)
+    whole = kemtrav.monte_carlo_saturation_pressure(df, 1200, **kwargs)
+    parts = pd.concat([kemtrav.monte_carlo_saturation_pressure(df.iloc[a:b], 1200, first_row=a, **kwargs)
+                       for a, b in ((0, 2), (2, 7), (7, 9))])
+    pd.testing.assert_frame_equal(parts, whole, check_exact=True)
+    monkeypatch.setattr(kemtrav.uncertainty, "BATCH_CALCULATIONS", 100)
+    batched = kemtrav.monte_carlo_saturation_pressure(df, 1200, progress=True, **kwargs)
+    pd.testing.assert_frame_equal(batched, whole, check_exact=True)
+    assert "360/360" in capsys.readouterr().err
+    # The same rows at other positions are drawn differently.
+    shifted = kemtrav.monte_carlo_saturation_pressure(df, 1200, first_row=1, **kwargs)
+    assert not np.array_equal(shifted[PCT].to_numpy(), whole[PCT].to_numpy())

@@ -1,10 +1,16 @@
 """The validation against experiments: the model pressures of the package's
-experiments are the batch program's (to its printed 0.1 MPa), and the
-statistics follow from the program's own rows."""
+experiments are the batch program's (to its printed 0.1 MPa), the
+statistics follow from the program's own rows, the figure; the table of
+experiments (data/experiments.csv), its README and the script that brings
+it in (scripts/import-experiments)."""
 
+import collections
+import csv
 import math
 import os
 import pathlib
+import re
+import shutil
 import subprocess
 import sys
 
@@ -16,7 +22,8 @@ from kemtrav import validation
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 PROGRAM = pathlib.Path(os.environ.get("KEMTRAV_BIN", ROOT / "build" / "driver" / "kemtrav"))
-DATA = ROOT / ".." / "shared" / "data" / "experiments.csv"
+DATA = ROOT / "data" / "experiments.csv"
+SHARED = ROOT / ".." / "shared" / "data" / "experiments.csv"
 OXIDES = ["SiO2", "TiO2", "Al2O3", "Fe2O3", "FeO", "MnO", "MgO", "CaO", "Na2O", "K2O"]
 
 
@@ -122,3 +129,148 @@ def test_the_command_prints_the_statistics_and_writes_the_rows(tmp_path, rows):
         assert by in done.stdout
     assert "The 10 worst:" in done.stdout
     assert len(done.stdout.split("The 10 worst:")[1].strip().splitlines()) == 11
+
+
+def validate(*args, cwd):
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
+    return subprocess.run([sys.executable, "-m", "kemtrav", "validate", "--experiments", str(DATA), *args],
+                          capture_output=True, text=True, cwd=cwd, env=env, timeout=600)
+
+
+def test_the_package_carries_the_table():
+    assert validation.DATA.is_file()
+    assert validation.DATA.read_bytes() == DATA.read_bytes()
+
+
+def test_the_figure_command_writes_png_and_svg(tmp_path):
+    done = validate("--figure", "v.png", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    assert "The 10 worst:" in done.stdout
+    png = (tmp_path / "v.png").read_bytes()
+    assert png[:8] == b"\x89PNG\r\n\x1a\n" and len(png) > 20000
+    done = validate("--figure", "v.SVG", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    svg = (tmp_path / "v.SVG").read_text(encoding="utf-8")
+    assert "<svg" in svg and svg.rstrip().endswith("</svg>")
+
+
+@pytest.mark.parametrize("name", ["v.pdf", "v", "v.png.txt"])
+def test_the_figure_command_refuses_other_extensions(tmp_path, name):
+    done = validate("--figure", name, "--csv", "rows.csv", cwd=tmp_path)
+    assert done.returncode == 1
+    assert name in done.stderr and ".png or .svg" in done.stderr
+    assert list(tmp_path.iterdir()) == []  # refused before anything is calculated or written
+
+
+def test_the_figure_draws_every_row_with_a_model_pressure(rows):
+    left_out = rows.copy()
+    left_out.loc[left_out.index[:3], "P_model_MPa"] = [math.nan, 0.0, math.inf]
+    left_out.loc[left_out.index[:3], "ln_ratio"] = math.nan
+    fig = validation.validation_figure(left_out)
+    from matplotlib.backends.backend_agg import FigureCanvasAgg
+    renderer = FigureCanvasAgg(fig).get_renderer()
+    fig.draw(renderer)  # the layout, as when saved
+    assert len(fig.axes) == 2
+    for ax in fig.axes:
+        points = np.concatenate([c.get_offsets() for c in ax.collections])
+        assert len(points) == len(rows) - 3
+        assert ax.get_xscale() == ax.get_yscale() == "log"
+        lo, hi = ax.get_xlim()
+        assert lo <= points.min() and points.max() <= hi and ax.get_ylim() == (lo, hi)
+        legends = [a for a in ax.get_children() if type(a).__name__ == "Legend"]
+        texts = " ".join(t.get_text() for lg in legends for t in [lg.get_title(), *lg.get_texts()])
+        assert f"n = {len(rows) - 3} (left out, no model P: 3)" in texts
+        for lg in legends:  # inside the axes
+            box, frame = lg.get_window_extent(renderer), ax.get_window_extent(renderer)
+            assert frame.x0 <= box.x0 and box.x1 <= frame.x1 and frame.y0 <= box.y0 and box.y1 <= frame.y1
+
+
+# The table of experiments and its README.
+
+def _study(reference):
+    """A study's name without the punctuation in which spellings differ."""
+    s = reference.replace('("This study" in sheet)', "")
+    s = re.sub(r"[().,]", " ", s).replace("&", " and ")
+    s = re.sub(r"(\D)(\d{4})", r"\1 \2", s)
+    return " ".join(s.split()).lower()
+
+
+def test_the_readme_lists_every_study_with_its_experiments(experiments):
+    text = (ROOT / "data" / "README.md").read_text(encoding="utf-8")
+    listed, total = {}, None
+    for line in text.splitlines():
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if len(cells) == 5 and cells[1].isdigit():
+            listed[_study(cells[0])] = (int(cells[1]), *(int(c) if c else 0 for c in cells[2:]))
+        elif cells[0].startswith("**all"):
+            total = [int(c.strip("*")) for c in cells[1:]]
+    counted = collections.defaultdict(collections.Counter)
+    for ref, fluid in zip(experiments["reference"], experiments["fluid"]):
+        counted[_study(ref)][fluid] += 1
+    assert listed == {k: (sum(c.values()), c["H2O"], c["CO2"], c["mixed"]) for k, c in counted.items()}
+    assert total == [len(experiments), *(int((experiments["fluid"] == f).sum()) for f in ("H2O", "CO2", "mixed"))]
+    assert f"**all {len(counted)}**" in text
+
+
+# scripts/import-experiments, run in a copy of the project layout.
+
+HEADER = ["exp_id", "source", "fluid", "dataset", "notes"]
+CLEANED = [  # (source, dataset) in, (source, dataset) out
+    (("Pkg Some_File.xlsx / Sheet_A (a set, 1998) | Author 1995a", "Pkg Some_File.xlsx / Sheet_A (a set, 1998)"),
+     ("Sheet_A (a set, 1998) | Author 1995a", "Sheet_A (a set, 1998)")),
+    (("Pkg Other.xlsx / Sheet_B | Author & Other 1990", "Pkg Other.xlsx / Sheet_B"),
+     ("Sheet_B | Author & Other 1990", "Sheet_B")),
+    (("Pkg Supplement/Data/alkaline.xlsx | Author et al. (2016)", "Pkg Supplement/Data/alkaline.xlsx"),
+     ("alkaline melts set | Author et al. (2016)", "alkaline melts set")),
+    (("Sheet_C | Author 2001", "Sheet_C"), ("Sheet_C | Author 2001", "Sheet_C")),
+]
+
+
+def _import(tmp_path, rows):
+    """Runs a copy of the script on rows (lists of cells) as ../shared/data/experiments.csv."""
+    project, shared = tmp_path / "project", tmp_path / "shared" / "data"
+    (project / "scripts").mkdir(parents=True)
+    shared.mkdir(parents=True)
+    shutil.copy(ROOT / "scripts" / "import-experiments", project / "scripts")
+    with open(shared / "experiments.csv", "w", encoding="utf-8", newline="") as f:
+        csv.writer(f).writerows([HEADER] + rows)
+    done = subprocess.run(["/usr/bin/python3", str(project / "scripts" / "import-experiments")],
+                          capture_output=True, text=True, timeout=60)
+    return done, (shared / "experiments.csv").read_bytes(), project / "data" / "experiments.csv"
+
+
+def test_the_import_strips_the_spreadsheet_prefix_and_keeps_the_rest(tmp_path):
+    rows = [[f"E{i}", src, "mixed", ds, 'with "quotes", a comma'] for i, ((src, ds), _) in enumerate(CLEANED)]
+    done, source, target = _import(tmp_path, rows)
+    assert done.returncode == 0, done.stderr
+    expected = [HEADER] + [[f"E{i}", src, "mixed", ds, 'with "quotes", a comma']
+                           for i, (_, (src, ds)) in enumerate(CLEANED)]
+    written = target.read_bytes()
+    assert list(csv.reader(written.decode("utf-8").splitlines())) == expected
+    assert written.count(b"\r\n") == source.count(b"\r\n") == len(expected)  # line ends kept
+    assert b'"with ""quotes"", a comma"' in written  # quoting kept
+
+
+@pytest.mark.parametrize("notes", ["from the Pkg sheet", "see file.xlsx"])
+def test_the_import_refuses_a_left_over_name(tmp_path, notes):
+    (src, ds), _ = CLEANED[0]
+    done, _, target = _import(tmp_path, [["E1", src, "H2O", ds, notes]])
+    assert done.returncode != 0
+    assert not target.exists()
+
+
+def test_the_table_is_the_import_of_the_shared_compilation(tmp_path):
+    if not SHARED.is_file():
+        pytest.skip(f"{SHARED} is not there")
+    project = tmp_path / "project"
+    (project / "scripts").mkdir(parents=True)
+    shutil.copy(ROOT / "scripts" / "import-experiments", project / "scripts")
+    done = subprocess.run(["/usr/bin/python3", str(project / "scripts" / "import-experiments"), str(SHARED)],
+                          capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert (project / "data" / "experiments.csv").read_bytes() == DATA.read_bytes()
+    source = pd.read_csv(SHARED, dtype=str, keep_default_na=False)
+    table = pd.read_csv(DATA, dtype=str, keep_default_na=False)
+    assert len(table) == 578 and list(table.columns) == list(source.columns)
+    assert table.drop(columns=["source", "dataset"]).equals(source.drop(columns=["source", "dataset"]))
+    assert not table.apply(lambda c: c.str.contains(".xlsx", regex=False)).any().any()
