@@ -46,14 +46,14 @@ from ._kemtrav import (
 )
 from .output_table import read_output_table
 from .paths import decompression_paths, isobars, isopleths, temperature_paths
-from .tables import TableError, read_table, write_table
+from .tables import TableError, melts, read_table, write_table
 from .uncertainty import monte_carlo_saturation_pressure
 
 __all__ = [
     "MAX_PRESSURE_PA", "MIN_PRESSURE_PA", "OXIDES", "STATUS_NAMES", "DissolvedAtFluid", "Fluid", "MagmaProperties", "Melt",
     "SaturationPressure", "SaturationState", "TableError", "co2_solubility", "decompression_path",
     "decompression_paths", "dissolved_at_fluid", "dissolved_at_fluid_batch", "dissolved_at_fluid_arrays",
-    "h2o_solubility", "isobar", "isobars", "isopleth", "isopleths", "monte_carlo_saturation_pressure",
+    "h2o_solubility", "isobar", "melts", "isobars", "isopleth", "isopleths", "monte_carlo_saturation_pressure",
     "read_output_table", "read_table", "saturation_pressure_arrays", "saturation_state_arrays",
     "saturation_pressure", "saturation_pressure_batch", "saturation_state", "saturation_state_batch",
     "standard_decompression_pressures", "standard_temperatures", "temperature_path", "temperature_paths",

@@ -142,7 +142,7 @@ def h2o_co2_diagram(melt, T_K, pressures_Pa, isopleths=(0.2, 0.4, 0.6, 0.8), sam
     ax.margins(x=0.12, y=0.08)
     ax.set_xlim(left=0)
     ax.set_ylim(bottom=0)
-    ax.set_title(f"H$_2$O–CO$_2$ saturation at {T_K:g} K", fontsize=10)
+    ax.set_title(f"H$_2$O–CO$_2$ saturation at {T_K - 273.15:.6g} °C", fontsize=10)
     ax.legend(loc="upper right", fontsize=8, framealpha=0.9)
     return ax
 
@@ -159,6 +159,9 @@ PANELS = [
                                                   ("log10_visc_crystals_Pas", "with crystals"),
                                                   ("log10_visc_magma_Pas", "magma")]),
 ]
+
+
+FLUID_COLUMNS = ("CO2_fluid_mol", "rho_fluid_kgm3")
 
 
 def path_figure(states, ax=None):
@@ -180,11 +183,17 @@ def path_figure(states, ax=None):
             raise ValueError(f"path_figure needs {len(PANELS)} axes, got {len(axes)}")
         fig = axes[0].figure
     P = table["P_MPa"].to_numpy(dtype=float)
+    # Steps without fluid have no fluid composition or density (the tables
+    # hold 0 or a placeholder there): they are gaps in those lines.
+    no_fluid = ~(table["gas_wt"].to_numpy(dtype=float) > 0) if "gas_wt" in table else np.zeros(len(P), bool)
     for a, (title, ylabel, series) in zip(axes, PANELS):
         drawn = 0
         for column, label in series:
             if column in table and np.isfinite(table[column].to_numpy(dtype=float)).any():
-                a.plot(P, table[column].to_numpy(dtype=float), "-", lw=1.5, label=label)
+                y = table[column].to_numpy(dtype=float).copy()
+                if column in FLUID_COLUMNS:
+                    y[no_fluid] = np.nan
+                a.plot(P, y, "-", lw=1.5, label=label)
                 drawn += 1
         a.set_title(title, fontsize=10)
         a.set_ylabel(ylabel)

@@ -372,6 +372,12 @@ def dissolved_at_fluid(df: pd.DataFrame, P=None, XH2O_fluid=None, T=None, *, pre
     return _join(df, cols)
 
 
+def melts(df: pd.DataFrame, *, fe3_over_fe_total=None, ignore=()) -> list:
+    """The library's Melt of every analysis of a table (its oxides; H2O and
+    CO2 columns are not needed), e.g. for the figures of one sample."""
+    return Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, need_volatiles=False).melts()
+
+
 EXCEL_SUFFIXES = (".xlsx", ".xlsm")
 
 
