@@ -41,6 +41,19 @@ def _run(tasks, threads, progress, desc):
     return results
 
 
+def _per_analysis(a: Analyses, calculate, threads, progress, desc, columns_of, counter="step") -> pd.DataFrame:
+    """calculate(i) (a list of library results) for every analysis i on
+    threads, as one long table; a refused argument names the table's row."""
+    def task(i):
+        try:
+            return calculate(i)
+        except ValueError as e:
+            raise TableError(f"row {a.df.index[i]!r}: {e}") from None
+
+    blocks = _run([lambda i=i: task(i) for i in range(a.n)], threads, progress, desc)
+    return _long_table(a, blocks, columns_of, counter)
+
+
 def _identity(a: Analyses) -> list:
     """The table's own columns that the calculations do not read."""
     used = set(a.columns.values()) | set(a.extra.values())
@@ -141,18 +154,15 @@ def decompression_paths(df: pd.DataFrame, T=None, P_start=None, *, pressures=Non
                                  pressure_unit)[0])
         schedule = None
 
-    def task(i):
+    def path(i):
         if schedule is None and starts[i] is None:
             return []  # no saturation pressure to start from: an empty path
         steps = schedule if schedule is not None else _kemtrav.standard_decompression_pressures(float(starts[i]))
-        try:
-            return _kemtrav.decompression_path(melts[i], float(t[0][i]), float(h2o[i]), float(co2[i]), steps,
-                                               float(open_fraction))
-        except ValueError as e:
-            raise TableError(f"row {a.df.index[i]!r}: {e}") from None
+        return _kemtrav.decompression_path(melts[i], float(t[0][i]), float(h2o[i]), float(co2[i]), steps,
+                                           float(open_fraction))
 
-    states = _run([lambda i=i: task(i) for i in range(a.n)], threads, progress, "decompression paths")
-    return _long_table(a, states, lambda s: _state_columns(s, pressure_unit, temperature_unit))
+    return _per_analysis(a, path, threads, progress, "decompression paths",
+                         lambda s: _state_columns(s, pressure_unit, temperature_unit))
 
 
 def temperature_paths(df: pd.DataFrame, P=None, *, temperatures, open_fraction=0.0, pressure_unit="MPa",
@@ -171,15 +181,12 @@ def temperature_paths(df: pd.DataFrame, P=None, *, temperatures, open_fraction=0
         raise ValueError("no temperatures")
     melts = a.melts()
 
-    def task(i):
-        try:
-            return _kemtrav.temperature_path(melts[i], float(p[0][i]), float(h2o[i]), float(co2[i]), ts,
-                                             float(open_fraction))
-        except ValueError as e:
-            raise TableError(f"row {a.df.index[i]!r}: {e}") from None
+    def path(i):
+        return _kemtrav.temperature_path(melts[i], float(p[0][i]), float(h2o[i]), float(co2[i]), ts,
+                                         float(open_fraction))
 
-    states = _run([lambda i=i: task(i) for i in range(a.n)], threads, progress, "temperature paths")
-    return _long_table(a, states, lambda s: _state_columns(s, pressure_unit, temperature_unit))
+    return _per_analysis(a, path, threads, progress, "temperature paths",
+                         lambda s: _state_columns(s, pressure_unit, temperature_unit))
 
 
 def isobars(df: pd.DataFrame, P, T=None, *, points=21, pressure_unit="MPa", temperature_unit="C",
@@ -196,14 +203,11 @@ def isobars(df: pd.DataFrame, P, T=None, *, points=21, pressure_unit="MPa", temp
     if int(points) < 2:
         raise ValueError("an isobar has at least 2 points")
 
-    def task(i):
-        out = []
-        for p in pressures:
-            out.extend(_kemtrav.isobar(melts[i], p, float(t[0][i]), int(points), 1))
-        return out
+    def curves(i):
+        return [r for p in pressures for r in _kemtrav.isobar(melts[i], p, float(t[0][i]), int(points), 1)]
 
-    curves = _run([lambda i=i: task(i) for i in range(a.n)], threads, progress, "isobars")
-    return _long_table(a, curves, lambda c: _curve_columns(c, pressure_unit, temperature_unit), "point")
+    return _per_analysis(a, curves, threads, progress, "isobars",
+                         lambda c: _curve_columns(c, pressure_unit, temperature_unit), "point")
 
 
 def isopleths(df: pd.DataFrame, XH2O_fluid, T=None, *, pressures, pressure_unit="MPa", temperature_unit="C",
@@ -218,11 +222,8 @@ def isopleths(df: pd.DataFrame, XH2O_fluid, T=None, *, pressures, pressure_unit=
     ps = _pressures_Pa(pressures, pressure_unit)
     xs = [float(x) for x in np.atleast_1d(np.asarray(XH2O_fluid, dtype=float))]
 
-    def task(i):
-        out = []
-        for x in xs:
-            out.extend(_kemtrav.isopleth(melts[i], x, float(t[0][i]), ps, 1))
-        return out
+    def curves(i):
+        return [r for x in xs for r in _kemtrav.isopleth(melts[i], x, float(t[0][i]), ps, 1)]
 
-    curves = _run([lambda i=i: task(i) for i in range(a.n)], threads, progress, "isopleths")
-    return _long_table(a, curves, lambda c: _curve_columns(c, pressure_unit, temperature_unit), "point")
+    return _per_analysis(a, curves, threads, progress, "isopleths",
+                         lambda c: _curve_columns(c, pressure_unit, temperature_unit), "point")
