@@ -120,6 +120,38 @@ std::size_t batch_length(const std::vector<Melt>& melts, std::initializer_list<p
 
 const Melt& melt_at(const std::vector<Melt>& melts, std::size_t i) { return melts.size() == 1 ? melts[0] : melts[i]; }
 
+// The inputs of the batch calculations: melt i (one melt stands for all)
+// with entry i of each array (a scalar stands for every entry).
+std::vector<StateInput> state_inputs(const std::vector<Melt>& melts, std::size_t n, const py::handle& p,
+                                     const py::handle& t, const py::handle& h2o, const py::handle& co2) {
+  const auto pv = column(p, n, "pressure_Pa"), tv = column(t, n, "temperature_K");
+  const auto hv = column(h2o, n, "h2o_total_wt_fraction"), cv = column(co2, n, "co2_total_wt_fraction");
+  std::vector<StateInput> in;
+  in.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) in.push_back({melt_at(melts, i), pv[i], tv[i], hv[i], cv[i]});
+  return in;
+}
+
+std::vector<PressureInput> pressure_inputs(const std::vector<Melt>& melts, std::size_t n, const py::handle& t,
+                                           const py::handle& h2o, const py::handle& co2) {
+  const auto tv = column(t, n, "temperature_K");
+  const auto hv = column(h2o, n, "h2o_dissolved_wt_fraction"), cv = column(co2, n, "co2_dissolved_wt_fraction");
+  std::vector<PressureInput> in;
+  in.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) in.push_back({melt_at(melts, i), tv[i], hv[i], cv[i]});
+  return in;
+}
+
+std::vector<FluidInput> fluid_inputs(const std::vector<Melt>& melts, std::size_t n, const py::handle& p,
+                                     const py::handle& t, const py::handle& x) {
+  const auto pv = column(p, n, "pressure_Pa"), tv = column(t, n, "temperature_K");
+  const auto xv = column(x, n, "fluid_h2o_mole_fraction");
+  std::vector<FluidInput> in;
+  in.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) in.push_back({melt_at(melts, i), pv[i], tv[i], xv[i]});
+  return in;
+}
+
 // Melts from an (n, 10) array of contents in the order of OXIDES (weight
 // percent, or weight fractions).  With total iron, column 5 (FeO) holds FeOT
 // and column 4 (Fe2O3) must be 0; fe3 is the ratio Fe3+/FeT of each row.
@@ -358,12 +390,7 @@ PYBIND11_MODULE(_kemtrav, m) {
       [](const py::object& melts_in, const py::object& p, const py::object& t, const py::object& h2o,
          const py::object& co2, int threads) {
         const auto melts = melts_of(melts_in);
-        const std::size_t n = batch_length(melts, {p, t, h2o, co2});
-        const auto pv = column(p, n, "pressure_Pa"), tv = column(t, n, "temperature_K");
-        const auto hv = column(h2o, n, "h2o_total_wt_fraction"), cv = column(co2, n, "co2_total_wt_fraction");
-        std::vector<StateInput> in;
-        in.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) in.push_back({melt_at(melts, i), pv[i], tv[i], hv[i], cv[i]});
+        const auto in = state_inputs(melts, batch_length(melts, {p, t, h2o, co2}), p, t, h2o, co2);
         return without_gil([&] { return saturation_state_batch(in, threads); });
       },
       py::arg("melts"), py::arg("pressure_Pa"), py::arg("temperature_K"), py::arg("h2o_total_wt_fraction"),
@@ -372,12 +399,7 @@ PYBIND11_MODULE(_kemtrav, m) {
       "saturation_pressure_batch",
       [](const py::object& melts_in, const py::object& t, const py::object& h2o, const py::object& co2, int threads) {
         const auto melts = melts_of(melts_in);
-        const std::size_t n = batch_length(melts, {t, h2o, co2});
-        const auto tv = column(t, n, "temperature_K");
-        const auto hv = column(h2o, n, "h2o_dissolved_wt_fraction"), cv = column(co2, n, "co2_dissolved_wt_fraction");
-        std::vector<PressureInput> in;
-        in.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) in.push_back({melt_at(melts, i), tv[i], hv[i], cv[i]});
+        const auto in = pressure_inputs(melts, batch_length(melts, {t, h2o, co2}), t, h2o, co2);
         return without_gil([&] { return saturation_pressure_batch(in, threads); });
       },
       py::arg("melts"), py::arg("temperature_K"), py::arg("h2o_dissolved_wt_fraction"),
@@ -386,16 +408,20 @@ PYBIND11_MODULE(_kemtrav, m) {
       "dissolved_at_fluid_batch",
       [](const py::object& melts_in, const py::object& p, const py::object& t, const py::object& x, int threads) {
         const auto melts = melts_of(melts_in);
-        const std::size_t n = batch_length(melts, {p, t, x});
-        const auto pv = column(p, n, "pressure_Pa"), tv = column(t, n, "temperature_K");
-        const auto xv = column(x, n, "fluid_h2o_mole_fraction");
-        std::vector<FluidInput> in;
-        in.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) in.push_back({melt_at(melts, i), pv[i], tv[i], xv[i]});
+        const auto in = fluid_inputs(melts, batch_length(melts, {p, t, x}), p, t, x);
         return without_gil([&] { return dissolved_at_fluid_batch(in, threads); });
       },
       py::arg("melts"), py::arg("pressure_Pa"), py::arg("temperature_K"), py::arg("fluid_h2o_mole_fraction"),
       py::arg("threads") = 0);
+
+  m.def(
+      "melts_from_oxides",
+      [](const py::object& oxides, bool total_iron, const py::object& fe3, bool weight_fractions) {
+        return melts_from_array(oxides, total_iron, fe3, weight_fractions);
+      },
+      py::arg("oxides"), py::kw_only(), py::arg("total_iron") = false, py::arg("fe3_over_fe_total") = 0.0,
+      py::arg("weight_fractions") = false,
+      "The melts of the rows of an (n, 10) array of oxides, as the array forms below make them.");
 
   // Batches over arrays: the melts as an (n, 10) array of oxides, the results
   // as a dict of numpy arrays named as the library's fields (fluid and
@@ -406,12 +432,7 @@ PYBIND11_MODULE(_kemtrav, m) {
       [](const py::object& oxides, const py::object& t, const py::object& h2o, const py::object& co2,
          bool total_iron, const py::object& fe3, bool weight_fractions, bool messages, int threads) {
         const auto melts = melts_from_array(oxides, total_iron, fe3, weight_fractions);
-        const std::size_t n = melts.size();
-        const auto tv = column(t, n, "temperature_K");
-        const auto hv = column(h2o, n, "h2o_dissolved_wt_fraction"), cv = column(co2, n, "co2_dissolved_wt_fraction");
-        std::vector<PressureInput> in;
-        in.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) in.push_back({melts[i], tv[i], hv[i], cv[i]});
+        const auto in = pressure_inputs(melts, melts.size(), t, h2o, co2);
         const auto results = without_gil([&] { return saturation_pressure_batch(in, threads); });
         ResultColumns<SaturationPressure> out(results);
         out.add("pressure_Pa", [](const SaturationPressure& r) { return r.pressure_Pa; });
@@ -432,12 +453,7 @@ PYBIND11_MODULE(_kemtrav, m) {
          const py::object& co2, bool total_iron, const py::object& fe3, bool weight_fractions, bool messages,
          int threads) {
         const auto melts = melts_from_array(oxides, total_iron, fe3, weight_fractions);
-        const std::size_t n = melts.size();
-        const auto pv = column(p, n, "pressure_Pa"), tv = column(t, n, "temperature_K");
-        const auto hv = column(h2o, n, "h2o_total_wt_fraction"), cv = column(co2, n, "co2_total_wt_fraction");
-        std::vector<StateInput> in;
-        in.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) in.push_back({melts[i], pv[i], tv[i], hv[i], cv[i]});
+        const auto in = state_inputs(melts, melts.size(), p, t, h2o, co2);
         const auto results = without_gil([&] { return saturation_state_batch(in, threads); });
         ResultColumns<SaturationState> out(results);
         out.add("pressure_Pa", [](const SaturationState& r) { return r.pressure_Pa; });
@@ -459,12 +475,7 @@ PYBIND11_MODULE(_kemtrav, m) {
       [](const py::object& oxides, const py::object& p, const py::object& t, const py::object& x, bool total_iron,
          const py::object& fe3, bool weight_fractions, bool messages, int threads) {
         const auto melts = melts_from_array(oxides, total_iron, fe3, weight_fractions);
-        const std::size_t n = melts.size();
-        const auto pv = column(p, n, "pressure_Pa"), tv = column(t, n, "temperature_K");
-        const auto xv = column(x, n, "fluid_h2o_mole_fraction");
-        std::vector<FluidInput> in;
-        in.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) in.push_back({melts[i], pv[i], tv[i], xv[i]});
+        const auto in = fluid_inputs(melts, melts.size(), p, t, x);
         const auto results = without_gil([&] { return dissolved_at_fluid_batch(in, threads); });
         ResultColumns<DissolvedAtFluid> out(results);
         out.add("pressure_Pa", [](const DissolvedAtFluid& r) { return r.pressure_Pa; });
