@@ -13,6 +13,7 @@ unless `temperature_unit="K"`; the unit is in the name of every column.
 
 from __future__ import annotations
 
+import contextlib
 import difflib
 import math
 import pathlib
@@ -143,18 +144,8 @@ class Analyses:
 
     def melts(self) -> list:
         """One library Melt per row."""
-        melts = []
-        for i in range(self.n):
-            try:
-                if self.total_iron:
-                    oxides = {ox: float(self.values[ox][i]) for ox in OXIDES if ox not in ("Fe2O3", "FeO")}
-                    oxides["FeOT"] = float(self.values["FeOT"][i])
-                    melts.append(_kemtrav.Melt.from_wt_percent_total_iron(oxides, float(self.values["Fe3_FeT"][i])))
-                else:
-                    melts.append(_kemtrav.Melt.from_wt_percent({ox: float(self.values[ox][i]) for ox in OXIDES}))
-            except ValueError as e:
-                raise TableError(f"row {self.df.index[i]!r}: {e}") from None
-        return melts
+        with self._naming_rows():
+            return _kemtrav.melts_from_oxides(self.oxide_matrix(), **self.iron())
 
     def oxide_matrix(self) -> np.ndarray:
         """The oxides of every row as an (n, 10) array in the order of OXIDES
@@ -172,6 +163,19 @@ class Analyses:
         return {"total_iron": self.total_iron,
                 "fe3_over_fe_total": self.values["Fe3_FeT"] if self.total_iron else 0.0}
 
+    @contextlib.contextmanager
+    def _naming_rows(self, first=0):
+        """The library's "melt i: ..." refusal of the melt made from row
+        first + i, as a TableError naming that row of the table."""
+        try:
+            yield
+        except ValueError as e:
+            found = _MELT_ERROR.match(str(e))
+            if not found:
+                raise
+            row = self.df.index[first + int(found.group(1))]
+            raise TableError(f"row {row!r}: {found.group(2)}") from None
+
     def calculate(self, function, *args, progress=False, **kwargs) -> dict:
         """An array calculation of the library on every row; a melt the
         library refuses is a TableError naming the table's row.  With a
@@ -179,20 +183,13 @@ class Analyses:
         oxides, iron = self.oxide_matrix(), self.iron()
         desc = getattr(function, "__name__", "").removesuffix("_arrays").replace("_", " ")
         with progress_bar(progress, total=self.n, unit="row", desc=desc, long_run=LONG_TABLE) as bar:
+            step = max(self.n, 1) if isinstance(bar, _NoBar) else CHUNK_ROWS
             parts = []
-            step = self.n if isinstance(bar, _NoBar) or self.n == 0 else CHUNK_ROWS
-            for start in range(0, self.n, step) if self.n else [0]:
+            for start in range(0, max(self.n, 1), step):
                 part = slice(start, start + step)
-                chunk_args = [_part(v, part, self.n) for v in args]
-                chunk_iron = {k: _part(v, part, self.n) for k, v in iron.items()}
-                try:
-                    parts.append(function(oxides[part], *chunk_args, **chunk_iron, **kwargs))
-                except ValueError as e:
-                    found = _MELT_ERROR.match(str(e))
-                    if not found:
-                        raise
-                    row = self.df.index[start + int(found.group(1))]
-                    raise TableError(f"row {row!r}: {found.group(2)}") from None
+                with self._naming_rows(start):
+                    parts.append(function(oxides[part], *(_part(v, part, self.n) for v in args),
+                                          **{k: _part(v, part, self.n) for k, v in iron.items()}, **kwargs))
                 bar.update(min(step, self.n - start))
         if len(parts) == 1:
             return parts[0]

@@ -98,9 +98,10 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, sd=None, draws=
     n = a.n
 
     # The columns that are drawn, in a fixed order (the draws depend on it):
-    # the oxides in the model's order (FeOT in the FeO place), H2O, CO2, T.
-    ox_names = ["FeOT" if (a.total_iron and ox == "FeO") else ox for ox in OXIDES]
-    oxides = [ox for ox in ox_names if not (a.total_iron and ox == "Fe2O3")]
+    # the oxides in the model's order (FeOT in the FeO place, no Fe2O3 with
+    # total iron), H2O, CO2, T.
+    ox_drawn = [k for k, ox in enumerate(OXIDES) if not (a.total_iron and ox == "Fe2O3")]
+    oxides = ["FeOT" if (a.total_iron and OXIDES[k] == "FeO") else OXIDES[k] for k in ox_drawn]
     drawn = oxides + ["H2O", "CO2", "T"]
     lookup = {name.lower(): name for name in drawn}
     lookup.update({str(column).strip().lower(): name for name, column in a.columns.items() if name in lookup})
@@ -117,11 +118,10 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, sd=None, draws=
 
     # Every row's means and standard deviations, columns in the drawn order;
     # temperatures in K (a degree is the same step in C and K).
-    means = np.column_stack([t[0] if name == "T" else a.values[name] for name in drawn])
+    means = np.column_stack([a.oxide_matrix()[:, ox_drawn], a.values["H2O"], a.values["CO2"], t[0]])
     sigmas = np.column_stack([sds.get(name, np.zeros(n)) for name in drawn])
-    where = {name: k for k, name in enumerate(drawn)}
-    ox_columns = [where[name] if name in where else None for name in ox_names]  # None: Fe2O3 with total iron
-    fe3 = a.values["Fe3_FeT"] if a.total_iron else None
+    h2o, co2, temperature = len(oxides), len(oxides) + 1, len(oxides) + 2
+    fe3 = a.iron()["fe3_over_fe_total"]
     entropy = draw_entropy(seed)
 
     factor = PRESSURE_FACTORS[pressure_unit]
@@ -140,15 +140,13 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, sd=None, draws=
             x[:, :, :-1] = np.maximum(x[:, :, :-1], 0.0)  # every column but T
             calcs = x.reshape(len(rows) * draws, len(drawn))
             ox = np.zeros((calcs.shape[0], len(OXIDES)))
-            for k, c in enumerate(ox_columns):
-                if c is not None:
-                    ox[:, k] = calcs[:, c]
-            iron = {"total_iron": a.total_iron,
-                    "fe3_over_fe_total": np.repeat(fe3[rows.start:rows.stop], draws) if a.total_iron else 0.0}
+            ox[:, ox_drawn] = calcs[:, :len(ox_drawn)]
             try:
                 r = _kemtrav.saturation_pressure_arrays(
-                    ox, calcs[:, where["T"]], calcs[:, where["H2O"]] / 100.0, calcs[:, where["CO2"]] / 1e6,
-                    **iron, messages=False, threads=threads)
+                    ox, calcs[:, temperature], calcs[:, h2o] / 100.0, calcs[:, co2] / 1e6,
+                    total_iron=a.total_iron,
+                    fe3_over_fe_total=np.repeat(fe3[rows.start:rows.stop], draws) if a.total_iron else fe3,
+                    messages=False, threads=threads)
             except ValueError as e:
                 raise ValueError(f"rows {df.index[rows.start]!r}..{df.index[rows.stop - 1]!r}: {e}") from None
             pressure = (r["pressure_Pa"] / factor).reshape(len(rows), draws)
