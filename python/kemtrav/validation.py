@@ -60,16 +60,14 @@ def model_pressures(experiments: pd.DataFrame, threads=0) -> pd.DataFrame:
     h2o = pd.to_numeric(experiments["H2O_wt"], errors="raise").fillna(0.0).to_numpy(float)
     co2 = pd.to_numeric(experiments["CO2_ppm"], errors="raise").fillna(0.0).to_numpy(float)
     T = experiments["T_K"].to_numpy(float)
-    melts = []
-    for i in range(len(experiments)):
-        melts.append(_kemtrav.Melt.from_wt_percent({ox: float(experiments[ox].iloc[i]) for ox in OXIDES}))
-    results = _kemtrav.saturation_pressure_batch(melts, T, h2o / 100.0, co2 / 1e6, threads)
-    p = np.array([r.pressure_Pa / 1e6 for r in results], dtype=float)
+    results = _kemtrav.saturation_pressure_arrays(experiments[OXIDES].to_numpy(float), T, h2o / 100.0, co2 / 1e6,
+                                                  messages=False, threads=threads)
+    p = results["pressure_Pa"] / 1e6
     out = experiments[["exp_id", "fluid", "comp_class", "reference", "P_MPa", "T_K"]].copy()
     out.insert(6, "H2O_wt", h2o)
     out.insert(7, "CO2_ppm", co2)
     out["P_model_MPa"] = p
-    out["status"] = [r.status for r in results]
+    out["status"] = [_kemtrav.STATUS_NAMES[code] for code in results["status"]]
     with np.errstate(divide="ignore", invalid="ignore"):
         ratio = np.where((p > 0) & np.isfinite(p), np.log(p / experiments["P_MPa"].to_numpy(float)), np.nan)
     out["ln_ratio"] = ratio
