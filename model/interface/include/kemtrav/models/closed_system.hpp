@@ -1,0 +1,33 @@
+// The closed-system state of a published model, from its saturation pressure
+// and its dissolved contents at a fluid: the mass balance of melt plus fluid,
+// solved for the fluid composition.  Shared by every model that has no state
+// calculation of its own.
+#pragma once
+
+#include "kemtrav/models/solubility_model.hpp"
+
+namespace kemtrav::models {
+
+// Molar masses of the fluid species in the mass balance, g/mol.
+inline constexpr double kMolarMassH2O = 18.02;
+inline constexpr double kMolarMassCO2 = 44.01;
+
+// Weight fraction of H2O in an H2O-CO2 fluid of H2O mole fraction x.
+double fluid_h2o_weight_fraction(double h2o_mole_fraction);
+
+// A melt plus fluid holding the totals W (H2O) and C (CO2), weight fractions
+// of the whole, at P and T:
+// - no fluid (dissolved = totals, outcome undersaturated) when P is not below
+//   the saturation pressure of the totals;
+// - otherwise the fluid composition x and fluid weight fraction phi with
+//     W = (1 - phi) h(x) + phi y(x),   C = (1 - phi) c(x) + phi (1 - y(x)),
+//   where h, c are the model's dissolved contents at (P, x) and y the H2O
+//   weight fraction of the fluid; a one-volatile melt has a pure fluid.
+// The model's calibration warnings of the calculations it used are merged.
+StateResult closed_system_state(const SolubilityModel& model, const MeltComposition& melt, double pressure_Pa,
+                                double temperature_K, double h2o_total_wt_fraction, double co2_total_wt_fraction);
+
+// Appends the warnings of `from` that `into` does not have yet.
+void merge_warnings(std::vector<std::string>& into, const std::vector<std::string>& from);
+
+}  // namespace kemtrav::models

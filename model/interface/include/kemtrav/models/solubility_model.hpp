@@ -1,0 +1,114 @@
+// What every solubility model answers, whatever its equations: the
+// saturation pressure of a melt with given dissolved contents, the dissolved
+// contents at a pressure and fluid composition, and the closed-system state
+// of a melt with given totals.  Each published model lives in a folder of its
+// own under model/ and implements this interface; the library chooses one by
+// name.
+//
+// Units: pressures in Pa, temperatures in K, volatile contents as weight
+// fractions (0.03 is 3 wt %, 1e-4 is 100 ppm), fluid composition as the H2O
+// mole fraction of an H2O-CO2 fluid.  Melt oxides are in wt % as given (not
+// normalised); each model treats them as its description says.
+#pragma once
+
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kemtrav::models {
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A melt as the published models take it: eleven oxides in wt % as given,
+// with iron as analysed (Fe2O3 and FeO apart; total iron in FeO when only that
+// is known), and the volatiles the melt carries.  The carried volatiles enter
+// only the mole-fraction sums of models that form them from the whole melt
+// (the dissolved contents at a fluid of Iacono-Marziano et al. 2012); a
+// saturation pressure takes its dissolved contents as arguments instead.
+struct MeltComposition {
+  double SiO2 = 0.0;
+  double TiO2 = 0.0;
+  double Al2O3 = 0.0;
+  double Fe2O3 = 0.0;
+  double FeO = 0.0;
+  double MnO = 0.0;
+  double MgO = 0.0;
+  double CaO = 0.0;
+  double Na2O = 0.0;
+  double K2O = 0.0;
+  double P2O5 = 0.0;
+  double H2O = 0.0;  // wt %
+  double CO2 = 0.0;  // wt %
+};
+
+// How a calculation of a published model ended.
+enum class Outcome {
+  ok,              // a solution, checked where the model's solve could return a non-root
+  undersaturated,  // no fluid at these conditions (a state), or no volatile to saturate (a pressure)
+  no_root,         // the model's equations have no solution here (detail says why)
+  not_converged,   // the solve did not reach its tolerance; the numbers are NaN
+  not_modelled,    // the model does not give this quantity (an H2O-only model asked for CO2)
+  invalid_input,   // an argument outside what the model accepts (detail says which)
+};
+std::string_view to_string(Outcome outcome);
+
+// Every result carries its outcome, a reason when it is not ok, and the
+// calibration warnings: one short text for each range of the model's
+// calibration that the inputs or the result lie outside.
+struct Diagnostics {
+  Outcome outcome = Outcome::ok;
+  std::string detail;
+  std::vector<std::string> warnings;
+};
+
+struct SaturationPressureResult {
+  double pressure_Pa = kNaN;
+  double fluid_h2o_mole_fraction = kNaN;  // of the incipient fluid (1 or 0 for a one-volatile melt)
+  Diagnostics diagnostics;
+};
+
+struct DissolvedResult {
+  double h2o_wt_fraction = kNaN;  // dissolved in the melt
+  double co2_wt_fraction = kNaN;
+  Diagnostics diagnostics;
+};
+
+struct StateResult {
+  double h2o_dissolved_wt_fraction = kNaN;
+  double co2_dissolved_wt_fraction = kNaN;
+  double fluid_h2o_mole_fraction = kNaN;  // NaN without fluid
+  double fluid_wt_fraction = kNaN;        // fluid in melt plus fluid, 0 without fluid
+  Diagnostics diagnostics;
+};
+
+class SolubilityModel {
+ public:
+  virtual ~SolubilityModel() = default;
+
+  // The model's name: the stem of its description ("dixon-1997"), with
+  // "/variant" for a variant other than the default.
+  virtual std::string_view name() const = 0;
+  // Whether the model gives each volatile (an H2O-only model gives no CO2).
+  virtual bool gives_h2o() const { return true; }
+  virtual bool gives_co2() const { return true; }
+
+  // The pressure at which a melt with the dissolved contents given is just
+  // saturated, and the composition of that incipient fluid.  The lowest such
+  // pressure where there are several.
+  virtual SaturationPressureResult saturation_pressure(const MeltComposition& melt, double temperature_K,
+                                                       double h2o_wt_fraction, double co2_wt_fraction) const = 0;
+
+  // The dissolved contents of a melt in equilibrium with a fluid of H2O mole
+  // fraction x (the rest CO2) at pressure P.
+  virtual DissolvedResult dissolved_at_fluid(const MeltComposition& melt, double pressure_Pa, double temperature_K,
+                                             double fluid_h2o_mole_fraction) const = 0;
+
+  // A melt plus fluid holding the totals given (weight fractions of melt
+  // plus fluid) at P and T, closed system: the dissolved contents and the
+  // fluid that forms from the rest.
+  virtual StateResult saturation_state(const MeltComposition& melt, double pressure_Pa, double temperature_K,
+                                       double h2o_total_wt_fraction, double co2_total_wt_fraction) const = 0;
+};
+
+}  // namespace kemtrav::models

@@ -1,0 +1,32 @@
+#include "kemtrav/models/registry.hpp"
+
+#include <array>
+
+namespace kemtrav::models {
+
+namespace {
+
+// Each entry: a model's name and the function that gives the model.  A new
+// model adds one line (and links its target in CMakeLists.txt).
+struct Entry {
+  std::string_view name;
+  const SolubilityModel& (*get)();
+};
+
+constexpr std::array<Entry, 0> kModels = {};
+
+}  // namespace
+
+const SolubilityModel* find_model(std::string_view name) {
+  for (const Entry& e : kModels)
+    if (e.name == name) return &e.get();
+  return nullptr;
+}
+
+std::vector<std::string_view> model_names() {
+  std::vector<std::string_view> names;
+  for (const Entry& e : kModels) names.push_back(e.name);
+  return names;
+}
+
+}  // namespace kemtrav::models
