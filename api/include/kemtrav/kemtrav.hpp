@@ -9,5 +9,6 @@
 
 #include "kemtrav/calculations.hpp"
 #include "kemtrav/melt.hpp"
+#include "kemtrav/models.hpp"
 #include "kemtrav/status.hpp"
 #include "kemtrav/units.hpp"
