@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kemtrav/kemtrav.hpp"
+#include "model_bindings.hpp"
 
 namespace py = pybind11;
 using namespace kemtrav;
@@ -493,4 +494,5 @@ PYBIND11_MODULE(_kemtrav, m) {
       py::arg("oxides"), py::arg("pressure_Pa"), py::arg("temperature_K"), py::arg("fluid_h2o_mole_fraction"),
       py::kw_only(), py::arg("total_iron") = false, py::arg("fe3_over_fe_total") = 0.0,
       py::arg("weight_fractions") = false, py::arg("messages") = true, py::arg("threads") = 0);
+  bind_models(m);
 }

@@ -1,0 +1,167 @@
+// The solubility models chosen by name: every model's three calculations over
+// arrays, as numpy results.  Units as in the rest of the module (Pa, K,
+// weight fractions); the melts as an (n, 11) array of wt % in the order of
+// MODEL_OXIDES, or (n, 13) with the carried H2O and CO2 (wt %) last.
+#include "model_bindings.hpp"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kemtrav/kemtrav.hpp"
+
+namespace py = pybind11;
+using namespace kemtrav;
+
+namespace {
+
+constexpr const char* kModelOxides[] = {"SiO2", "TiO2", "Al2O3", "Fe2O3", "FeO", "MnO",
+                                        "MgO",  "CaO",  "Na2O",  "K2O",   "P2O5"};
+
+std::vector<models::MeltComposition> compositions_from(const py::handle& oxides_in) {
+  auto a = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(oxides_in);
+  if (!a || a.ndim() != 2 || (a.shape(1) != 11 && a.shape(1) != 13)) {
+    throw py::value_error("oxides: an array of shape (n, 11) in the order of MODEL_OXIDES, or (n, 13) with H2O and CO2");
+  }
+  const std::size_t n = a.shape(0), k = a.shape(1);
+  const double* c = a.data();
+  std::vector<models::MeltComposition> out(n);
+  for (std::size_t i = 0; i < n; ++i, c += k) {
+    out[i] = {c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], k == 13 ? c[11] : 0.0,
+              k == 13 ? c[12] : 0.0};
+  }
+  return out;
+}
+
+std::vector<double> column(const py::handle& values, std::size_t n, const char* name) {
+  auto a = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(values);
+  if (!a) throw py::value_error(std::string(name) + ": numbers expected");
+  if (a.ndim() == 0 || a.size() == 1) return std::vector<double>(n, *a.data());
+  if (a.ndim() != 1 || static_cast<std::size_t>(a.shape(0)) != n)
+    throw py::value_error(std::string(name) + ": one value, or one per melt");
+  return std::vector<double>(a.data(), a.data() + n);
+}
+
+template <class Result>
+py::dict columns_of(const std::vector<Result>& results, std::initializer_list<std::pair<const char*, double Result::*>> fields) {
+  py::dict out;
+  for (const auto& [name, member] : fields) {
+    py::array_t<double> a(results.size());
+    double* d = a.mutable_data();
+    for (const Result& r : results) *d++ = r.*member;
+    out[name] = a;
+  }
+  py::array_t<std::int8_t> codes(results.size());
+  std::int8_t* c = codes.mutable_data();
+  py::list details, warnings;
+  for (const Result& r : results) {
+    *c++ = static_cast<std::int8_t>(r.diagnostics.outcome);
+    details.append(py::str(r.diagnostics.detail));
+    warnings.append(py::cast(r.diagnostics.warnings));
+  }
+  out["outcome"] = codes;
+  out["detail"] = details;
+  out["warnings"] = warnings;
+  return out;
+}
+
+const models::SolubilityModel& model_named(const std::string& name) {
+  try {
+    return solubility_model(name);
+  } catch (const std::invalid_argument& e) {
+    throw py::value_error(e.what());
+  }
+}
+
+}  // namespace
+
+void bind_models(py::module_& m) {
+  m.attr("DEFAULT_MODEL") = std::string(kDefaultModel);
+  m.attr("MODEL_OXIDES") = py::cast(std::vector<std::string>(std::begin(kModelOxides), std::end(kModelOxides)));
+  {
+    std::vector<std::string> names;
+    for (auto o : {models::Outcome::ok, models::Outcome::undersaturated, models::Outcome::no_root,
+                   models::Outcome::not_converged, models::Outcome::not_modelled, models::Outcome::invalid_input})
+      names.emplace_back(models::to_string(o));
+    m.attr("OUTCOME_NAMES") = py::cast(names);
+  }
+  m.def("model_names", &model_names, "Every model name, the library's own first.");
+  m.def(
+      "model_gives",
+      [](const std::string& name) {
+        const auto& model = model_named(name);
+        return py::make_tuple(model.gives_h2o(), model.gives_co2());
+      },
+      py::arg("model"), "Whether the model gives (H2O, CO2).");
+  m.def(
+      "model_saturation_pressure_arrays",
+      [](const std::string& name, const py::object& oxides, const py::object& t, const py::object& h2o,
+         const py::object& co2, int threads) {
+        const auto& model = model_named(name);
+        const auto melts = compositions_from(oxides);
+        const std::size_t n = melts.size();
+        const auto tv = column(t, n, "temperature_K"), hv = column(h2o, n, "h2o_dissolved_wt_fraction"),
+                   cv = column(co2, n, "co2_dissolved_wt_fraction");
+        std::vector<ModelPressureInput> in(n);
+        for (std::size_t i = 0; i < n; ++i) in[i] = {melts[i], tv[i], hv[i], cv[i]};
+        std::vector<models::SaturationPressureResult> results;
+        {
+          py::gil_scoped_release release;
+          results = saturation_pressure_batch(model, in, threads);
+        }
+        using R = models::SaturationPressureResult;
+        return columns_of<R>(results, {{"pressure_Pa", &R::pressure_Pa},
+                                       {"fluid_h2o_mole_fraction", &R::fluid_h2o_mole_fraction}});
+      },
+      py::arg("model"), py::arg("oxides"), py::arg("temperature_K"), py::arg("h2o_dissolved_wt_fraction"),
+      py::arg("co2_dissolved_wt_fraction"), py::kw_only(), py::arg("threads") = 0);
+  m.def(
+      "model_dissolved_at_fluid_arrays",
+      [](const std::string& name, const py::object& oxides, const py::object& p, const py::object& t,
+         const py::object& x, int threads) {
+        const auto& model = model_named(name);
+        const auto melts = compositions_from(oxides);
+        const std::size_t n = melts.size();
+        const auto pv = column(p, n, "pressure_Pa"), tv = column(t, n, "temperature_K"),
+                   xv = column(x, n, "fluid_h2o_mole_fraction");
+        std::vector<ModelFluidInput> in(n);
+        for (std::size_t i = 0; i < n; ++i) in[i] = {melts[i], pv[i], tv[i], xv[i]};
+        std::vector<models::DissolvedResult> results;
+        {
+          py::gil_scoped_release release;
+          results = dissolved_at_fluid_batch(model, in, threads);
+        }
+        using R = models::DissolvedResult;
+        return columns_of<R>(results, {{"h2o_dissolved_wt_fraction", &R::h2o_wt_fraction},
+                                       {"co2_dissolved_wt_fraction", &R::co2_wt_fraction}});
+      },
+      py::arg("model"), py::arg("oxides"), py::arg("pressure_Pa"), py::arg("temperature_K"),
+      py::arg("fluid_h2o_mole_fraction"), py::kw_only(), py::arg("threads") = 0);
+  m.def(
+      "model_saturation_state_arrays",
+      [](const std::string& name, const py::object& oxides, const py::object& p, const py::object& t,
+         const py::object& h2o, const py::object& co2, int threads) {
+        const auto& model = model_named(name);
+        const auto melts = compositions_from(oxides);
+        const std::size_t n = melts.size();
+        const auto pv = column(p, n, "pressure_Pa"), tv = column(t, n, "temperature_K"),
+                   hv = column(h2o, n, "h2o_total_wt_fraction"), cv = column(co2, n, "co2_total_wt_fraction");
+        std::vector<ModelStateInput> in(n);
+        for (std::size_t i = 0; i < n; ++i) in[i] = {melts[i], pv[i], tv[i], hv[i], cv[i]};
+        std::vector<models::StateResult> results;
+        {
+          py::gil_scoped_release release;
+          results = saturation_state_batch(model, in, threads);
+        }
+        using R = models::StateResult;
+        return columns_of<R>(results, {{"h2o_dissolved_wt_fraction", &R::h2o_dissolved_wt_fraction},
+                                       {"co2_dissolved_wt_fraction", &R::co2_dissolved_wt_fraction},
+                                       {"fluid_h2o_mole_fraction", &R::fluid_h2o_mole_fraction},
+                                       {"fluid_weight_fraction", &R::fluid_wt_fraction}});
+      },
+      py::arg("model"), py::arg("oxides"), py::arg("pressure_Pa"), py::arg("temperature_K"),
+      py::arg("h2o_total_wt_fraction"), py::arg("co2_total_wt_fraction"), py::kw_only(), py::arg("threads") = 0);
+}
