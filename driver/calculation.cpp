@@ -42,7 +42,13 @@ void call_model(const Settings& s, bool saturation_pressure_run, RunState& st, W
   st.nstep += 1;
   st.kstart = 0;
   if (saturation_pressure_run) st.mode = model::kModeSaturationPressure;
-  model::kemtrav2(st.p, st.t, st.wt, st.res, st.kstart, st.mode, ws);
+  const model::SaturationOutput out = model::saturate({st.wt, st.p, st.t, st.mode, st.res}, ws);
+  // The next step starts from what this one left: the rescaled oxides, a
+  // dropped volatile, the mode it ended in.
+  st.p = out.pressure_Pa;
+  st.wt = out.composition;
+  st.res = out.results;
+  st.mode = out.mode;
 }
 
 StepNumbers finish_step(RunState& st, const Workspace& ws) {

@@ -8,6 +8,7 @@
 
 #include "kemtrav/driver/row_format.hpp"
 #include "kemtrav/driver/run.hpp"
+#include "kemtrav/model/facade.hpp"
 #include "kemtrav/model/saturation.hpp"
 
 namespace kemtrav::driver {
