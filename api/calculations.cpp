@@ -6,7 +6,7 @@
 
 #include "internal.hpp"
 #include "kemtrav/calculations.hpp"
-#include "kemtrav/driver/calculation.hpp"
+#include "kemtrav/properties/step.hpp"
 #include "kemtrav/model/saturation.hpp"
 
 namespace kemtrav {
@@ -22,26 +22,26 @@ constexpr int kTemperatureRun = 2;
 
 // Settings of a run without gas removal, or with the fraction `open_fraction`
 // of the fluid removed before every step.
-driver::Settings settings_of(int kl, double open_fraction) {
-  driver::Settings s;
+properties::Settings settings_of(int kl, double open_fraction) {
+  properties::Settings s;
   s.kl = kl;
   s.kopen = open_fraction > 0.0 ? 1 : 0;
   s.floss = open_fraction;
   return s;
 }
 
-void set_up(CapturedWorkspace& cw, const driver::Settings& s) {
+void set_up(CapturedWorkspace& cw, const properties::Settings& s) {
   cw.ws.vcalc.kl = s.kl;
   cw.ws.kemtravc.kopen = s.kopen;
 }
 
 // A record's starting state, as the batch program sets it.
-driver::RunState record_state(const Melt& melt, double p, double t, double h2o, double co2) {
-  driver::RunState st;
+properties::RunState record_state(const Melt& melt, double p, double t, double h2o, double co2) {
+  properties::RunState st;
   st.p = p;
   st.t = t;
   st.wt = detail::model_composition(melt, h2o, co2);
-  st.dp = driver::kPressureStepBase;
+  st.dp = properties::kPressureStepBase;
   st.kstart = 0;
   st.xcry = 0.0;
   st.mode = model::kModeBoth;
@@ -72,10 +72,10 @@ void settle_no_fluid(const Melt& melt, SaturationState& state) {
 }
 
 // One step of a run: the model call, the corrections and the properties.
-SaturationState step(const Melt& melt, const driver::Settings& s, driver::RunState& st, CapturedWorkspace& cw) {
+SaturationState step(const Melt& melt, const properties::Settings& s, properties::RunState& st, CapturedWorkspace& cw) {
   cw.ws.xvm = 0;
-  driver::call_model(s, false, st, cw.ws);
-  const driver::StepNumbers n = driver::finish_step(st, cw.ws);
+  properties::call_model(s, false, st, cw.ws);
+  const properties::StepNumbers n = properties::finish_step(st, cw.ws);
   SaturationState state = detail::state_of(st, n, cw.ws, cw.take());
   settle_no_fluid(melt, state);
   return state;
@@ -83,7 +83,7 @@ SaturationState step(const Melt& melt, const driver::Settings& s, driver::RunSta
 
 // A path over the values given: `set` puts value i into the state before step i.
 template <class Set>
-std::vector<SaturationState> path(const Melt& melt, const driver::Settings& s, driver::RunState st,
+std::vector<SaturationState> path(const Melt& melt, const properties::Settings& s, properties::RunState st,
                                   std::span<const double> values, Set&& set) {
   CapturedWorkspace cw;
   set_up(cw, s);
@@ -103,10 +103,10 @@ SaturationState saturation_state(const Melt& melt, double pressure_Pa, double te
   detail::check_pressure(pressure_Pa);
   detail::check_temperature(temperature_K);
   detail::check_contents(h2o_total_wt_fraction, co2_total_wt_fraction, "total");
-  const driver::Settings s = settings_of(kSaturationStateRun, 0.0);
+  const properties::Settings s = settings_of(kSaturationStateRun, 0.0);
   CapturedWorkspace cw;
   set_up(cw, s);
-  driver::RunState st = record_state(melt, pressure_Pa, temperature_K, h2o_total_wt_fraction, co2_total_wt_fraction);
+  properties::RunState st = record_state(melt, pressure_Pa, temperature_K, h2o_total_wt_fraction, co2_total_wt_fraction);
   return step(melt, s, st, cw);
 }
 
@@ -114,16 +114,16 @@ SaturationPressure saturation_pressure(const Melt& melt, double temperature_K, d
                                        double co2_dissolved_wt_fraction) {
   detail::check_temperature(temperature_K);
   detail::check_contents(h2o_dissolved_wt_fraction, co2_dissolved_wt_fraction, "dissolved");
-  const driver::Settings s = settings_of(kSaturationPressureRun, 0.0);
+  const properties::Settings s = settings_of(kSaturationPressureRun, 0.0);
   CapturedWorkspace cw;
   set_up(cw, s);
   // The pressure of the record is replaced by the saturation pressure; none of
   // the calculation depends on it.
-  driver::RunState st = record_state(melt, model::kReferencePressure, temperature_K, h2o_dissolved_wt_fraction,
+  properties::RunState st = record_state(melt, model::kReferencePressure, temperature_K, h2o_dissolved_wt_fraction,
                                      co2_dissolved_wt_fraction);
   cw.ws.xvm = 0;
-  driver::call_model(s, true, st, cw.ws);
-  const driver::StepNumbers n = driver::finish_step(st, cw.ws);
+  properties::call_model(s, true, st, cw.ws);
+  const properties::StepNumbers n = properties::finish_step(st, cw.ws);
   std::string messages = cw.take();
 
   SaturationPressure r;
@@ -147,10 +147,10 @@ std::vector<SaturationState> decompression_path(const Melt& melt, double tempera
   detail::check_open_fraction(open_fraction);
   for (const double p : pressures_Pa) detail::check_pressure(p);
   if (pressures_Pa.empty()) return {};
-  const driver::RunState st =
+  const properties::RunState st =
       record_state(melt, pressures_Pa[0], temperature_K, h2o_total_wt_fraction, co2_total_wt_fraction);
   return path(melt, settings_of(kDecompressionRun, open_fraction), st, pressures_Pa,
-              [](driver::RunState& s, double p) { s.p = p; });
+              [](properties::RunState& s, double p) { s.p = p; });
 }
 
 std::vector<SaturationState> temperature_path(const Melt& melt, double pressure_Pa, double h2o_total_wt_fraction,
@@ -161,32 +161,32 @@ std::vector<SaturationState> temperature_path(const Melt& melt, double pressure_
   detail::check_open_fraction(open_fraction);
   for (const double t : temperatures_K) detail::check_temperature(t);
   if (temperatures_K.empty()) return {};
-  const driver::RunState st =
+  const properties::RunState st =
       record_state(melt, pressure_Pa, temperatures_K[0], h2o_total_wt_fraction, co2_total_wt_fraction);
   return path(melt, settings_of(kTemperatureRun, open_fraction), st, temperatures_K,
-              [](driver::RunState& s, double t) { s.t = t; });
+              [](properties::RunState& s, double t) { s.t = t; });
 }
 
 std::vector<double> standard_decompression_pressures(double start_pressure_Pa) {
   detail::check_pressure(start_pressure_Pa);
-  driver::RunState st;
+  properties::RunState st;
   st.p = start_pressure_Pa;
-  st.dp = driver::kPressureStepBase;
+  st.dp = properties::kPressureStepBase;
   std::vector<double> pressures{st.p};
-  while (driver::pressure_step(st)) pressures.push_back(st.p);
+  while (properties::pressure_step(st)) pressures.push_back(st.p);
   return pressures;
 }
 
 std::vector<double> standard_temperatures(double start_K, double step_K, double final_K) {
   detail::check_temperature(start_K);
   if (!std::isfinite(step_K)) throw std::invalid_argument("temperature step must be a finite number of K");
-  driver::Settings s;
+  properties::Settings s;
   s.dtem = step_K;
   s.tfin = final_K;
-  driver::RunState st;
+  properties::RunState st;
   st.t = start_K;
   std::vector<double> temperatures{st.t};
-  while (driver::temperature_step(s, st)) temperatures.push_back(st.t);
+  while (properties::temperature_step(s, st)) temperatures.push_back(st.t);
   return temperatures;
 }
 

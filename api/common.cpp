@@ -4,7 +4,7 @@
 #include <string>
 
 #include "internal.hpp"
-#include "kemtrav/driver/parallel.hpp"
+#include "kemtrav/solvers/cpus.hpp"
 #include "kemtrav/model/tables.hpp"
 
 namespace kemtrav::detail {
@@ -84,9 +84,9 @@ Fluid fluid_of_mole_fractions(double h2o, double co2) {
   return f;
 }
 
-bool no_fluid_composition(const driver::StepNumbers& n) { return n.fluid_h2o_x == 0.0 && n.fluid_co2_x == 0.0; }
+bool no_fluid_composition(const properties::StepNumbers& n) { return n.fluid_h2o_x == 0.0 && n.fluid_co2_x == 0.0; }
 
-Fluid fluid_of(const driver::StepNumbers& n) {
+Fluid fluid_of(const properties::StepNumbers& n) {
   Fluid f;
   f.h2o_mole_fraction = n.fluid_h2o_x;
   f.co2_mole_fraction = n.fluid_co2_x;
@@ -95,7 +95,7 @@ Fluid fluid_of(const driver::StepNumbers& n) {
   return f;
 }
 
-MagmaProperties properties_of(const driver::StepNumbers& n) {
+MagmaProperties properties_of(const properties::StepNumbers& n) {
   MagmaProperties m;
   m.fluid_weight_fraction = n.wg;
   m.fluid_volume_fraction = n.vgas;
@@ -108,7 +108,7 @@ MagmaProperties properties_of(const driver::StepNumbers& n) {
   return m;
 }
 
-SaturationState state_of(const driver::RunState& st, const driver::StepNumbers& n, const model::Workspace& ws,
+SaturationState state_of(const properties::RunState& st, const properties::StepNumbers& n, const model::Workspace& ws,
                          std::string messages) {
   SaturationState s;
   s.pressure_Pa = st.p;
@@ -126,7 +126,7 @@ SaturationState state_of(const driver::RunState& st, const driver::StepNumbers& 
 
 int thread_count(int threads, std::size_t n) {
   if (threads < 0) throw std::invalid_argument("thread count must be >= 0, not " + std::to_string(threads));
-  int t = threads == 0 ? driver::usable_cpus() : threads;
+  int t = threads == 0 ? usable_cpus() : threads;
   if (static_cast<std::size_t>(t) > n) t = static_cast<int>(n);
   return t < 1 ? 1 : t;
 }

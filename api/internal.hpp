@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kemtrav/calculations.hpp"
-#include "kemtrav/driver/calculation.hpp"
+#include "kemtrav/properties/step.hpp"
 #include "kemtrav/melt.hpp"
 #include "kemtrav/model/components.hpp"
 #include "kemtrav/model/records.hpp"
@@ -44,12 +44,12 @@ struct CapturedWorkspace {
 Status status_of(const model::Workspace& ws, std::string_view messages, bool no_fluid);
 
 // The fluid and the properties of a step, as the library reports them.
-Fluid fluid_of(const driver::StepNumbers& n);
-MagmaProperties properties_of(const driver::StepNumbers& n);
-bool no_fluid_composition(const driver::StepNumbers& n);
+Fluid fluid_of(const properties::StepNumbers& n);
+MagmaProperties properties_of(const properties::StepNumbers& n);
+bool no_fluid_composition(const properties::StepNumbers& n);
 
 // A saturation state from the numbers of a step.
-SaturationState state_of(const driver::RunState& st, const driver::StepNumbers& n, const model::Workspace& ws,
+SaturationState state_of(const properties::RunState& st, const properties::StepNumbers& n, const model::Workspace& ws,
                          std::string messages);
 
 // The fluid of the model's mole fractions, its weight fractions as the model forms them.

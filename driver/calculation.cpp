@@ -1,95 +1,8 @@
 #include "kemtrav/driver/calculation.hpp"
 
-#include <cmath>
-
-#include "kemtrav/driver/properties.hpp"
-#include "kemtrav/driver/row_format.hpp"
-
 namespace kemtrav::driver {
-namespace {
-
-constexpr double kSmallStepFactor = 0.3f;       // small steps are 0.3f * dp * 0.5
-constexpr double kPressureFloorThreshold = 1e6;  // Pa
-constexpr double kAtmosphere = 101325.0;        // Pa
-constexpr double kRemovalFluidFloor = 1e-16;    // smallest fluid fraction in the removal formula
-constexpr double kCorrectionTolerance = 1e-12;
-constexpr double kRemainingMassFloor = 1e-8;    // accumulated removal
-
-}  // namespace
 
 using model::Workspace;
-
-// Open-system degassing before a step: part of the previous step's fluid is
-// removed and the totals are referred to the remaining mass.
-void remove_gas(const Settings& s, RunState& st) {
-  if (s.kopen == 1) {
-    const double g = (st.wg <= kRemovalFluidFloor) ? kRemovalFluidFloor : st.wg;
-    for (int i = 0; i < 2; ++i) {
-      st.wt[i] = ((1.0 - g) * st.res[i] + g * (1.0 - s.floss) * st.res[i + 2]) / (1.0 - s.floss * g);
-    }
-    return;
-  }
-  double fnow = copen(s.frem, st.nstep - 1, static_cast<int>(s.ifac.size()), s.ifac.data(), s.fac.data());
-  if (fnow >= st.wg) fnow = st.wg;
-  for (int i = 0; i < 2; ++i) {
-    st.wt[i] = ((1.0 - st.wg) * st.res[i] + (st.wg - fnow) * st.res[i + 2]) / (1.0 - fnow);
-  }
-}
-
-void call_model(const Settings& s, bool saturation_pressure_run, RunState& st, Workspace& ws) {
-  if (s.kopen != 0 && st.nstep > 0) remove_gas(s, st);
-  st.wtot = {st.wt[0], st.wt[1]};
-  st.nstep += 1;
-  st.kstart = 0;
-  if (saturation_pressure_run) st.mode = model::kModeSaturationPressure;
-  const model::SaturationOutput out = model::saturate({st.wt, st.p, st.t, st.mode, st.res}, ws);
-  // The next step starts from what this one left: the rescaled oxides, a
-  // dropped volatile, the mode it ended in.
-  st.p = out.pressure_Pa;
-  st.wt = out.composition;
-  st.res = out.results;
-  st.mode = out.mode;
-}
-
-StepNumbers finish_step(RunState& st, const Workspace& ws) {
-  // All the H2O stays dissolved: so does the CO2.
-  if (ws.vcalc.kl != -1 && st.wtot[0] > kCorrectionTolerance && st.wtot[1] > kCorrectionTolerance &&
-      std::fabs(st.wtot[0] - st.res[0]) <= kCorrectionTolerance) {
-    st.res[1] = st.wtot[1];
-    st.res[3] = 0.0;
-  }
-  if (st.wtot[1] < kCorrectionTolerance) st.res[3] = 0.0;
-
-  PropertyInputs in;
-  in.t = st.t;
-  for (int i = 0; i < 10; ++i) in.oxides[i] = st.wt[i + 2];
-  in.wtot_h2o = st.wtot[0];
-  in.wtot_co2 = st.wtot[1];
-  in.fluid_h2o_x = ws.kemtravc(3);
-  in.fluid_co2_x = ws.kemtravc(4);
-  in.fluid_volume = ws.gasvol(1);
-  in.water_volume = ws.gasvol(2);
-  in.xcry = st.xcry;
-  in.rhocry = st.rhocry;
-  const Densities dens = densities(in, st.res);
-  st.wg = dens.wg;
-  const double etamelt = melt_viscosity(in.oxides, st.res[0], st.t);
-  const SuspensionViscosity visc = suspension_viscosity(etamelt, dens.vcry, dens.vbub);
-
-  StepNumbers n;
-  n.res = st.res;
-  n.fluid_h2o_x = in.fluid_h2o_x;
-  n.fluid_co2_x = in.fluid_co2_x;
-  n.wg = dens.wg;
-  n.vgas = dens.vgas;
-  n.rhomelt = dens.rhomelt;
-  n.rhogas = dens.rhogas;
-  n.rhomix = dens.rhomix;
-  n.etamelt = etamelt;
-  n.etacry = visc.etacry;
-  n.etamag = visc.etamag;
-  return n;
-}
 
 RowValues row_values(const RunState& st, const StepNumbers& n) {
   return RowValues{st.p,      st.t,      st.wtot[0],    st.wtot[1], n.res[0],
@@ -100,48 +13,6 @@ RowValues row_values(const RunState& st, const StepNumbers& n) {
 std::string finish_calculation(RunState& st, const Workspace& ws) {
   const StepNumbers n = finish_step(st, ws);
   return format_row(row_values(st, n));
-}
-
-// Next pressure of a decompression path; false when the path has ended.
-bool pressure_step(RunState& st) {
-  if (st.p > 2.0 * st.dp) {
-    st.p = st.p - 0.5 * st.dp;
-  } else {
-    st.p = st.p - kSmallStepFactor * st.dp * 0.5;
-    if (st.p < kPressureFloorThreshold) {
-      st.p = kAtmosphere;
-      st.nfloor += 1;
-    }
-  }
-  return st.nfloor <= 1;
-}
-
-// Next temperature of a temperature path; false when the path has ended.
-// A path that could never end also ends here: one whose step no longer
-// changes the temperature (a step too small for it) or whose final
-// temperature is infinite.
-bool temperature_step(const Settings& s, RunState& st) {
-  const double before = st.t;
-  st.t = st.t + s.dtem;
-  if (st.t == before || !std::isfinite(s.tfin)) return false;
-  if (s.dtem > 0.0 && st.t <= s.tfin) return true;
-  if (s.dtem < 0.0 && st.t >= s.tfin) return true;
-  return false;
-}
-
-double copen(double frem, int nprev, int nfac, const int* ifac, const double* fac) {
-  double b = frem;
-  double c = 1.0;
-  double e = 1.0;
-  for (int k = 1; k <= nprev; ++k) {
-    for (int j = 0; j < nfac; ++j) {
-      if (k == ifac[j]) b = b * fac[j];
-      if (k - 1 == ifac[j]) e = e * fac[j];
-    }
-    c = c - frem * e;
-  }
-  if (c <= kRemainingMassFloor) c = kRemainingMassFloor;
-  return b / c;
 }
 
 }  // namespace kemtrav::driver

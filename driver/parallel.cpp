@@ -22,14 +22,6 @@ bool marked(double v) { return std::bit_cast<std::uint64_t>(v) == kMarkBits; }
 double unread_mark() { return kMark; }
 bool is_unread(double v) { return marked(v); }
 
-int usable_cpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  const int n = CPU_COUNT(&set);
-  return n > 0 ? n : 1;
-}
-
 bool RecordInput::complete() const {
   for (bool a : assigned) {
     if (!a) return false;

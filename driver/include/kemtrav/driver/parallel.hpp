@@ -25,11 +25,12 @@
 
 #include "kemtrav/driver/calculation.hpp"
 #include "kemtrav/model/records.hpp"
+#include "kemtrav/solvers/cpus.hpp"
 
 namespace kemtrav::driver {
 
 // Number of CPUs this process may run on (its affinity mask), at least 1.
-int usable_cpus();
+using kemtrav::usable_cpus;
 
 // The value a record's items hold before they are read, so that the items a
 // read leaves as they were (null values, a slash) can be told apart.

@@ -10,22 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "kemtrav/properties/step.hpp"
+
 namespace kemtrav::driver {
 
 // Run settings.
-struct Settings {
-  int irec1 = 0;       // first record of a selection range (not used)
-  int irec2 = 0;       // last record of a selection range (not used)
-  int kl = 0;          // run mode: -1 saturation pressures, 0 saturation states, 1 decompression path, 2 temperature path
-  int kopen = 0;       // gas removal: 0 none, 1 the fraction floss of the fluid, other: accumulated-removal rule
-  double floss = 0.0;  // fraction of the exsolved fluid removed before each calculation (kopen = 1)
-  double dtem = 0.0;   // temperature step of a temperature path, K
-  double tfin = 0.0;   // final temperature of a temperature path, K
-  // Accumulated-removal rule (kopen neither 0 nor 1), read after the seven values:
-  double frem = 0.0;         // removal per step, fraction of the initial magma mass
-  std::vector<int> ifac;     // step numbers at which the removal changes
-  std::vector<double> fac;   // factors applied from those steps on
-};
+using properties::Settings;
 
 // A value of an input file that cannot be read: the run stops.
 class InputError : public std::runtime_error {
@@ -38,10 +28,6 @@ class OutputError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// Fraction of the current magma mass to remove before the next step under the
-// accumulated-removal rule, after `nprev` removals.
-double copen(double frem, int nprev, int nfac, const int* ifac, const double* fac);
 
 // Where the rows of a run go besides standard output.
 class RowSink {

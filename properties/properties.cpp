@@ -4,11 +4,11 @@
 // double; each is held in a double constant so that all arithmetic is in
 // double precision.
 
-#include "kemtrav/driver/properties.hpp"
+#include "kemtrav/properties/properties.hpp"
 
 #include <cmath>
 
-namespace kemtrav::driver {
+namespace kemtrav::properties {
 
 namespace {
 
@@ -221,4 +221,4 @@ SuspensionViscosity suspension_viscosity(double etamelt, double vcry, double vbu
   return v;
 }
 
-}  // namespace kemtrav::driver
+}  // namespace kemtrav::properties

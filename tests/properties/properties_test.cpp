@@ -1,4 +1,4 @@
-#include "kemtrav/driver/properties.hpp"
+#include "kemtrav/properties/properties.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-namespace kemtrav::driver {
+namespace kemtrav::properties {
 namespace {
 
 using Oxides = std::array<double, 10>;
@@ -358,4 +358,4 @@ INSTANTIATE_TEST_SUITE_P(SuspensionViscosity, SuspensionViscosityCrystals,
                                          CrystalCase{0.5, 92.53607259412485}));
 
 }  // namespace
-}  // namespace kemtrav::driver
+}  // namespace kemtrav::properties

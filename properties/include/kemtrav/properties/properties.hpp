@@ -5,7 +5,7 @@
 
 #include <array>
 
-namespace kemtrav::driver {
+namespace kemtrav::properties {
 
 // What the property formulas read from one calculation.
 struct PropertyInputs {
@@ -67,4 +67,4 @@ struct SuspensionViscosity {
 // (volume fraction vbub of the whole magma) in a melt of viscosity etamelt.
 SuspensionViscosity suspension_viscosity(double etamelt, double vcry, double vbub);
 
-}  // namespace kemtrav::driver
+}  // namespace kemtrav::properties

@@ -1,0 +1,88 @@
+// One degassing step, in pieces a run or a path puts together: gas removal
+// and the model call, then the corrections of the model's results and the
+// magma properties; and the pressure and temperature steps of the paths.
+// The batch program and the library both calculate their steps with these.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "kemtrav/model/facade.hpp"
+#include "kemtrav/model/saturation.hpp"
+
+namespace kemtrav::properties {
+
+// The settings of a run that its steps read.
+struct Settings {
+  int irec1 = 0;       // first record of a selection range (not used)
+  int irec2 = 0;       // last record of a selection range (not used)
+  int kl = 0;          // run mode: -1 saturation pressures, 0 saturation states, 1 decompression path, 2 temperature path
+  int kopen = 0;       // gas removal: 0 none, 1 the fraction floss of the fluid, other: accumulated-removal rule
+  double floss = 0.0;  // fraction of the exsolved fluid removed before each calculation (kopen = 1)
+  double dtem = 0.0;   // temperature step of a temperature path, K
+  double tfin = 0.0;   // final temperature of a temperature path, K
+  // Accumulated-removal rule (kopen neither 0 nor 1), read after the seven values:
+  double frem = 0.0;         // removal per step, fraction of the initial magma mass
+  std::vector<int> ifac;     // step numbers at which the removal changes
+  std::vector<double> fac;   // factors applied from those steps on
+};
+
+// Pressure step base of the decompression path, Pa.
+inline constexpr double kPressureStepBase = 1e6;
+
+// State of the run loop carried from step to step.
+struct RunState {
+  double p = 0.0;                    // pressure, Pa
+  double t = 0.0;                    // temperature, K
+  model::Composition wt{};           // composition passed to the model, weight fractions
+  std::array<double, 2> wtot{};      // total H2O and CO2 of the step
+  model::Results res{};              // model results, corrected
+  double wg = 0.0;                   // fluid weight fraction of the step
+  int mode = model::kModeBoth;       // model mode
+  int kstart = 0;                    // warm-start flag of the model
+  int nrec = 0;                      // records read
+  int nstep = 0;                     // model calls made in the run
+  int nfloor = 0;                    // pressure floors applied
+  double dp = kPressureStepBase;     // pressure step base, Pa
+  double xcry = 0.0;                 // crystal weight fraction
+  double rhocry = 1.0;               // crystal density, kg/m3
+};
+
+// Open-system degassing before a step: part of the previous step's fluid is
+// removed and the totals are referred to the remaining mass.
+void remove_gas(const Settings& s, RunState& st);
+
+// Gas removal (from the second calculation of the run on) and the model call.
+void call_model(const Settings& s, bool saturation_pressure_run, RunState& st, model::Workspace& ws);
+
+// The numbers of one calculation after the corrections of the model's
+// results: what the row shows, in internal units.
+struct StepNumbers {
+  model::Results res{};      // corrected res(1..4): dissolved H2O, CO2 (of the melt), fluid H2O, CO2 (of the fluid)
+  double fluid_h2o_x = 0.0;  // kemtravc(3): H2O mole fraction of the fluid (0 when no fluid)
+  double fluid_co2_x = 0.0;  // kemtravc(4): CO2 mole fraction of the fluid (0 when no fluid)
+  double wg = 0.0;           // fluid weight fraction of melt plus fluid
+  double vgas = 0.0;         // fluid volume fraction of melt plus fluid
+  double rhomelt = 0.0;      // density of the volatile-bearing melt, kg/m3
+  double rhogas = 0.0;       // density of the fluid, kg/m3 (1.0 when there is no fluid)
+  double rhomix = 0.0;       // density of melt plus fluid, kg/m3
+  double etamelt = 0.0;      // melt viscosity, Pa s
+  double etacry = 0.0;       // viscosity of melt with crystals, Pa s
+  double etamag = 0.0;       // viscosity of magma with crystals and bubbles, Pa s
+};
+
+// The corrections of the model's results and the magma properties; st.res
+// and st.wg take the corrected results.
+StepNumbers finish_step(RunState& st, const model::Workspace& ws);
+
+// Next pressure of a decompression path; false when the path has ended.
+bool pressure_step(RunState& st);
+
+// Next temperature of a temperature path; false when the path has ended.
+bool temperature_step(const Settings& s, RunState& st);
+
+// Fraction of the current magma mass to remove before the next step under the
+// accumulated-removal rule, after `nprev` removals.
+double copen(double frem, int nprev, int nfac, const int* ifac, const double* fac);
+
+}  // namespace kemtrav::properties
