@@ -147,12 +147,6 @@ void put_properties(Line& l, const kemtrav::MagmaProperties& p) {
   l.put("eta_magma", p.magma_viscosity_Pa_s);
 }
 
-std::vector<kemtrav::Melt> melts_of(const std::vector<Record>& records) {
-  std::vector<kemtrav::Melt> melts;
-  for (const Record& r : records) melts.push_back(kemtrav::Melt::from_weight_fractions(r.oxides));
-  return melts;
-}
-
 TEST(GoldenLibrary, SaturationPressuresAreUnchanged) {
   const std::vector<Record> records = read_records(golden_dir() / "cases" / "pressures" / "kt.data");
   ASSERT_EQ(records.size(), 1500u);
