@@ -85,12 +85,11 @@ void check_silica(double s, std::vector<std::string>& warnings) {
 
 void check_fluid(double x, std::vector<std::string>& warnings) {
   if (!(x > 0.0 && x < 1.0)) return;
-  std::string text = "mixed fluid (XH2O ";
-  text += format_number(x);
-  text += "): the ";
+  // The same text whatever the composition, so that the many fluids a mass
+  // balance tries leave one warning.
+  std::string text = "mixed H2O-CO2 fluid: ";
   text += kModelName;
-  text += " equations are for pure H2O or pure CO2 fluids; a mixed fluid enters as ideal partial pressures, "
-          "use with caution";
+  text += " is calibrated for pure H2O or CO2 fluids; ideal mixing assumed, use with caution";
   warnings.push_back(std::move(text));
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -92,7 +93,7 @@ MeltComposition melt_of(const ReferenceTable& t, std::size_t r) {
 using Flags = std::set<std::pair<std::string, std::string>>;
 
 std::string quantity_of(const std::string& text) {
-  for (const char* q : {"mixed fluid", "pressure", "temperature", "SiO2"})
+  for (const char* q : {"mixed", "pressure", "temperature", "SiO2"})
     if (text.find(q) != std::string::npos) return q;
   return "unknown: " + text;
 }
@@ -110,7 +111,7 @@ Flags reference_flags(const std::string& notes, const std::string& calculation) 
     if (end == std::string::npos) end = part.size();
     const std::string flag = part.substr(begin, end - begin);
     const std::string q = quantity_of(flag);
-    if (q == "mixed fluid") flags.insert({q, ""});
+    if (q == "mixed") flags.insert({q, ""});
     for (const char* e : {"H2O", "CO2"})
       if (flag.find(std::string(" ") + e + "[") != std::string::npos) flags.insert({q, e});
     begin = end + 2;
@@ -122,7 +123,7 @@ Flags warning_flags(const std::vector<std::string>& warnings) {
   Flags flags;
   for (const std::string& w : warnings) {
     const std::string q = quantity_of(w);
-    if (q == "mixed fluid") flags.insert({q, ""});
+    if (q == "mixed") flags.insert({q, ""});
     if (w.find(" H2O equation") != std::string::npos || w.find(" H2O and CO2 equations") != std::string::npos)
       flags.insert({q, "H2O"});
     if (w.find(" CO2 equation") != std::string::npos || w.find("and CO2 equations") != std::string::npos)
@@ -218,6 +219,253 @@ TEST(Shishkina2014, ReproducesTheReferenceValues) {
   EXPECT_EQ(matched_diss, 40);
   EXPECT_EQ(failures, 2);
   EXPECT_EQ(lower_roots, 1);
+}
+
+// Natural melts of the reference rows: a basalt, a high-alumina basalt, an
+// alkali basalt (with Fe2O3), a shoshonite, a basaltic andesite.
+MeltComposition natural_melt(int i) {
+  const char* ids[] = {"S01", "S03", "S05", "S06", "S07"};
+  const ReferenceTable& t = reference();
+  for (std::size_t r = 0; r < t.size(); ++r)
+    if (t.text(r, "case_id") == ids[i]) return melt_of(t, r);
+  ADD_FAILURE() << "no row " << ids[i];
+  return {};
+}
+
+// The alkali-poor picrite of rows S39 and S40 (Na + K cation fraction 0.0055),
+// where the H2O equation has a maximum near 1 GPa, a minimum and three roots.
+MeltComposition picrite() {
+  MeltComposition m;
+  m.SiO2 = 46;
+  m.TiO2 = 0.3;
+  m.Al2O3 = 6;
+  m.FeO = 11;
+  m.MnO = 0.18;
+  m.MgO = 28;
+  m.CaO = 7;
+  m.Na2O = 0.3;
+  m.K2O = 0.03;
+  return m;
+}
+
+// The pressures (MPa) where the pure-H2O solubility crosses w, from a scan of
+// 0-10 GPa in 1 MPa steps: the brackets of every root.
+std::vector<std::pair<double, double>> h2o_root_brackets(const MeltComposition& melt, double w) {
+  std::vector<std::pair<double, double>> brackets;
+  double previous = model().dissolved_at_fluid(melt, 0.0, 1473.15, 1.0).h2o_wt_fraction - w;
+  for (int p = 1; p <= 10000; ++p) {
+    const DissolvedResult d = model().dissolved_at_fluid(melt, p * 1e6, 1473.15, 1.0);
+    // Past the solubility maximum the content may turn negative: no number.
+    const double f = d.diagnostics.outcome == Outcome::ok ? d.h2o_wt_fraction - w : -1.0;
+    if ((previous < 0) != (f < 0)) brackets.push_back({p - 1.0, double(p)});
+    previous = f;
+  }
+  return brackets;
+}
+
+// Where the reference implementation lands on a higher root, or has none to
+// land on, we give the lowest root, checked, or say why there is none.
+TEST(Shishkina2014, GivesTheLowestRootOfAnAlkaliPoorMelt) {
+  const MeltComposition melt = picrite();
+  const double T = 1200 + kKelvin;
+
+  // S40: 7 wt % H2O has three roots; the reference's 5224.75 MPa is the third.
+  const auto brackets = h2o_root_brackets(melt, 0.07);
+  ASSERT_EQ(brackets.size(), 3u);
+  EXPECT_LT(brackets[2].first, 5224.75);
+  EXPECT_GT(brackets[2].second, 5224.75);
+  const SaturationPressureResult s40 = model().saturation_pressure(melt, T, 0.07, 0.0);
+  ASSERT_EQ(s40.diagnostics.outcome, Outcome::ok) << s40.diagnostics.detail;
+  EXPECT_GE(s40.pressure_Pa / 1e6, brackets[0].first);
+  EXPECT_LE(s40.pressure_Pa / 1e6, brackets[0].second);
+  EXPECT_TRUE(is_root(melt, T, 0.07, 0.0, s40));
+
+  // S39's mixed case is the lowest root in the reference too.
+  const SaturationPressureResult s39 = model().saturation_pressure(melt, T, 0.03, 500e-6);
+  ASSERT_EQ(s39.diagnostics.outcome, Outcome::ok);
+  EXPECT_TRUE(near(s39.pressure_Pa / 1e6, 132.31839215012468));
+  EXPECT_TRUE(is_root(melt, T, 0.03, 500e-6, s39));
+
+  // Above the solubility maximum (about 9.7 wt % here) the only root lies past
+  // the minimum, where the content rises again: it is the lowest root.
+  const auto high = h2o_root_brackets(melt, 0.12);
+  ASSERT_EQ(high.size(), 1u);
+  const SaturationPressureResult above = model().saturation_pressure(melt, T, 0.12, 0.0);
+  ASSERT_EQ(above.diagnostics.outcome, Outcome::ok) << above.diagnostics.detail;
+  EXPECT_GE(above.pressure_Pa / 1e6, high[0].first);
+  EXPECT_LE(above.pressure_Pa / 1e6, high[0].second);
+  EXPECT_TRUE(is_root(melt, T, 0.12, 0.0, above));
+  EXPECT_FALSE(above.diagnostics.warnings.empty());
+
+  // Past the maximum the H2O equation turns negative: no dissolved content.
+  const DissolvedResult negative = model().dissolved_at_fluid(melt, 3000e6, T, 1.0);
+  EXPECT_EQ(negative.diagnostics.outcome, Outcome::no_root);
+  EXPECT_TRUE(std::isnan(negative.h2o_wt_fraction));
+  EXPECT_FALSE(negative.diagnostics.detail.empty());
+}
+
+// Melts and contents without a saturation pressure.
+TEST(Shishkina2014, SaysWhyThereIsNoSaturationPressure) {
+  const double T = 1200 + kKelvin;
+  MeltComposition alkali_free = picrite();
+  alkali_free.Na2O = 0;
+  alkali_free.K2O = 0;
+  struct Case {
+    const char* what;
+    MeltComposition melt;
+    double h2o, co2;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"no volatiles (S33)", natural_melt(0), 0.0, 0.0, Outcome::undersaturated},
+      {"H2O below H0, no CO2 (S34)", natural_melt(0), 0.005, 0.0, Outcome::no_root},
+      {"H2O just at H0, no CO2", natural_melt(0), 1.0480847188556921 / 100, 0.0, Outcome::no_root},
+      // Without alkalis Eq. 9 is a downward parabola, at most 9.13 wt %.
+      {"H2O above an alkali-free melt's maximum", alkali_free, 0.10, 0.0, Outcome::no_root},
+      {"the same with CO2", alkali_free, 0.10, 0.001, Outcome::no_root},
+  };
+  for (const Case& c : cases) {
+    const SaturationPressureResult s = model().saturation_pressure(c.melt, T, c.h2o, c.co2);
+    EXPECT_EQ(s.diagnostics.outcome, c.outcome) << c.what;
+    EXPECT_TRUE(is_failure(s)) << c.what;
+  }
+  // Below that maximum the alkali-free melt has its root.
+  const SaturationPressureResult s = model().saturation_pressure(alkali_free, T, 0.05, 0.0);
+  ASSERT_EQ(s.diagnostics.outcome, Outcome::ok) << s.diagnostics.detail;
+  EXPECT_TRUE(is_root(alkali_free, T, 0.05, 0.0, s));
+}
+
+// Saturation pressure then dissolved contents at that pressure and fluid give
+// back the contents, over natural melts and contents from below H0 to 6 wt %
+// H2O and 0 to 5000 ppm CO2.
+TEST(Shishkina2014, SaturationPressureAndDissolvedContentsInvertEachOther) {
+  const double T = 1200 + kKelvin;
+  int roots = 0;
+  for (int i = 0; i < 5; ++i) {
+    const MeltComposition melt = natural_melt(i);
+    for (double h2o : {0.0, 0.005, 0.015, 0.03, 0.06}) {
+      for (double co2 : {0.0, 1e-4, 1e-3, 5e-3}) {
+        if (h2o < 0.01 && co2 == 0.0) continue;  // no saturation pressure (above)
+        const SaturationPressureResult s = model().saturation_pressure(melt, T, h2o, co2);
+        ASSERT_EQ(s.diagnostics.outcome, Outcome::ok) << i << " " << h2o << " " << co2;
+        EXPECT_TRUE(is_root(melt, T, h2o, co2, s)) << i << " " << h2o << " " << co2;
+        ++roots;
+      }
+    }
+  }
+  EXPECT_EQ(roots, 5 * 18);
+}
+
+// A closed-system state with fluid is saturated at its pressure and closes
+// both mass balances; without fluid its pressure is at or above the
+// saturation pressure of the totals.  The totals include H2O below the
+// zero-pressure content H0 (about 1 wt %), which stays in the melt until CO2
+// loss concentrates it to H0.
+TEST(Shishkina2014, ClosedSystemStateIsSaturatedAtItsPressure) {
+  const double T = 1200 + kKelvin;
+  const std::pair<double, double> totals[] = {{0.03, 0.001}, {0.005, 0.002}, {0.009, 0.004}, {0.012, 0.003},
+                                              {0.06, 1e-4},  {0.02, 0.0},    {0.0, 0.002},   {0.008, 0.0}};
+  int with_fluid = 0, pure_co2_below_h0 = 0;
+  for (int i = 0; i < 5; ++i) {
+    const MeltComposition melt = natural_melt(i);
+    const double h0 = melt_parameters(melt).h2o_at_zero_pressure_wt_percent / 100;
+    for (const auto& [W, C] : totals) {
+      for (double P : {10e6, 50e6, 100e6, 200e6, 400e6}) {
+        SCOPED_TRACE(std::to_string(i) + " " + std::to_string(W) + " " + std::to_string(C) + " " + std::to_string(P));
+        const StateResult s = model().saturation_state(melt, P, T, W, C);
+        if (s.diagnostics.outcome == Outcome::undersaturated) {
+          EXPECT_EQ(s.h2o_dissolved_wt_fraction, W);
+          EXPECT_EQ(s.co2_dissolved_wt_fraction, C);
+          EXPECT_EQ(s.fluid_wt_fraction, 0.0);
+          const SaturationPressureResult sat = model().saturation_pressure(melt, T, W, C);
+          if (sat.diagnostics.outcome == Outcome::ok) {
+            EXPECT_GE(P, sat.pressure_Pa);
+          }
+          continue;
+        }
+        ASSERT_EQ(s.diagnostics.outcome, Outcome::ok) << s.diagnostics.detail;
+        ASSERT_GT(s.fluid_wt_fraction, 0.0);
+        ++with_fluid;
+        const double x = s.fluid_h2o_mole_fraction, phi = s.fluid_wt_fraction;
+        const double y = fluid_h2o_weight_fraction(x);
+        EXPECT_NEAR((1 - phi) * s.h2o_dissolved_wt_fraction + phi * y, W, 1e-12);
+        EXPECT_NEAR((1 - phi) * s.co2_dissolved_wt_fraction + phi * (1 - y), C, 1e-12);
+        const SaturationPressureResult sat =
+            model().saturation_pressure(melt, T, s.h2o_dissolved_wt_fraction, s.co2_dissolved_wt_fraction);
+        ASSERT_EQ(sat.diagnostics.outcome, Outcome::ok) << sat.diagnostics.detail;
+        EXPECT_NEAR(sat.pressure_Pa, P, 1e-6 * P);
+        if (W > 0 && s.h2o_dissolved_wt_fraction <= h0) {
+          ++pure_co2_below_h0;
+          EXPECT_EQ(x, 0.0);
+        }
+      }
+    }
+  }
+  EXPECT_GT(with_fluid, 100);
+  EXPECT_GT(pure_co2_below_h0, 5);
+}
+
+// Every calculation refuses what it cannot take, and says which argument.
+TEST(Shishkina2014, RefusesArgumentsOutsideTheirRange) {
+  const double nan = std::nan("");
+  const double T = 1473.15;
+  const MeltComposition good = natural_melt(0);
+  MeltComposition negative = good;
+  negative.MgO = -1;
+  MeltComposition not_a_number = good;
+  not_a_number.Na2O = nan;
+  const MeltComposition empty;
+  MeltComposition no_si_al;
+  no_si_al.MgO = 40;
+  for (const MeltComposition& m : {negative, not_a_number, empty, no_si_al}) {
+    EXPECT_EQ(model().saturation_pressure(m, T, 0.03, 0.001).diagnostics.outcome, Outcome::invalid_input);
+    EXPECT_EQ(model().dissolved_at_fluid(m, 100e6, T, 0.5).diagnostics.outcome, Outcome::invalid_input);
+    EXPECT_EQ(model().saturation_state(m, 100e6, T, 0.03, 0.001).diagnostics.outcome, Outcome::invalid_input);
+  }
+  struct Contents {
+    double T, h2o, co2;
+  };
+  for (const Contents& c : {Contents{T, -0.01, 0.001}, Contents{T, 0.03, -1e-6}, Contents{T, nan, 0.001},
+                            Contents{T, 0.6, 0.5}, Contents{0, 0.03, 0.001}, Contents{nan, 0.03, 0.001}}) {
+    const SaturationPressureResult s = model().saturation_pressure(good, c.T, c.h2o, c.co2);
+    EXPECT_EQ(s.diagnostics.outcome, Outcome::invalid_input);
+    EXPECT_FALSE(s.diagnostics.detail.empty());
+  }
+  struct Fluid {
+    double P, T, x;
+  };
+  for (const Fluid& f : {Fluid{-1, T, 0.5}, Fluid{nan, T, 0.5}, Fluid{100e6, T, -0.1}, Fluid{100e6, T, 1.1},
+                         Fluid{100e6, T, nan}, Fluid{100e6, -5, 0.5}}) {
+    const DissolvedResult d = model().dissolved_at_fluid(good, f.P, f.T, f.x);
+    EXPECT_EQ(d.diagnostics.outcome, Outcome::invalid_input);
+    EXPECT_FALSE(d.diagnostics.detail.empty());
+  }
+  EXPECT_EQ(model().saturation_state(good, 0, T, 0.03, 0.001).diagnostics.outcome, Outcome::invalid_input);
+  EXPECT_EQ(model().saturation_state(good, 100e6, T, -0.03, 0.001).diagnostics.outcome, Outcome::invalid_input);
+}
+
+// The closed-system state warns of its own conditions, also without fluid.
+TEST(Shishkina2014, ClosedSystemStateWarnsOutsideTheCalibration) {
+  const MeltComposition basalt = natural_melt(0);
+  const StateResult inside = model().saturation_state(basalt, 100e6, 1200 + kKelvin, 0.04, 0.0);
+  EXPECT_EQ(inside.diagnostics.outcome, Outcome::ok);
+  EXPECT_TRUE(inside.diagnostics.warnings.empty());
+  const StateResult cold_deep = model().saturation_state(basalt, 800e6, 1000 + kKelvin, 0.02, 0.0);
+  EXPECT_EQ(cold_deep.diagnostics.outcome, Outcome::undersaturated);
+  const Flags expected = {{"pressure", "H2O"}, {"pressure", "CO2"}, {"temperature", "H2O"}, {"temperature", "CO2"}};
+  EXPECT_EQ(warning_flags(cold_deep.diagnostics.warnings), expected);
+  const StateResult mixed = model().saturation_state(basalt, 100e6, 1200 + kKelvin, 0.03, 0.001);
+  EXPECT_EQ(mixed.diagnostics.outcome, Outcome::ok);
+  // One warning of the mixed fluid, however many fluids the mass balance tried.
+  EXPECT_EQ(mixed.diagnostics.warnings.size(), 1u);
+  EXPECT_EQ(warning_flags(mixed.diagnostics.warnings), (Flags{{"mixed", ""}}));
+}
+
+TEST(Shishkina2014, IsFoundByName) {
+  EXPECT_EQ(find_model("shishkina-2014"), &model());
+  EXPECT_EQ(model().name(), "shishkina-2014");
+  const auto names = model_names();
+  EXPECT_NE(std::find(names.begin(), names.end(), "shishkina-2014"), names.end());
 }
 
 }  // namespace
