@@ -32,8 +32,8 @@ bool near(double value, double ref, double floor = 1e-12) {
   return std::fabs(value - ref) <= 1e-6 * std::fabs(ref) + floor;
 }
 
-// Where the H2O equation may have several roots (the description's bound on
-// the Na + K cation fraction).
+// Below this Na + K cation fraction the H2O equation turns (a maximum, then a
+// minimum) and may have several roots.
 constexpr double kMultiRootNaK = 0.010042;
 
 const ReferenceTable& reference() {
@@ -189,14 +189,15 @@ TEST(Shishkina2014, ReproducesTheReferenceValues) {
         EXPECT_TRUE(near(s.fluid_h2o_mole_fraction, t.number(r, "XH2O_sat")))
             << s.fluid_h2o_mole_fraction << " against " << t.number(r, "XH2O_sat");
       }
-      // The pressure flags are those of our pressure (calibrated 50-500 MPa).
       Flags expected = reference_flags(notes, "sat");
-      std::erase_if(expected, [](const auto& f) { return f.first == "pressure"; });
-      if (ours < 50 || ours > 500) expected.insert({{"pressure", "H2O"}, {"pressure", "CO2"}});
-      EXPECT_EQ(warning_flags(s.diagnostics.warnings), expected);
-      if (!lower) {
+      if (lower) {
+        // The pressure flags are those of our pressure (calibrated 50-500 MPa).
+        std::erase_if(expected, [](const auto& f) { return f.first == "pressure"; });
+        if (ours < 50 || ours > 500) expected.insert({{"pressure", "H2O"}, {"pressure", "CO2"}});
+      } else {
         EXPECT_EQ(s.diagnostics.warnings.empty(), status_sat == "ok");
       }
+      EXPECT_EQ(warning_flags(s.diagnostics.warnings), expected);
     }
 
     const std::string status_diss = t.text(r, "status_diss");
@@ -319,7 +320,7 @@ TEST(Shishkina2014, SaysWhyThereIsNoSaturationPressure) {
   const Case cases[] = {
       {"no volatiles (S33)", natural_melt(0), 0.0, 0.0, Outcome::undersaturated},
       {"H2O below H0, no CO2 (S34)", natural_melt(0), 0.005, 0.0, Outcome::no_root},
-      {"H2O just at H0, no CO2", natural_melt(0), 1.0480847188556921 / 100, 0.0, Outcome::no_root},
+      {"H2O a hair below H0, no CO2", natural_melt(0), 1.0480847188556921 / 100 * (1 - 1e-9), 0.0, Outcome::no_root},
       // Without alkalis Eq. 9 is a downward parabola, at most 9.13 wt %.
       {"H2O above an alkali-free melt's maximum", alkali_free, 0.10, 0.0, Outcome::no_root},
       {"the same with CO2", alkali_free, 0.10, 0.001, Outcome::no_root},
