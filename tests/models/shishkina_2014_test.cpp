@@ -445,6 +445,34 @@ TEST(Shishkina2014, RefusesArgumentsOutsideTheirRange) {
   EXPECT_EQ(model().saturation_state(good, 100e6, T, -0.03, 0.001).diagnostics.outcome, Outcome::invalid_input);
 }
 
+// Each calibrated range, at its limits (inside) and just beyond: H2O 50-500
+// MPa, 1050-1400 °C, 40-65 wt % SiO2; CO2 50-500 MPa, 1200-1300 °C, 40-57 wt %.
+TEST(Shishkina2014, WarnsJustBeyondEachCalibrationLimit) {
+  struct Case {
+    double P_MPa, T_C, SiO2;
+    Flags flags;
+  };
+  const Flags none;
+  const Flags both_p = {{"pressure", "H2O"}, {"pressure", "CO2"}};
+  const Flags co2_t = {{"temperature", "CO2"}}, h2o_t = {{"temperature", "H2O"}};
+  const Flags both_t = {{"temperature", "H2O"}, {"temperature", "CO2"}};
+  const Flags co2_s = {{"SiO2", "CO2"}}, both_s = {{"SiO2", "H2O"}, {"SiO2", "CO2"}};
+  const Case cases[] = {
+      {50, 1200, 47, none},     {49.9, 1200, 47, both_p}, {500, 1200, 47, none},    {500.1, 1200, 47, both_p},
+      {200, 1050, 47, co2_t},   {200, 1049.9, 47, both_t}, {200, 1300, 47, none},   {200, 1300.1, 47, co2_t},
+      {200, 1400, 47, co2_t},   {200, 1400.1, 47, both_t}, {200, 1199.9, 47, co2_t}, {200, 1200, 40, none},
+      {200, 1200, 39.9, both_s}, {200, 1200, 57, none},   {200, 1200, 57.1, co2_s}, {200, 1200, 65, co2_s},
+      {200, 1200, 65.1, both_s},
+  };
+  for (const Case& c : cases) {
+    MeltComposition melt = natural_melt(0);
+    melt.SiO2 = c.SiO2;
+    const DissolvedResult d = model().dissolved_at_fluid(melt, c.P_MPa * 1e6, c.T_C + kKelvin, 1.0);
+    ASSERT_EQ(d.diagnostics.outcome, Outcome::ok);
+    EXPECT_EQ(warning_flags(d.diagnostics.warnings), c.flags) << c.P_MPa << " MPa " << c.T_C << " C " << c.SiO2;
+  }
+}
+
 // The closed-system state warns of its own conditions, also without fluid.
 TEST(Shishkina2014, ClosedSystemStateWarnsOutsideTheCalibration) {
   const MeltComposition basalt = natural_melt(0);
