@@ -66,21 +66,23 @@ std::string format_number(double value) {
 }
 
 void check_pressure(std::string_view label, double p, std::vector<std::string>& warnings) {
-  check_both(label, p, "MPa", &EquationCalibration::pressure_MPa,
-             [p](const Range& r) { return side_of(p, r.low, r.high); }, warnings);
+  check_both(
+      label, p, "MPa", &EquationCalibration::pressure_MPa, [p](const Range& r) { return side_of(p, r.low, r.high); },
+      warnings);
 }
 
 // Compared in kelvin, with the limits converted as the temperatures given in
 // °C are, so that a limit given exactly is inside.
 void check_temperature(double t, std::vector<std::string>& warnings) {
-  check_both("temperature", t - kCelsiusToKelvin, "°C", &EquationCalibration::temperature_C,
-             [t](const Range& r) { return side_of(t, r.low + kCelsiusToKelvin, r.high + kCelsiusToKelvin); },
-             warnings);
+  check_both(
+      "temperature", t - kCelsiusToKelvin, "°C", &EquationCalibration::temperature_C,
+      [t](const Range& r) { return side_of(t, r.low + kCelsiusToKelvin, r.high + kCelsiusToKelvin); }, warnings);
 }
 
 void check_silica(double s, std::vector<std::string>& warnings) {
-  check_both("SiO2", s, "wt %", &EquationCalibration::SiO2_wt_percent,
-             [s](const Range& r) { return side_of(s, r.low, r.high); }, warnings);
+  check_both(
+      "SiO2", s, "wt %", &EquationCalibration::SiO2_wt_percent,
+      [s](const Range& r) { return side_of(s, r.low, r.high); }, warnings);
 }
 
 void check_fluid(double x, std::vector<std::string>& warnings) {

@@ -34,6 +34,7 @@ struct Oxide {
 // of CO2's mass in the reference implementation (CoO is 74.93 g/mol); it
 // would matter only if CoO were given, and the melts here carry no CoO.  The
 // volatiles H2O and CO2 close the list: they are never part of the basis.
+// clang-format off
 inline constexpr std::array<Oxide, 17> kOxides = {{
     {"SiO2", 60.083, 1},   {"TiO2", 79.867, 1},   {"Al2O3", 101.961, 2}, {"Fe2O3", 159.687, 2},
     {"Cr2O3", 151.992, 2}, {"FeO", 71.844, 1},    {"MnO", 70.937, 1},    {"MgO", 40.304, 1},
@@ -41,6 +42,7 @@ inline constexpr std::array<Oxide, 17> kOxides = {{
     {"K2O", 94.195, 2},    {"P2O5", 141.943, 2},  {"F2O", 37.997, 2},    {"H2O", 18.02, 2},
     {"CO2", 44.01, 1},
 }};
+// clang-format on
 
 // Positions in kOxides of the oxides a melt composition carries.
 enum OxideIndex : std::size_t {

@@ -21,7 +21,7 @@ bool is_valid_oxide(double wt_percent) { return std::isfinite(wt_percent) && wt_
 }  // namespace
 
 MeltParameters melt_parameters(const MeltComposition& melt) {
-  const double oxides[] = {melt.SiO2, melt.TiO2, melt.Al2O3, melt.Fe2O3, melt.FeO,  melt.MnO,
+  const double oxides[] = {melt.SiO2, melt.TiO2, melt.Al2O3, melt.Fe2O3, melt.FeO, melt.MnO,
                            melt.MgO,  melt.CaO,  melt.Na2O,  melt.K2O,   melt.P2O5};
   for (double wt : oxides)
     if (!is_valid_oxide(wt)) return {};
@@ -115,14 +115,14 @@ WaterPressure h2o_pressure_MPa(double w, const MeltParameters& melt) {
                                       format_number(high_bar / kBarPerMPa) + " MPa the model is solved to");
   }
   if (!root.converged())
-    return fail(Outcome::not_converged, "the H2O pressure solve did not converge for dissolved H2O " +
-                                            format_number(w) + " wt %");
+    return fail(Outcome::not_converged,
+                "the H2O pressure solve did not converge for dissolved H2O " + format_number(w) + " wt %");
 
   // The root, checked: Eq. 9 at that pressure gives back the H2O content.
   const double pw = root.root / kBarPerMPa;
   if (!(std::fabs(h2o_wt_percent(pw, na_k) - w) <= kRootCheckTolerance * w))
-    return fail(Outcome::not_converged, "the H2O pressure solve ended off the root for dissolved H2O " +
-                                            format_number(w) + " wt %");
+    return fail(Outcome::not_converged,
+                "the H2O pressure solve ended off the root for dissolved H2O " + format_number(w) + " wt %");
   r.pw_MPa = pw;
   return r;
 }

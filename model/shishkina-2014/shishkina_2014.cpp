@@ -19,8 +19,7 @@ const Shishkina2014 kModel{};
 
 bool is_valid(const MeltParameters& p) { return !std::isnan(p.na_k); }
 
-constexpr std::string_view kInvalidMelt =
-    "melt oxides must be finite and >= 0, with some SiO2 or Al2O3";
+constexpr std::string_view kInvalidMelt = "melt oxides must be finite and >= 0, with some SiO2 or Al2O3";
 
 bool is_valid_temperature(double T) { return std::isfinite(T) && T > 0.0; }
 
@@ -109,8 +108,7 @@ DissolvedResult Shishkina2014::dissolved_at_fluid(const MeltComposition& melt, d
   using Result = DissolvedResult;
   if (!(std::isfinite(P) && P >= 0.0)) return refused<Result>("pressure must be >= 0 Pa");
   if (!is_valid_temperature(T)) return refused<Result>("temperature must be > 0 K");
-  if (!(std::isfinite(x) && x >= 0.0 && x <= 1.0))
-    return refused<Result>("fluid H2O mole fraction must lie in 0..1");
+  if (!(std::isfinite(x) && x >= 0.0 && x <= 1.0)) return refused<Result>("fluid H2O mole fraction must lie in 0..1");
   const MeltParameters m = melt_parameters(melt);
   if (!is_valid(m)) return refused<Result>(std::string(kInvalidMelt));
 
@@ -138,11 +136,10 @@ DissolvedResult Shishkina2014::dissolved_at_fluid(const MeltComposition& melt, d
   return r;
 }
 
-StateResult Shishkina2014::saturation_state(const MeltComposition& melt, double P, double T, double W,
-                                            double C) const {
+StateResult Shishkina2014::saturation_state(const MeltComposition& melt, double P, double T, double W, double C) const {
   const MeltParameters m = melt_parameters(melt);
-  const bool valid = std::isfinite(P) && P > 0.0 && is_valid_temperature(T) && std::isfinite(W) &&
-                     std::isfinite(C) && W >= 0.0 && C >= 0.0 && W + C < 1.0 && is_valid(m);
+  const bool valid = std::isfinite(P) && P > 0.0 && is_valid_temperature(T) && std::isfinite(W) && std::isfinite(C) &&
+                     W >= 0.0 && C >= 0.0 && W + C < 1.0 && is_valid(m);
   // The shared mass balance says which argument it refuses.
   if (!valid) return closed_system_state(*this, melt, P, T, W, C);
 
@@ -172,8 +169,8 @@ StateResult Shishkina2014::saturation_state(const MeltComposition& melt, double 
     const SaturationPressureResult sat = saturation_pressure(melt, T, W, C);
     merge_warnings(warnings, sat.diagnostics.warnings);
     if (sat.diagnostics.outcome != Outcome::ok)
-      return failed<StateResult>(sat.diagnostics.outcome, "saturation pressure of the totals: " +
-                                                              sat.diagnostics.detail, std::move(warnings));
+      return failed<StateResult>(sat.diagnostics.outcome,
+                                 "saturation pressure of the totals: " + sat.diagnostics.detail, std::move(warnings));
     if (!(P < sat.pressure_Pa)) return with_warnings(std::move(s));
 
     const DissolvedResult carbon = dissolved_at_fluid(melt, P, T, 0.0);

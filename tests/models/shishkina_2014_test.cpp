@@ -156,8 +156,7 @@ TEST(Shishkina2014, ReproducesTheReferenceValues) {
     const shishkina2014::MeltParameters p = melt_parameters(melt);
     EXPECT_TRUE(near(p.pi_star, t.number(r, "PiStar"))) << p.pi_star;
     EXPECT_TRUE(near(p.na_k, t.number(r, "NaK"))) << p.na_k;
-    EXPECT_TRUE(near(p.h2o_at_zero_pressure_wt_percent, t.number(r, "H2O_at_P0")))
-        << p.h2o_at_zero_pressure_wt_percent;
+    EXPECT_TRUE(near(p.h2o_at_zero_pressure_wt_percent, t.number(r, "H2O_at_P0"))) << p.h2o_at_zero_pressure_wt_percent;
 
     const double h2o = t.number(r, "H2O_wt") / 100, co2 = t.number(r, "CO2_ppm") / 1e6;
     const SaturationPressureResult s = model().saturation_pressure(melt, T, h2o, co2);
@@ -201,7 +200,8 @@ TEST(Shishkina2014, ReproducesTheReferenceValues) {
     }
 
     const std::string status_diss = t.text(r, "status_diss");
-    const DissolvedResult d = model().dissolved_at_fluid(melt, t.number(r, "P_MPa") * 1e6, T, t.number(r, "XH2O_fluid"));
+    const DissolvedResult d =
+        model().dissolved_at_fluid(melt, t.number(r, "P_MPa") * 1e6, T, t.number(r, "XH2O_fluid"));
     if (is_failed_status(status_diss)) {
       ++failures;
       EXPECT_NE(d.diagnostics.outcome, Outcome::ok);
@@ -458,10 +458,10 @@ TEST(Shishkina2014, WarnsJustBeyondEachCalibrationLimit) {
   const Flags both_t = {{"temperature", "H2O"}, {"temperature", "CO2"}};
   const Flags co2_s = {{"SiO2", "CO2"}}, both_s = {{"SiO2", "H2O"}, {"SiO2", "CO2"}};
   const Case cases[] = {
-      {50, 1200, 47, none},     {49.9, 1200, 47, both_p}, {500, 1200, 47, none},    {500.1, 1200, 47, both_p},
-      {200, 1050, 47, co2_t},   {200, 1049.9, 47, both_t}, {200, 1300, 47, none},   {200, 1300.1, 47, co2_t},
-      {200, 1400, 47, co2_t},   {200, 1400.1, 47, both_t}, {200, 1199.9, 47, co2_t}, {200, 1200, 40, none},
-      {200, 1200, 39.9, both_s}, {200, 1200, 57, none},   {200, 1200, 57.1, co2_s}, {200, 1200, 65, co2_s},
+      {50, 1200, 47, none},      {49.9, 1200, 47, both_p},  {500, 1200, 47, none},    {500.1, 1200, 47, both_p},
+      {200, 1050, 47, co2_t},    {200, 1049.9, 47, both_t}, {200, 1300, 47, none},    {200, 1300.1, 47, co2_t},
+      {200, 1400, 47, co2_t},    {200, 1400.1, 47, both_t}, {200, 1199.9, 47, co2_t}, {200, 1200, 40, none},
+      {200, 1200, 39.9, both_s}, {200, 1200, 57, none},     {200, 1200, 57.1, co2_s}, {200, 1200, 65, co2_s},
       {200, 1200, 65.1, both_s},
   };
   for (const Case& c : cases) {
