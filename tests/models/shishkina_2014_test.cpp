@@ -365,8 +365,9 @@ TEST(Shishkina2014, SaturationPressureAndDissolvedContentsInvertEachOther) {
 TEST(Shishkina2014, ClosedSystemStateIsSaturatedAtItsPressure) {
   const double T = 1200 + kKelvin;
   const std::pair<double, double> totals[] = {{0.03, 0.001}, {0.005, 0.002}, {0.009, 0.004}, {0.012, 0.003},
-                                              {0.06, 1e-4},  {0.02, 0.0},    {0.0, 0.002},   {0.008, 0.0}};
-  int with_fluid = 0, pure_co2_below_h0 = 0;
+                                              {0.06, 1e-4},  {0.02, 0.0},    {0.0, 0.002},   {0.008, 0.0},
+                                              {0.0104, 0.02}};
+  int with_fluid = 0, pure_co2_below_h0 = 0, concentrated_past_h0 = 0;
   for (int i = 0; i < 5; ++i) {
     const MeltComposition melt = natural_melt(i);
     const double h0 = melt_parameters(melt).h2o_at_zero_pressure_wt_percent / 100;
@@ -399,11 +400,16 @@ TEST(Shishkina2014, ClosedSystemStateIsSaturatedAtItsPressure) {
           ++pure_co2_below_h0;
           EXPECT_EQ(x, 0.0);
         }
+        if (W > 0 && W <= h0 && s.h2o_dissolved_wt_fraction > h0) {
+          ++concentrated_past_h0;
+          EXPECT_GT(x, 0.0);
+        }
       }
     }
   }
   EXPECT_GT(with_fluid, 100);
   EXPECT_GT(pure_co2_below_h0, 5);
+  EXPECT_GT(concentrated_past_h0, 0);
 }
 
 // Every calculation refuses what it cannot take, and says which argument.
