@@ -33,6 +33,18 @@ struct MeltParameters {
 // SiO2 and Al2O3, or no oxides at all.
 MeltParameters melt_parameters(const MeltComposition& melt);
 
+// Outcomes besides ok and invalid_input:
+// - saturation_pressure: undersaturated without dissolved H2O or CO2; no_root
+//   for H2O not above H0 without CO2, or H2O above the largest content the
+//   H2O equation reaches in an alkali-poor melt (Na + K cation fraction below
+//   about 0.01, where it has a maximum near 1 GPa).
+// - dissolved_at_fluid: no_root where the H2O equation gives a negative
+//   content (past that maximum, at several GPa).
+// - saturation_state: undersaturated without fluid; otherwise as the shared
+//   closed-system mass balance.
+// Warnings: pressure (the saturation pressure, or the pressure given),
+// temperature and SiO2 outside the calibration of either equation, and a
+// mixed fluid given to or found by the dissolved contents or a state.
 class Shishkina2014 final : public SolubilityModel {
  public:
   std::string_view name() const override { return "shishkina-2014"; }
