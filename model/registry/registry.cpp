@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "kemtrav/models/shishkina_2014.hpp"
+
 namespace kemtrav::models {
 
 namespace {
@@ -13,7 +15,9 @@ struct Entry {
   const SolubilityModel& (*get)();
 };
 
-constexpr std::array<Entry, 0> kModels = {};
+constexpr std::array<Entry, 1> kModels = {{
+    {"shishkina-2014", &shishkina2014::shishkina_2014},
+}};
 
 }  // namespace
 
