@@ -59,17 +59,23 @@ StateResult closed_system_state(const SolubilityModel& model, const MeltComposit
     return r;
   }
 
+  // The warnings of a state are those of the model at the state's own
+  // pressure and temperature: the saturation pressure of the totals is only
+  // the test for a fluid, and may lie outside a range the state is inside.
   const SaturationPressureResult sat = model.saturation_pressure(melt, T, W, C);
-  merge_warnings(r.diagnostics.warnings, sat.diagnostics.warnings);
   if (sat.diagnostics.outcome != Outcome::ok)
     return failed(sat.diagnostics.outcome, "saturation pressure of the totals: " + sat.diagnostics.detail,
-                  r.diagnostics.warnings);
+                  sat.diagnostics.warnings);
   if (!(P < sat.pressure_Pa)) {
-    // At or above the saturation pressure of the totals the melt holds them all.
+    // At or above the saturation pressure of the totals the melt holds them
+    // all; the model's ranges are those of a melt at P with the fluid it
+    // would first form.
     r.h2o_dissolved_wt_fraction = W;
     r.co2_dissolved_wt_fraction = C;
     r.fluid_wt_fraction = 0.0;
     r.diagnostics.outcome = Outcome::undersaturated;
+    merge_warnings(r.diagnostics.warnings,
+                   model.dissolved_at_fluid(melt, P, T, sat.fluid_h2o_mole_fraction).diagnostics.warnings);
     return r;
   }
 

@@ -26,13 +26,14 @@ class HenryModel : public SolubilityModel {
     }
     r.pressure_Pa = h / kh + c / kc;
     r.fluid_h2o_mole_fraction = (h / kh) / r.pressure_Pa;
-    r.diagnostics.warnings = {"always warns"};
+    r.diagnostics.warnings = {"saturation pressure warns"};
     return r;
   }
   DissolvedResult dissolved_at_fluid(const MeltComposition&, double P, double, double x) const override {
     DissolvedResult r;
     r.h2o_wt_fraction = kh * x * P;
     r.co2_wt_fraction = kc * (1 - x) * P;
+    if (P > 80e6) r.diagnostics.warnings = {"pressure above 80 MPa"};
     return r;
   }
   StateResult saturation_state(const MeltComposition& m, double P, double T, double W, double C) const override {
@@ -59,7 +60,10 @@ TEST(ClosedSystemState, ClosesTheMassBalanceOfBothVolatiles) {
     EXPECT_NEAR((1 - phi) * s.co2_dissolved_wt_fraction + phi * (1 - y), c.C, 1e-13);
     EXPECT_NEAR(s.h2o_dissolved_wt_fraction, HenryModel::kh * x * c.P, 1e-15);
     EXPECT_NEAR(s.co2_dissolved_wt_fraction, HenryModel::kc * (1 - x) * c.P, 1e-15);
-    EXPECT_EQ(s.diagnostics.warnings, std::vector<std::string>{"always warns"});
+    // A state warns as the model does at its own pressure, not at the
+    // saturation pressure of its totals.
+    EXPECT_EQ(s.diagnostics.warnings,
+              c.P > 80e6 ? std::vector<std::string>{"pressure above 80 MPa"} : std::vector<std::string>{});
   }
 }
 
@@ -73,6 +77,7 @@ TEST(ClosedSystemState, HasNoFluidAtOrAboveTheSaturationPressure) {
     EXPECT_EQ(s.h2o_dissolved_wt_fraction, W);
     EXPECT_EQ(s.co2_dissolved_wt_fraction, C);
     EXPECT_EQ(s.fluid_wt_fraction, 0.0);
+    EXPECT_EQ(s.diagnostics.warnings.size(), P > 80e6 ? 1u : 0u);
   }
   const StateResult below = model.saturation_state({}, ps * 0.999, 1400, W, C);
   EXPECT_EQ(below.diagnostics.outcome, Outcome::ok);

@@ -23,7 +23,9 @@ double fluid_h2o_weight_fraction(double h2o_mole_fraction);
 //     W = (1 - phi) h(x) + phi y(x),   C = (1 - phi) c(x) + phi (1 - y(x)),
 //   where h, c are the model's dissolved contents at (P, x) and y the H2O
 //   weight fraction of the fluid; a one-volatile melt has a pure fluid.
-// The model's calibration warnings of the calculations it used are merged.
+// The warnings are the model's at P and T: those of its dissolved contents
+// at the state's fluid (or, without fluid, at the fluid the totals would
+// first form).
 StateResult closed_system_state(const SolubilityModel& model, const MeltComposition& melt, double pressure_Pa,
                                 double temperature_K, double h2o_total_wt_fraction, double co2_total_wt_fraction);
 
