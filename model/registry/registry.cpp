@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "kemtrav/models/dixon_1997.hpp"
+
 namespace kemtrav::models {
 
 namespace {
@@ -13,7 +15,9 @@ struct Entry {
   const SolubilityModel& (*get)();
 };
 
-constexpr std::array<Entry, 0> kModels = {};
+constexpr std::array<Entry, 1> kModels = {{
+    {"dixon-1997", &dixon1997::instance},
+}};
 
 }  // namespace
 

@@ -1,0 +1,148 @@
+// The saturation pressure of dissolved H2O and CO2.
+//
+// The dissolved H2O depends on the fluid only through the molecular water
+// mole fraction Xm = X°(H2O) x f°_H2O(P) exp(-12 (P - 1) / (R T0)), so the
+// Xm* of the given H2O follows from the speciation alone, once, and at a
+// trial pressure the fluid composition that dissolves that H2O is
+//   x(P) = Xm* / (X°(H2O) f°_H2O(P) exp(...)),   1 where that exceeds 1.
+// The CO2 dissolved at (P, 1 - x(P)) rises with P from 0 (where x is 1), so
+// the saturation pressure is the one root in P of
+//   X_CO3(P, 1 - x(P)) / X_CO3* - 1,
+// found by Brent's method in ln P.  A melt with one volatile is the same with
+// x fixed at 1 or 0.  This root is unique, so there is no lower one to miss;
+// the answer is checked by putting it back through the dissolved contents.
+#include <cmath>
+
+#include "calibration.hpp"
+#include "fluid.hpp"
+#include "kemtrav/solvers/brent.hpp"
+#include "solubility.hpp"
+
+namespace kemtrav::models::dixon1997 {
+
+namespace {
+
+// The first bracket in bar, and how far it may widen: a saturation pressure
+// outside 1e-30 bar - 100 GPa is reported as no root.
+constexpr double kBracketLowBar = 1e-4;
+constexpr double kBracketHighBar = 3e4;
+constexpr double kLowestBar = 1e-30;
+constexpr double kHighestBar = 1e6;
+
+SaturationBar failed(Outcome outcome, std::string detail) {
+  SaturationBar s;
+  s.outcome = outcome;
+  s.detail = std::move(detail);
+  return s;
+}
+
+struct LogPressureRoot {
+  double bar = kNaN;
+  Outcome outcome = Outcome::ok;
+  std::string detail;
+};
+
+// The root in ln P of a residual that increases with P, the bracket widened
+// down and up until the residual changes sign.
+template <class Residual>
+LogPressureRoot log_pressure_root(const Residual& residual_at_bar) {
+  auto residual = [&](double s) { return residual_at_bar(std::exp(s)); };
+  LogPressureRoot r;
+  double lo = std::log(kBracketLowBar);
+  double hi = std::log(kBracketHighBar);
+  const double lowest = std::log(kLowestBar), highest = std::log(kHighestBar);
+  while (residual(lo) >= 0.0 && lo > lowest) lo -= std::log(100.0);
+  while (residual(hi) <= 0.0 && hi < highest) hi += std::log(4.0);
+  const double r_lo = residual(lo), r_hi = residual(hi);
+  if (std::isnan(r_lo) || std::isnan(r_hi)) {
+    r.outcome = Outcome::no_root;
+    r.detail = "the model's equations give no number over the pressures searched";
+  } else if (!(r_lo < 0.0)) {
+    r.outcome = Outcome::no_root;
+    r.detail = "the dissolved contents are below what the model dissolves at 1e-30 bar";
+  } else if (!(r_hi > 0.0)) {
+    r.outcome = Outcome::no_root;
+    r.detail = "the dissolved contents exceed what the model dissolves at 100 GPa";
+  }
+  if (r.outcome != Outcome::ok) return r;
+  solvers::BrentOptions options;
+  options.xtol = 1e-15;
+  options.max_iterations = 200;
+  const solvers::BrentResult root = solvers::brent(residual, lo, hi, options);
+  if (!root.converged()) {
+    r.outcome = Outcome::not_converged;
+    r.detail = "the saturation pressure did not converge";
+    return r;
+  }
+  r.bar = std::exp(root.root);
+  return r;
+}
+
+// The largest relative misfit between the dissolved contents at (P, x) and
+// the contents given, over the volatiles present.
+double check_misfit(const ReferenceFractions& reference, double T, double h2o, double co2, double P, double x) {
+  const DissolvedWt d = dissolved_wt(reference, P, T, x);
+  if (d.outcome != Outcome::ok) return kNaN;
+  double misfit = 0.0;
+  if (h2o > 0.0) misfit = std::fabs(d.h2o_wt - h2o) / h2o;
+  if (co2 > 0.0) misfit = std::fmax(misfit, std::fabs(d.co2_wt - co2) / co2);
+  return misfit;
+}
+
+}  // namespace
+
+SaturationBar saturation_bar(const ReferenceFractions& reference, double T, double h2o, double co2) {
+  // The molecular water and carbonate the melt holds.
+  double Xm_target = 0.0, X_CO3_target = 0.0;
+  if (h2o > 0.0) {
+    Xm_target = molecular_water_of_total(total_water_of_wt(h2o));
+    if (!std::isfinite(Xm_target))
+      return failed(Outcome::invalid_input, "dissolved H2O beyond the model's speciation (total water mole fraction "
+                                            "must be below 0.5, about 33 wt %)");
+  }
+  if (co2 > 0.0) X_CO3_target = carbonate_of_wt(co2);
+
+  // Molecular water and carbonate at P for fluid compositions x and 1 - x,
+  // in the order the dissolved contents compute them.
+  auto molecular_water = [&](double P, double x) {
+    return reference.molecular_water * (x * pure_fugacity(kWaterFluid, P, T)) * molecular_water_pressure_factor(P);
+  };
+  auto carbonate = [&](double P, double x_co2) {
+    return reference.carbonate * (x_co2 * pure_fugacity(kCarbonDioxideFluid, P, T)) * carbonate_pressure_factor(P);
+  };
+
+  LogPressureRoot root;
+  double x = kNaN;
+  if (co2 <= 0.0) {
+    x = 1.0;
+    root = log_pressure_root([&](double P) { return std::log(molecular_water(P, 1.0) / Xm_target); });
+  } else if (h2o <= 0.0) {
+    x = 0.0;
+    root = log_pressure_root([&](double P) { return std::log(carbonate(P, 1.0) / X_CO3_target); });
+  } else {
+    auto fluid_h2o = [&](double P) { return std::fmin(1.0, Xm_target / molecular_water(P, 1.0)); };
+    root = log_pressure_root([&](double P) {
+      const double xP = fluid_h2o(P);
+      return xP >= 1.0 ? -1.0 : carbonate(P, 1.0 - xP) / X_CO3_target - 1.0;
+    });
+    // The incipient fluid from whichever volatile is the lesser part of it,
+    // so that 1 - x for a trace of CO2 (or x for a trace of H2O) carries no
+    // cancellation: at the root both give the same fluid.
+    if (root.outcome == Outcome::ok) {
+      x = fluid_h2o(root.bar);
+      if (x > 0.5) x = 1.0 - X_CO3_target / carbonate(root.bar, 1.0);
+    }
+  }
+  if (root.outcome != Outcome::ok) return failed(root.outcome, root.detail);
+
+  const double misfit = check_misfit(reference, T, h2o, co2, root.bar, x);
+  if (!(misfit <= kSaturationCheckTolerance))
+    return failed(Outcome::not_converged, "the saturation pressure found does not give back the dissolved contents "
+                                          "(relative misfit " + short_number(misfit) + ")");
+  SaturationBar s;
+  s.pressure_bar = root.bar;
+  s.fluid_h2o_mole_fraction = x;
+  return s;
+}
+
+}  // namespace kemtrav::models::dixon1997
