@@ -1,8 +1,8 @@
-#include "calibration.hpp"
-
+// The calibration ranges of the Dixon (1997) model as warnings.
 #include <cstdio>
 
 #include "coefficients.hpp"
+#include "equations.hpp"
 
 namespace kemtrav::models::dixon1997 {
 

@@ -3,11 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "calibration.hpp"
 #include "coefficients.hpp"
+#include "equations.hpp"
 #include "kemtrav/models/closed_system.hpp"
-#include "melt.hpp"
-#include "solubility.hpp"
 
 namespace kemtrav::models::dixon1997 {
 

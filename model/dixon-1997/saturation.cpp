@@ -13,10 +13,8 @@
 // the answer is checked by putting it back through the dissolved contents.
 #include <cmath>
 
-#include "calibration.hpp"
-#include "fluid.hpp"
+#include "equations.hpp"
 #include "kemtrav/solvers/brent.hpp"
-#include "solubility.hpp"
 
 namespace kemtrav::models::dixon1997 {
 
@@ -78,10 +76,11 @@ LogPressureRoot log_pressure_root(const Residual& residual_at_bar) {
   return r;
 }
 
-// The largest relative misfit between the dissolved contents at (P, x) and
-// the contents given, over the volatiles present.
-double check_misfit(const ReferenceFractions& reference, double T, double h2o, double co2, double P, double x) {
-  const DissolvedWt d = dissolved_wt(reference, P, T, x);
+// The largest relative misfit between the dissolved contents at P and fluid
+// (x, x_co2) and the contents given, over the volatiles present.
+double check_misfit(const ReferenceFractions& reference, double T, double h2o, double co2, double P, double x,
+                    double x_co2) {
+  const DissolvedWt d = dissolved_wt(reference, P, T, x, x_co2);
   if (d.outcome != Outcome::ok) return kNaN;
   double misfit = 0.0;
   if (h2o > 0.0) misfit = std::fabs(d.h2o_wt - h2o) / h2o;
@@ -112,12 +111,14 @@ SaturationBar saturation_bar(const ReferenceFractions& reference, double T, doub
   };
 
   LogPressureRoot root;
-  double x = kNaN;
+  double x = kNaN, x_co2 = kNaN;
   if (co2 <= 0.0) {
     x = 1.0;
+    x_co2 = 0.0;
     root = log_pressure_root([&](double P) { return std::log(molecular_water(P, 1.0) / Xm_target); });
   } else if (h2o <= 0.0) {
     x = 0.0;
+    x_co2 = 1.0;
     root = log_pressure_root([&](double P) { return std::log(carbonate(P, 1.0) / X_CO3_target); });
   } else {
     auto fluid_h2o = [&](double P) { return std::fmin(1.0, Xm_target / molecular_water(P, 1.0)); };
@@ -126,16 +127,23 @@ SaturationBar saturation_bar(const ReferenceFractions& reference, double T, doub
       return xP >= 1.0 ? -1.0 : carbonate(P, 1.0 - xP) / X_CO3_target - 1.0;
     });
     // The incipient fluid from whichever volatile is the lesser part of it,
-    // so that 1 - x for a trace of CO2 (or x for a trace of H2O) carries no
-    // cancellation: at the root both give the same fluid.
+    // so that a trace of CO2 (or of H2O) carries no cancellation from 1 - x:
+    // at the root both give the same fluid.  The check below uses that
+    // lesser part as found; the H2O mole fraction returned may carry the
+    // rounding of 1 - x (1e-16 absolute), which matters only for the CO2 of
+    // a fluid with less than 1e-8 of it.
     if (root.outcome == Outcome::ok) {
       x = fluid_h2o(root.bar);
-      if (x > 0.5) x = 1.0 - X_CO3_target / carbonate(root.bar, 1.0);
+      x_co2 = 1.0 - x;
+      if (x > 0.5) {
+        x_co2 = X_CO3_target / carbonate(root.bar, 1.0);
+        x = 1.0 - x_co2;
+      }
     }
   }
   if (root.outcome != Outcome::ok) return failed(root.outcome, root.detail);
 
-  const double misfit = check_misfit(reference, T, h2o, co2, root.bar, x);
+  const double misfit = check_misfit(reference, T, h2o, co2, root.bar, x, x_co2);
   if (!(misfit <= kSaturationCheckTolerance))
     return failed(Outcome::not_converged, "the saturation pressure found does not give back the dissolved contents "
                                           "(relative misfit " + short_number(misfit) + ")");

@@ -1,12 +1,68 @@
-#include "melt.hpp"
+#include "equations.hpp"
 
 #include <cmath>
 
-#include "coefficients.hpp"
-#include "kemtrav/models/solubility_model.hpp"
 #include "kemtrav/solvers/brent.hpp"
 
 namespace kemtrav::models::dixon1997 {
+
+// ---- The fluid
+
+double attraction(const RedlichKwongFluid& fluid, double temperature_K) {
+  const double t = temperature_K - kZeroCelsiusK;
+  const double t2 = t * t;
+  return kAttractionScale * (((fluid.a0 - fluid.a1 * t) + fluid.a2 * t2) - fluid.a3 * (t2 * t));
+}
+
+// P V^3 - R T V^2 - (P b^2 + R T b - a / sqrt(T)) V - a b / sqrt(T) = 0, which
+// is (V - b) V (V + b) (P - P_eos(V)): negative at V = b, positive at
+// V = b + R T / P (where the repulsive term alone gives P, so the equation of
+// state gives less).  Newton's method from the upper end, kept inside the
+// bracket by bisection, converges to the root between.
+double molar_volume(const RedlichKwongFluid& fluid, double P, double T) {
+  const double a = attraction(fluid, T);
+  const double b = fluid.b;
+  const double RT = kFluidGasConstant * T;
+  const double sqrt_T = std::sqrt(T);
+  const double c1 = (P * b) * b + RT * b - a / sqrt_T;
+  const double c0 = a * b / sqrt_T;
+  double lo = b;
+  double hi = b + RT / P;
+  double V = hi;
+  constexpr double kRelativeStep = 1e-15;
+  for (int i = 0; i < 200; ++i) {
+    const double h = ((P * V - RT) * V - c1) * V - c0;
+    if (h == 0.0) return V;
+    if (h < 0.0) {
+      lo = V;
+    } else {
+      hi = V;
+    }
+    const double dh = (3.0 * P * V - 2.0 * RT) * V - c1;
+    double next = V - h / dh;
+    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    if (std::fabs(next - V) <= kRelativeStep * next) return next;
+    V = next;
+  }
+  return V;
+}
+
+double log_fugacity_coefficient(const RedlichKwongFluid& fluid, double P, double T) {
+  const double a = attraction(fluid, T);
+  const double b = fluid.b;
+  const double V = molar_volume(fluid, P, T);
+  const double R = kFluidGasConstant;
+  const double k = a / ((R * (T * std::sqrt(T))) * b);  // a / (R T^1.5 b)
+  const double log_ratio = std::log((V + b) / V);
+  return (((std::log(V / (V - b)) + b / (V - b)) - 2.0 * k * log_ratio) + k * (log_ratio - b / (V + b))) -
+         std::log(P * V / (R * T));
+}
+
+double pure_fugacity(const RedlichKwongFluid& fluid, double P, double T) {
+  return std::exp(log_fugacity_coefficient(fluid, P, T)) * P;
+}
+
+// ---- The melt
 
 namespace {
 
@@ -100,6 +156,52 @@ double carbon_dioxide_wt(double X) {
 
 double carbonate_of_wt(double w) {
   return kMeltMolarMassPerOxygen * w / (kCarbonWtNumerator + kCarbonWtDenominatorSlope * w);
+}
+
+// ---- Dissolved contents at a fluid
+
+namespace {
+
+DissolvedWt failed(std::string detail) {
+  DissolvedWt d;
+  d.outcome = Outcome::no_root;
+  d.detail = std::move(detail);
+  return d;
+}
+
+}  // namespace
+
+// Each volatile from its own fugacity (DSH95 / D97 eqs 1-2):
+//   Xm    = X°(H2O) f_H2O exp(-12 (P - 1) / (R T0)),  X_B = Xm + X_OH / 2
+//   X_CO3 = X°(CO3) f_CO2 exp(-23 (P - 1) / (R T0))
+// with f_H2O = x f°_H2O(P, T) and f_CO2 = (1 - x) f°_CO2(P, T).
+DissolvedWt dissolved_wt(const ReferenceFractions& reference, double P, double T, double x) {
+  return dissolved_wt(reference, P, T, x, 1.0 - x);
+}
+
+DissolvedWt dissolved_wt(const ReferenceFractions& reference, double P, double T, double x, double x_co2) {
+  DissolvedWt d;
+  d.h2o_wt = 0.0;
+  d.co2_wt = 0.0;
+  if (P == 0.0) return d;
+  if (x > 0.0) {
+    const double f = x * pure_fugacity(kWaterFluid, P, T);
+    const double Xm = reference.molecular_water * f * molecular_water_pressure_factor(P);
+    const double X_OH = hydroxyl(Xm);
+    if (!std::isfinite(X_OH))
+      return failed("the molecular water mole fraction at this pressure and fluid (" + short_number(Xm) +
+                    ") is beyond the model's speciation, which needs it below 1");
+    d.h2o_wt = water_wt(Xm + X_OH / 2.0);
+  }
+  if (x_co2 > 0.0) {
+    const double f = x_co2 * pure_fugacity(kCarbonDioxideFluid, P, T);
+    const double X_CO3 = reference.carbonate * f * carbonate_pressure_factor(P);
+    d.co2_wt = carbon_dioxide_wt(X_CO3);
+    if (!std::isfinite(d.co2_wt))
+      return failed("the carbonate mole fraction at this pressure and fluid (" + short_number(X_CO3) +
+                    ") is beyond what the model converts to wt %");
+  }
+  return d;
 }
 
 }  // namespace kemtrav::models::dixon1997
