@@ -18,7 +18,9 @@ double attraction(const RedlichKwongFluid& fluid, double temperature_K) {
 // is (V - b) V (V + b) (P - P_eos(V)): negative at V = b, positive at
 // V = b + R T / P (where the repulsive term alone gives P, so the equation of
 // state gives less).  Newton's method from the upper end, kept inside the
-// bracket by bisection, converges to the root between.
+// bracket by bisection, converges to the root between; once a step is below
+// 1e-10 of V the error after it is of the order of its square, below the
+// rounding of V, and further steps only follow the rounding of the cubic.
 double molar_volume(const RedlichKwongFluid& fluid, double P, double T) {
   const double a = attraction(fluid, T);
   const double b = fluid.b;
@@ -29,7 +31,7 @@ double molar_volume(const RedlichKwongFluid& fluid, double P, double T) {
   double lo = b;
   double hi = b + RT / P;
   double V = hi;
-  constexpr double kRelativeStep = 1e-15;
+  constexpr double kLastStep = 1e-10;
   for (int i = 0; i < 200; ++i) {
     const double h = ((P * V - RT) * V - c1) * V - c0;
     if (h == 0.0) return V;
@@ -38,11 +40,10 @@ double molar_volume(const RedlichKwongFluid& fluid, double P, double T) {
     } else {
       hi = V;
     }
-    const double dh = (3.0 * P * V - 2.0 * RT) * V - c1;
-    double next = V - h / dh;
-    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
-    if (std::fabs(next - V) <= kRelativeStep * next) return next;
-    V = next;
+    const double step = h / ((3.0 * P * V - 2.0 * RT) * V - c1);
+    if (std::fabs(step) <= kLastStep * V) return V - step;
+    const double next = V - step;
+    V = next >= lo && next <= hi ? next : 0.5 * (lo + hi);
   }
   return V;
 }
@@ -70,19 +71,21 @@ double line_value(const ReferenceLine& line, double SiO2) {
   return SiO2 > kSiO2LineLimit ? line.above_limit : line.intercept + line.slope * SiO2;
 }
 
-// ln[X_OH^2 / (Xm (1 - X_OH - Xm))] + A + B X_OH + C Xm: zero at equilibrium,
-// increasing in X_OH and decreasing in Xm.  The square as twice the
-// logarithm, so that tiny mole fractions do not underflow.
-double speciation_residual(double X_OH, double Xm) {
-  return ((2.0 * std::log(X_OH) - std::log(Xm)) - std::log((1.0 - X_OH) - Xm)) +
-         ((kSpeciationA + kSpeciationB * X_OH) + kSpeciationC * Xm);
+// ln[X_OH^2 / (Xm (1 - X_OH - Xm))] + A + B X_OH + C Xm in the logarithms
+// of the two mole fractions, u = ln X_OH and v = ln Xm: zero at equilibrium,
+// increasing in u and decreasing in v.  In logarithms the residual is nearly
+// linear over many decades of water content, and tiny mole fractions neither
+// underflow nor lose their relative precision.
+double speciation_residual(double u, double v) {
+  const double X_OH = std::exp(u), Xm = std::exp(v);
+  return ((2.0 * u - v) - std::log((1.0 - X_OH) - Xm)) + ((kSpeciationA + kSpeciationB * X_OH) + kSpeciationC * Xm);
 }
 
-// Both speciation solves converge to a few units in the last place of the
-// mole fraction: no absolute floor, the relative tolerance of the root finder.
+// Both speciation solves converge in the logarithm to a few units in the
+// last place of the mole fraction.
 solvers::BrentOptions speciation_options() {
   solvers::BrentOptions options;
-  options.xtol = 0.0;
+  options.xtol = 4e-15;
   options.max_iterations = 200;
   return options;
 }
@@ -111,16 +114,17 @@ double carbonate_pressure_factor(double P) {
 double hydroxyl(double Xm) {
   if (Xm == 0.0) return 0.0;
   if (!(Xm > 0.0 && Xm < 1.0)) return kNaN;
+  const double v = std::log(Xm);
   const double lo = 0.5 * std::sqrt(Xm * (1.0 - Xm)) * std::exp(-0.5 * ((kSpeciationA + kSpeciationB) + kSpeciationC));
   double hi = std::sqrt(Xm);
   if (!(hi < 1.0 - Xm)) {
     const double room = 1.0 - Xm;
     hi = 0.5 * room;
-    for (int k = 0; k < 60 && !(speciation_residual(hi, Xm) > 0.0); ++k) hi = room - 0.5 * (room - hi);
+    for (int k = 0; k < 60 && !(speciation_residual(std::log(hi), v) > 0.0); ++k) hi = room - 0.5 * (room - hi);
   }
-  const auto root = solvers::brent([Xm](double x) { return speciation_residual(x, Xm); }, lo, hi,
+  const auto root = solvers::brent([v](double u) { return speciation_residual(u, v); }, std::log(lo), std::log(hi),
                                    speciation_options());
-  return root.converged() ? root.root : kNaN;
+  return root.converged() ? std::exp(root.root) : kNaN;
 }
 
 // The unknown is Xm itself (its relative precision sets the pressure), with
@@ -129,16 +133,16 @@ double hydroxyl(double Xm) {
 // hydroxyl vanishes and the residual tends to -infinity.
 double molecular_water_of_total(double X_B) {
   if (!(X_B > 0.0 && X_B < 0.5)) return kNaN;
-  auto residual = [X_B](double Xm) { return speciation_residual(2.0 * (X_B - Xm), Xm); };
+  auto residual = [X_B](double v) { return speciation_residual(std::log(2.0 * (X_B - std::exp(v))), v); };
   const double lo = std::fmin(0.5 * X_B, X_B * X_B) * std::exp(-1.0);
   double delta = 1e-2;
   double hi = X_B * (1.0 - delta);
-  while (!(residual(hi) < 0.0) && delta > 1e-15) {
+  while (!(residual(std::log(hi)) < 0.0) && delta > 1e-15) {
     delta *= 1e-2;
     hi = X_B * (1.0 - delta);
   }
-  const auto root = solvers::brent(residual, lo, hi, speciation_options());
-  return root.converged() ? root.root : kNaN;
+  const auto root = solvers::brent(residual, std::log(lo), std::log(hi), speciation_options());
+  return root.converged() ? std::exp(root.root) : kNaN;
 }
 
 double water_wt(double X_B) {

@@ -20,10 +20,7 @@ namespace kemtrav::models::dixon1997 {
 
 namespace {
 
-// The first bracket in bar, and how far it may widen: a saturation pressure
-// outside 1e-30 bar - 100 GPa is reported as no root.
-constexpr double kBracketLowBar = 1e-4;
-constexpr double kBracketHighBar = 3e4;
+// A saturation pressure outside 1e-30 bar - 100 GPa is reported as no root.
 constexpr double kLowestBar = 1e-30;
 constexpr double kHighestBar = 1e6;
 
@@ -40,18 +37,40 @@ struct LogPressureRoot {
   std::string detail;
 };
 
-// The root in ln P of a residual that increases with P, the bracket widened
-// down and up until the residual changes sign.
+// The root in ln P of a residual that increases with P.  The bracket starts
+// at a factor 3 either side of the guess and widens by factors of 9 until the
+// residual changes sign; the ends' residuals are not evaluated twice.
 template <class Residual>
-LogPressureRoot log_pressure_root(const Residual& residual_at_bar) {
+LogPressureRoot log_pressure_root(const Residual& residual_at_bar, double guess_bar) {
   auto residual = [&](double s) { return residual_at_bar(std::exp(s)); };
   LogPressureRoot r;
-  double lo = std::log(kBracketLowBar);
-  double hi = std::log(kBracketHighBar);
   const double lowest = std::log(kLowestBar), highest = std::log(kHighestBar);
-  while (residual(lo) >= 0.0 && lo > lowest) lo -= std::log(100.0);
-  while (residual(hi) <= 0.0 && hi < highest) hi += std::log(4.0);
-  const double r_lo = residual(lo), r_hi = residual(hi);
+  const double start = std::isfinite(guess_bar) && guess_bar > kLowestBar && guess_bar < kHighestBar
+                           ? std::log(guess_bar)
+                           : 0.0;
+  const double half_width = std::log(3.0), widening = std::log(9.0);
+  double lo = start - half_width, hi = start + half_width;
+  double r_lo = residual(lo);
+  double r_hi = kNaN;
+  bool hi_known = false;
+  while (!(r_lo < 0.0) && lo > lowest) {
+    if (r_lo > 0.0) {
+      hi = lo;
+      r_hi = r_lo;
+      hi_known = true;
+    }
+    lo = std::fmax(lo - widening, lowest);
+    r_lo = residual(lo);
+  }
+  if (!hi_known) r_hi = residual(hi);
+  while (!(r_hi > 0.0) && hi < highest) {
+    if (r_hi < 0.0) {
+      lo = hi;
+      r_lo = r_hi;
+    }
+    hi = std::fmin(hi + widening, highest);
+    r_hi = residual(hi);
+  }
   if (std::isnan(r_lo) || std::isnan(r_hi)) {
     r.outcome = Outcome::no_root;
     r.detail = "the model's equations give no number over the pressures searched";
@@ -66,7 +85,8 @@ LogPressureRoot log_pressure_root(const Residual& residual_at_bar) {
   solvers::BrentOptions options;
   options.xtol = 1e-15;
   options.max_iterations = 200;
-  const solvers::BrentResult root = solvers::brent(residual, lo, hi, options);
+  auto bracketed = [&](double s) { return s == lo ? r_lo : s == hi ? r_hi : residual(s); };
+  const solvers::BrentResult root = solvers::brent(bracketed, lo, hi, options);
   if (!root.converged()) {
     r.outcome = Outcome::not_converged;
     r.detail = "the saturation pressure did not converge";
@@ -110,22 +130,27 @@ SaturationBar saturation_bar(const ReferenceFractions& reference, double T, doub
     return reference.carbonate * (x_co2 * pure_fugacity(kCarbonDioxideFluid, P, T)) * carbonate_pressure_factor(P);
   };
 
+  // The guess: Henry's law with fugacity equal to pressure, the partial
+  // pressures of the two volatiles added.
+  const double guess = (h2o > 0.0 ? Xm_target / reference.molecular_water : 0.0) +
+                       (co2 > 0.0 ? X_CO3_target / reference.carbonate : 0.0);
+
   LogPressureRoot root;
   double x = kNaN, x_co2 = kNaN;
   if (co2 <= 0.0) {
     x = 1.0;
     x_co2 = 0.0;
-    root = log_pressure_root([&](double P) { return std::log(molecular_water(P, 1.0) / Xm_target); });
+    root = log_pressure_root([&](double P) { return std::log(molecular_water(P, 1.0) / Xm_target); }, guess);
   } else if (h2o <= 0.0) {
     x = 0.0;
     x_co2 = 1.0;
-    root = log_pressure_root([&](double P) { return std::log(carbonate(P, 1.0) / X_CO3_target); });
+    root = log_pressure_root([&](double P) { return std::log(carbonate(P, 1.0) / X_CO3_target); }, guess);
   } else {
     auto fluid_h2o = [&](double P) { return std::fmin(1.0, Xm_target / molecular_water(P, 1.0)); };
     root = log_pressure_root([&](double P) {
       const double xP = fluid_h2o(P);
       return xP >= 1.0 ? -1.0 : carbonate(P, 1.0 - xP) / X_CO3_target - 1.0;
-    });
+    }, guess);
     // The incipient fluid from whichever volatile is the lesser part of it,
     // so that a trace of CO2 (or of H2O) carries no cancellation from 1 - x:
     // at the root both give the same fluid.  The check below uses that
