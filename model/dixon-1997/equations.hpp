@@ -118,7 +118,7 @@ inline constexpr double kSaturationCheckTolerance = 1e-8;
 // suggested limits that P exceeds.
 std::vector<std::string> calibration_warnings(double SiO2_wt, double temperature_K, double pressure_bar);
 
-// A number as a user reads it in a message: four significant digits.
+// A number as a user reads it in a message: five significant digits.
 std::string short_number(double value);
 
 }  // namespace kemtrav::models::dixon1997

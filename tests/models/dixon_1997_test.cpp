@@ -270,6 +270,24 @@ TEST(Dixon1997, WarningTextsSayWhatIsOutsideAndWhere) {
   }
 }
 
+// The ends of each range are inside: 40 and 49 wt % SiO2, 1000 and 1400 °C
+// (given in °C and converted to K), 100 MPa; just beyond them is outside.
+TEST(Dixon1997, EndsOfItsRangesAreInside) {
+  struct Case {
+    double SiO2, T_C, P_MPa;
+    std::size_t warnings;
+  };
+  const Case cases[] = {{40, 1000, 100, 0},     {49, 1400, 100, 0},       {39.99, 1200, 50, 1},
+                        {49.01, 1200, 50, 1},   {46, 999.9, 50, 1},       {46, 1400.1, 50, 1},
+                        {46, 1200, 100.001, 1}, {39.9, 1400.1, 200.1, 3}, {48.9, 1200, 0, 0}};
+  for (const Case& c : cases) {
+    MeltComposition melt;
+    melt.SiO2 = c.SiO2;
+    const DissolvedResult d = model().dissolved_at_fluid(melt, c.P_MPa * kPaPerMPa, c.T_C + kZeroCelsiusK, 0.5);
+    EXPECT_EQ(d.diagnostics.warnings.size(), c.warnings) << c.SiO2 << " " << c.T_C << " " << c.P_MPa;
+  }
+}
+
 // Natural melts over the model's range and beyond it: the dissolved contents
 // at the saturation pressure and incipient fluid found are the contents given.
 TEST(Dixon1997, SaturationPressureRoundTripsThroughTheDissolvedContents) {
