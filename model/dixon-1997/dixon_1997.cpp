@@ -11,7 +11,8 @@ namespace kemtrav::models::dixon1997 {
 
 namespace {
 
-const Dixon1997 kInstance;
+// Constant-initialised, so that it exists before any dynamic initialisation asks for it.
+constinit const Dixon1997 kInstance;
 
 // Why the melt cannot be used, or empty: SiO2 must be a number >= 0 and,
 // where water enters, give a positive reference molecular water.
