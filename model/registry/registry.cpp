@@ -3,6 +3,7 @@
 #include <array>
 
 #include "kemtrav/models/shishkina_2014.hpp"
+#include "kemtrav/models/dixon_1997.hpp"
 
 namespace kemtrav::models {
 
@@ -15,8 +16,9 @@ struct Entry {
   const SolubilityModel& (*get)();
 };
 
-constexpr std::array<Entry, 1> kModels = {{
+constexpr std::array<Entry, 2> kModels = {{
     {"shishkina-2014", &shishkina2014::shishkina_2014},
+    {"dixon-1997", &dixon1997::instance},
 }};
 
 }  // namespace

@@ -36,6 +36,19 @@ class ReferenceTable {
   }
 
   std::size_t size() const { return rows_.size(); }
+
+  // One row, its cells by column name.
+  struct Row {
+    const ReferenceTable* table;
+    std::size_t r;
+    const std::string& text(const std::string& column) const { return table->text(r, column); }
+    double number(const std::string& column) const { return table->number(r, column); }
+  };
+  std::vector<Row> rows() const {
+    std::vector<Row> out;
+    for (std::size_t r = 0; r < rows_.size(); ++r) out.push_back({this, r});
+    return out;
+  }
   bool has_column(const std::string& name) const { return columns_.count(name) != 0; }
 
   // The cell of row r in the named column; throws for an unknown column.

@@ -1,0 +1,47 @@
+// The calibration ranges of the Dixon (1997) model as warnings.
+#include <cstdio>
+
+#include "coefficients.hpp"
+#include "equations.hpp"
+
+namespace kemtrav::models::dixon1997 {
+
+namespace {
+
+constexpr double kBarPerMPa = 10.0;
+
+}  // namespace
+
+std::string short_number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.5g", value);
+  return text;
+}
+
+std::vector<std::string> calibration_warnings(double SiO2, double T_K, double P_bar) {
+  std::vector<std::string> warnings;
+  auto range = [] { return short_number(kSiO2MinWt) + "-" + short_number(kSiO2MaxWt) + " wt % of dixon-1997"; };
+  if (SiO2 < kSiO2MinWt)
+    warnings.push_back("SiO2 " + short_number(SiO2) + " wt % below the calibrated " + range() +
+                       " (its SiO2 lines are extrapolated)");
+  if (SiO2 > kSiO2MaxWt)
+    warnings.push_back("SiO2 " + short_number(SiO2) + " wt % above the calibrated " + range() +
+                       " (its MORB reference values are used)");
+  // Compared in K, with the limits converted as a temperature given in °C
+  // is, so that 1400 °C given is inside.
+  if (T_K < kTemperatureMinC + kZeroCelsiusK || T_K > kTemperatureMaxC + kZeroCelsiusK) {
+    warnings.push_back("temperature " + short_number(T_K - kZeroCelsiusK) + " °C outside the " + short_number(kTemperatureMinC) + "-" +
+                       short_number(kTemperatureMaxC) + " °C of dixon-1997 (calibrated at 1200 °C)");
+  }
+  const PressureLimit* exceeded = nullptr;
+  for (const PressureLimit& limit : kPressureLimits)
+    if (P_bar > limit.bar) exceeded = &limit;
+  if (exceeded != nullptr) {
+    warnings.push_back("pressure " + short_number(P_bar / kBarPerMPa) + " MPa above the " +
+                       short_number(exceeded->bar / kBarPerMPa) + " MPa suggested for dixon-1997 by " +
+                       exceeded->source);
+  }
+  return warnings;
+}
+
+}  // namespace kemtrav::models::dixon1997
