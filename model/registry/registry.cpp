@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "kemtrav/models/liu_2005.hpp"
+
 namespace kemtrav::models {
 
 namespace {
@@ -13,7 +15,9 @@ struct Entry {
   const SolubilityModel& (*get)();
 };
 
-constexpr std::array<Entry, 0> kModels = {};
+constexpr std::array<Entry, 1> kModels = {{
+    {"liu-2005", &liu2005::model},
+}};
 
 }  // namespace
 

@@ -1,0 +1,131 @@
+// The model of Liu et al. (2005) at the interface: units converted to the
+// equations' (MPa, wt %, ppm), inputs checked, every solution checked by
+// putting it back into the equations, and the calibration warnings.
+#include "kemtrav/models/liu_2005.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "calibration.hpp"
+#include "coefficients.hpp"
+#include "equations.hpp"
+#include "kemtrav/models/closed_system.hpp"
+#include "saturation.hpp"
+
+namespace kemtrav::models::liu2005 {
+
+namespace {
+
+// A saturation pressure must give back the dissolved contents to this
+// relative misfit through the dissolved contents at its fluid.
+constexpr double kRootCheckTolerance = 1e-8;
+
+const Liu2005 kModel;
+
+std::string number(double v) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.4g", v);
+  return buffer;
+}
+
+// Why a melt is not acceptable, or an empty text.
+std::string melt_problem(const MeltComposition& m) {
+  const double oxides[] = {m.SiO2, m.TiO2, m.Al2O3, m.Fe2O3, m.FeO, m.MnO, m.MgO, m.CaO, m.Na2O, m.K2O, m.P2O5};
+  for (double v : oxides)
+    if (!(std::isfinite(v) && v >= 0.0)) return "melt oxides must be finite wt % >= 0";
+  return {};
+}
+
+std::string temperature_problem(double T) {
+  if (!(std::isfinite(T) && T > 0.0)) return "temperature must be a finite value above 0 K";
+  return {};
+}
+
+template <class Result>
+Result invalid(std::string detail) {
+  Result r;
+  r.diagnostics.outcome = Outcome::invalid_input;
+  r.diagnostics.detail = std::move(detail);
+  return r;
+}
+
+double relative_misfit(double value, double target) { return std::fabs(value - target) / std::fabs(target); }
+
+}  // namespace
+
+SaturationPressureResult Liu2005::saturation_pressure(const MeltComposition& melt, double T, double h2o,
+                                                      double co2) const {
+  if (std::string p = melt_problem(melt); !p.empty()) return invalid<SaturationPressureResult>(p);
+  if (std::string p = temperature_problem(T); !p.empty()) return invalid<SaturationPressureResult>(p);
+  if (!(std::isfinite(h2o) && std::isfinite(co2) && h2o >= 0.0 && co2 >= 0.0 && h2o + co2 < 1.0))
+    return invalid<SaturationPressureResult>("dissolved H2O and CO2 must be weight fractions >= 0 with a sum below 1");
+
+  SaturationPressureResult r;
+  add_temperature_warning(T, r.diagnostics.warnings);
+  add_composition_warnings(melt, r.diagnostics.warnings);
+
+  const double w = h2o * kWtPercentPerFraction;
+  const double c = co2 * kPpmPerFraction;
+  const Saturation s = solve_saturation(w, c, T);
+  switch (s.status) {
+    case SaturationStatus::ok: break;
+    case SaturationStatus::no_volatiles:
+      r.diagnostics.outcome = Outcome::undersaturated;
+      r.diagnostics.detail = "the melt holds no H2O or CO2 to saturate";
+      return r;
+    case SaturationStatus::above_h2o_maximum:
+      r.diagnostics.outcome = Outcome::no_root;
+      r.diagnostics.detail = "H2O " + number(w) + " wt % above the maximum solubility " +
+                             number(s.h2o_maximum_wt_percent) + " wt % of the H2O equation at " +
+                             number(T - kZeroCelsiusK) + " °C";
+      return r;
+    case SaturationStatus::no_root:
+      r.diagnostics.outcome = Outcome::no_root;
+      r.diagnostics.detail = "the H2O and CO2 equations have no common solution at these contents";
+      return r;
+    case SaturationStatus::not_converged:
+      r.diagnostics.outcome = Outcome::not_converged;
+      r.diagnostics.detail = "the saturation pressure solve did not converge";
+      return r;
+  }
+
+  // The solution must give back the contents of the volatiles it saturates.
+  const Dissolved back = dissolved_at(s.pressure_MPa, s.h2o_mole_fraction, T);
+  const bool h2o_back = !(w > 0.0) || relative_misfit(back.h2o_wt_percent, w) <= kRootCheckTolerance;
+  const bool co2_back = !(c > 0.0) || relative_misfit(back.co2_ppm, c) <= kRootCheckTolerance;
+  if (!(h2o_back && co2_back && std::isfinite(s.pressure_MPa))) {
+    r.diagnostics.outcome = Outcome::not_converged;
+    r.diagnostics.detail = "the saturation pressure found does not give back the dissolved contents";
+    return r;
+  }
+  r.pressure_Pa = s.pressure_MPa * kPaPerMPa;
+  r.fluid_h2o_mole_fraction = s.h2o_mole_fraction;
+  add_pressure_warning(r.pressure_Pa, r.diagnostics.warnings);
+  return r;
+}
+
+DissolvedResult Liu2005::dissolved_at_fluid(const MeltComposition& melt, double P, double T, double x) const {
+  if (std::string p = melt_problem(melt); !p.empty()) return invalid<DissolvedResult>(p);
+  if (std::string p = temperature_problem(T); !p.empty()) return invalid<DissolvedResult>(p);
+  if (!(std::isfinite(P) && P >= 0.0)) return invalid<DissolvedResult>("pressure must be a finite value >= 0 Pa");
+  if (!(x >= 0.0 && x <= 1.0)) return invalid<DissolvedResult>("fluid H2O mole fraction must lie in 0..1");
+
+  DissolvedResult r;
+  add_temperature_warning(T, r.diagnostics.warnings);
+  add_pressure_warning(P, r.diagnostics.warnings);
+  add_composition_warnings(melt, r.diagnostics.warnings);
+  const Dissolved d = dissolved_at(P / kPaPerMPa, x, T);
+  r.h2o_wt_fraction = d.h2o_wt_percent / kWtPercentPerFraction;
+  r.co2_wt_fraction = d.co2_ppm / kPpmPerFraction;
+  return r;
+}
+
+StateResult Liu2005::saturation_state(const MeltComposition& melt, double P, double T, double W, double C) const {
+  if (std::string p = melt_problem(melt); !p.empty()) return invalid<StateResult>(p);
+  return closed_system_state(*this, melt, P, T, W, C);
+}
+
+const SolubilityModel& model() { return kModel; }
+
+}  // namespace kemtrav::models::liu2005

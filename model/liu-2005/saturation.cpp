@@ -1,0 +1,105 @@
+// The saturation pressure of Liu et al. (2005): three branches by the
+// dissolved volatiles, each solved as a root of one equation in one unknown.
+//
+// - CO2 alone: the CO2 equation is linear in P at pw = 0, P = c T / d_const.
+// - H2O alone: the H2O equation at pc = 0, h(P) = w, on the rising branch of
+//   h.  Below 1223.81 K h has a maximum; above it no saturation pressure
+//   exists.
+// - Both: for a trial H2O partial pressure pw the CO2 equation gives the CO2
+//   partial pressure exactly, pc(pw) = c / g(pw); the H2O equation then leaves
+//   phi(pw) = H(pw, pc(pw)) - w = 0.  Since the CO2 term of H is never
+//   positive, phi is negative at the pure-H2O pressure P_H, and the root lies
+//   above it.  P = pw + pc and x = pw / P.  (This one-dimensional solve does
+//   not stall where the fluid is nearly pure H2O, as a two-dimensional solve
+//   in (P, x) with x clamped to 1 can.)
+#include "saturation.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "equations.hpp"
+#include "kemtrav/solvers/brent.hpp"
+
+namespace kemtrav::models::liu2005 {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Brent's tolerances for the pressures (MPa): relative to four roundings, with
+// an absolute floor far below any pressure a melt is saturated at.
+solvers::BrentOptions pressure_tolerance() {
+  solvers::BrentOptions o;
+  o.xtol = 1e-30;
+  o.rtol = 4 * 2.220446049250313e-16;
+  o.max_iterations = 200;
+  return o;
+}
+
+// The bracket searches stop here (MPa): no saturation pressure of a melt
+// comes near it.
+constexpr double kSearchLimitMPa = 1e7;
+// ... and start no lower than this (MPa), so that doubling moves.
+constexpr double kSmallestStartMPa = 1e-300;
+
+}  // namespace
+
+PureH2OPressure pure_h2o_saturation_pressure(double w, double T) {
+  const double peak = pure_h2o_peak_pressure_MPa(T);
+  const double maximum = std::isinf(peak) ? kNaN : pure_h2o_wt_percent(peak, T);
+  if (!std::isinf(peak) && !(maximum >= w)) return {kNaN, SaturationStatus::above_h2o_maximum, maximum};
+
+  auto f = [&](double P) { return pure_h2o_wt_percent(P, T) - w; };
+  // Bracket from the leading term of h, (a_sqrt P^0.5) / T = w, upward by
+  // doubling, never past the maximum (where f >= 0).
+  const double estimate = (w * T) / kH2O.a_sqrt;
+  double lo = 0.0;
+  const double start = 2.0 * (estimate * estimate) > kSmallestStartMPa ? 2.0 * (estimate * estimate) : kSmallestStartMPa;
+  double hi = peak < start ? peak : start;
+  while (f(hi) < 0.0) {
+    if (hi >= peak || hi > kSearchLimitMPa) return {kNaN, SaturationStatus::no_root, maximum};
+    lo = hi;
+    hi = peak < 2.0 * hi ? peak : 2.0 * hi;
+  }
+  const solvers::BrentResult r = solvers::brent(f, lo, hi, pressure_tolerance());
+  if (!r.converged()) return {kNaN, SaturationStatus::not_converged, maximum};
+  return {r.root, SaturationStatus::ok, maximum};
+}
+
+Saturation solve_saturation(double w, double c, double T) {
+  if (w <= 0.0 && c <= 0.0) return {0.0, kNaN, Branch::none, SaturationStatus::no_volatiles, kNaN};
+  if (w <= 0.0) return {c * T / kCO2.d_const, 0.0, Branch::co2_only, SaturationStatus::ok, kNaN};
+
+  const PureH2OPressure ph = pure_h2o_saturation_pressure(w, T);
+  const Branch branch = c <= 0.0 ? Branch::h2o_only : Branch::mixed;
+  if (ph.status != SaturationStatus::ok) return {kNaN, kNaN, branch, ph.status, ph.maximum_wt_percent};
+  if (branch == Branch::h2o_only) return {ph.pressure_MPa, 1.0, branch, SaturationStatus::ok, kNaN};
+
+  // The CO2 partial pressure at pw, or NaN where the CO2 equation gives no
+  // positive solubility (never between 650 and 1300 degrees C).
+  auto pc_of = [&](double pw) {
+    const double g = co2_ppm_per_MPa(pw, T);
+    return g > 0.0 ? c / g : kNaN;
+  };
+  auto phi = [&](double pw) { return h2o_wt_percent(pw, pc_of(pw), T) - w; };
+
+  // Bracket upward from P_H by doubling; the first sign change holds the
+  // lowest root.
+  double lo = ph.pressure_MPa;
+  double hi = 2.0 * (lo > kSmallestStartMPa ? lo : kSmallestStartMPa);
+  double f_hi = phi(hi);
+  while (f_hi < 0.0) {
+    if (hi > kSearchLimitMPa) return {kNaN, kNaN, branch, SaturationStatus::no_root, kNaN};
+    lo = hi;
+    hi = 2.0 * hi;
+    f_hi = phi(hi);
+  }
+  if (std::isnan(f_hi)) return {kNaN, kNaN, branch, SaturationStatus::no_root, kNaN};
+  const solvers::BrentResult r = solvers::brent(phi, lo, hi, pressure_tolerance());
+  if (!r.converged()) return {kNaN, kNaN, branch, SaturationStatus::not_converged, kNaN};
+  const double pw = r.root;
+  const double P = pw + pc_of(pw);
+  return {P, pw / P, branch, SaturationStatus::ok, kNaN};
+}
+
+}  // namespace kemtrav::models::liu2005
