@@ -20,6 +20,9 @@ namespace {
 // A saturation pressure must give back the dissolved contents to this
 // relative misfit through the dissolved contents at its fluid.
 constexpr double kRootCheckTolerance = 1e-8;
+// Where the fluid is too nearly pure for that, the roundings of x either side
+// of it within which the contents must be bracketed.
+constexpr int kRoundingsOfX = 4;
 
 const Liu2005 kModel;
 
@@ -50,7 +53,29 @@ Result invalid(std::string detail) {
   return r;
 }
 
-double relative_misfit(double value, double target) { return std::fabs(value - target) / std::fabs(target); }
+// Whether the dissolved contents at (P, x) give back w (wt %) and c (ppm) of
+// the volatiles present: each to kRootCheckTolerance, or else between its
+// values at the fluid compositions a few roundings either side of x.  (Within
+// about 1e-9 of a pure fluid, P and x cannot place the minor volatile any
+// closer: one rounding of x or of P is a relative change of about
+// 1e-16 / (1 - x) in its partial pressure.)
+bool gives_back(double P, double x, double T, double w, double c) {
+  const Dissolved d = dissolved_at(P, x, T);
+  auto close = [](double v, double target) {
+    return !(target > 0.0) || std::fabs(v - target) <= kRootCheckTolerance * target;
+  };
+  if (close(d.h2o_wt_percent, w) && close(d.co2_ppm, c)) return true;
+  double x_below = x, x_above = x;
+  for (int i = 0; i < kRoundingsOfX; ++i) {
+    x_below = std::nextafter(x_below, 0.0);
+    x_above = std::nextafter(x_above, 1.0);
+  }
+  const Dissolved below = dissolved_at(P, x_below, T);
+  const Dissolved above = dissolved_at(P, x_above, T);
+  auto between = [](double a, double b, double target) { return (a - target) * (b - target) <= 0.0; };
+  return (close(d.h2o_wt_percent, w) || between(below.h2o_wt_percent, above.h2o_wt_percent, w)) &&
+         (close(d.co2_ppm, c) || between(below.co2_ppm, above.co2_ppm, c));
+}
 
 }  // namespace
 
@@ -91,10 +116,7 @@ SaturationPressureResult Liu2005::saturation_pressure(const MeltComposition& mel
   }
 
   // The solution must give back the contents of the volatiles it saturates.
-  const Dissolved back = dissolved_at(s.pressure_MPa, s.h2o_mole_fraction, T);
-  const bool h2o_back = !(w > 0.0) || relative_misfit(back.h2o_wt_percent, w) <= kRootCheckTolerance;
-  const bool co2_back = !(c > 0.0) || relative_misfit(back.co2_ppm, c) <= kRootCheckTolerance;
-  if (!(h2o_back && co2_back && std::isfinite(s.pressure_MPa))) {
+  if (!(std::isfinite(s.pressure_MPa) && gives_back(s.pressure_MPa, s.h2o_mole_fraction, T, w, c))) {
     r.diagnostics.outcome = Outcome::not_converged;
     r.diagnostics.detail = "the saturation pressure found does not give back the dissolved contents";
     return r;

@@ -286,8 +286,12 @@ TEST(Liu2005, SaturationPressureRoundTrips) {
 // maximum (11.30 wt % at 1044 MPa at 700 degrees C, 17.23 wt % at 2258 MPa at
 // 800 degrees C, Liu et al. 2005 as restated for the reference values): just
 // below it the root is on the rising branch, just above it there is none, with
-// or without CO2.  Above 950.66 degrees C any content saturates.
-TEST(Liu2005, SaturationPressureOnTheRisingBranchOfTheH2OEquation) {
+// or without CO2.  Near it with CO2 the root can lie above the pressure of the
+// maximum (711.836 degrees C), or there can be none although the H2O alone
+// saturates (700 degrees C, 2 ppm); a bracket that doubles past the maximum
+// misses the root at 683.263 degrees C.  Above 950.66 degrees C any content
+// saturates.
+TEST(Liu2005, SaturationPressureNearTheMaximumOfTheH2OEquation) {
   const SolubilityModel& model = liu2005::model();
   struct Case {
     double T_C, h2o_wt, co2_ppm;
@@ -295,10 +299,11 @@ TEST(Liu2005, SaturationPressureOnTheRisingBranchOfTheH2OEquation) {
     double below_MPa;  // the root lies below this pressure (the maximum)
   };
   const Case cases[] = {
-      {700, 11.29, 0, Outcome::ok, 1044.5},  {700, 11.31, 0, Outcome::no_root, 0},
-      {700, 11.31, 10, Outcome::no_root, 0}, {800, 17.22, 0, Outcome::ok, 2258.5},
-      {800, 17.24, 0, Outcome::no_root, 0},  {1000, 25.0, 0, Outcome::ok, INFINITY},
-      {1000, 25.0, 100, Outcome::ok, INFINITY},
+      {700, 11.29, 0, Outcome::ok, 1044.5},          {700, 11.31, 0, Outcome::no_root, 0},
+      {700, 11.31, 10, Outcome::no_root, 0},         {800, 17.22, 0, Outcome::ok, 2258.5},
+      {800, 17.24, 0, Outcome::no_root, 0},          {700, 11.30, 2, Outcome::no_root, 0},
+      {711.836, 11.507, 326.6, Outcome::ok, INFINITY}, {683.263, 10.2651, 4.22588, Outcome::ok, INFINITY},
+      {1000, 25.0, 0, Outcome::ok, INFINITY},        {1000, 25.0, 100, Outcome::ok, INFINITY},
   };
   for (const Case& c : cases) {
     const double T = c.T_C + kZeroCelsiusK;
