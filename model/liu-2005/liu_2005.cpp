@@ -143,9 +143,20 @@ DissolvedResult Liu2005::dissolved_at_fluid(const MeltComposition& melt, double 
   return r;
 }
 
+// The state's warnings are those of its own inputs (P, T, melt): every
+// dissolved content it uses is evaluated at P, and the saturation pressure of
+// the totals only decides whether a fluid forms at P (a state at 100 MPa
+// whose totals would saturate at 600 MPa is inside the calibration; one at
+// 600 MPa without fluid is not).
 StateResult Liu2005::saturation_state(const MeltComposition& melt, double P, double T, double W, double C) const {
   if (std::string p = melt_problem(melt); !p.empty()) return invalid<StateResult>(p);
-  return closed_system_state(*this, melt, P, T, W, C);
+  StateResult r = closed_system_state(*this, melt, P, T, W, C);
+  if (r.diagnostics.outcome == Outcome::invalid_input) return r;
+  r.diagnostics.warnings.clear();
+  add_temperature_warning(T, r.diagnostics.warnings);
+  add_pressure_warning(P, r.diagnostics.warnings);
+  add_composition_warnings(melt, r.diagnostics.warnings);
+  return r;
 }
 
 const SolubilityModel& model() { return kModel; }

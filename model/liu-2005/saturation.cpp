@@ -120,7 +120,8 @@ PureH2OPressure pure_h2o_saturation_pressure(double w, double T) {
   // doubling, never past the maximum (where f >= 0).
   const double estimate = (w * T) / kH2O.a_sqrt;
   double lo = 0.0;
-  const double start = 2.0 * (estimate * estimate) > kSmallestStartMPa ? 2.0 * (estimate * estimate) : kSmallestStartMPa;
+  const double twice = 2.0 * (estimate * estimate);
+  const double start = twice > kSmallestStartMPa ? twice : kSmallestStartMPa;
   double hi = peak < start ? peak : start;
   while (f(hi) < 0.0) {
     if (hi >= peak || hi > kSearchLimitMPa) return {kNaN, SaturationStatus::no_root, maximum};

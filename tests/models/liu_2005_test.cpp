@@ -187,8 +187,9 @@ TEST(Liu2005Reference, SaturationPressureAndFluid) {
     const std::string status = t.text(i, "status_sat");
     if (status == "failed") continue;
     ASSERT_TRUE(status == "ok" || status == "out_of_calibration") << id << " " << status;
-    const SaturationPressureResult s = model.saturation_pressure(melt_of(t, i), t.number(i, "T_C") + kZeroCelsiusK,
-                                                                 t.number(i, "H2O_wt") / 100, t.number(i, "CO2_ppm") / 1e6);
+    const double T = t.number(i, "T_C") + kZeroCelsiusK;
+    const SaturationPressureResult s =
+        model.saturation_pressure(melt_of(t, i), T, t.number(i, "H2O_wt") / 100, t.number(i, "CO2_ppm") / 1e6);
     ASSERT_EQ(s.diagnostics.outcome, Outcome::ok) << id << " " << s.diagnostics.detail;
     expect_close(s.pressure_Pa / 1e6, t.number(i, "Psat_MPa"), id + " Psat");
     // The pure-CO2 fluid is XH2O = 0 (the reference's XCO2 = 0 beside it is its fault, not a fluid).
@@ -222,7 +223,8 @@ TEST(Liu2005Reference, DoesBetterWhereTheReferenceFailed) {
     if (t.text(i, "status_sat") != "failed") continue;
     ++failed_rows;
     const std::string id = t.text(i, "case_id");
-    const auto e = std::find_if(std::begin(expected), std::end(expected), [&](const Expected& x) { return id == x.id; });
+    const auto e =
+        std::find_if(std::begin(expected), std::end(expected), [&](const Expected& x) { return id == x.id; });
     ASSERT_NE(e, std::end(expected)) << id;
     const MeltComposition melt = melt_of(t, i);
     const double T = t.number(i, "T_C") + kZeroCelsiusK;
@@ -381,12 +383,13 @@ TEST(Liu2005, CalibrationWarningsAtTheLimits) {
     const char* name;
     double inside, outside;
   };
-  const Oxide oxides[] = {{&MeltComposition::SiO2, "SiO2", 71.0, 70.99},  {&MeltComposition::SiO2, "SiO2", 82.0, 82.01},
-                          {&MeltComposition::TiO2, "TiO2", 0.21, 0.22},   {&MeltComposition::FeO, "FeO", 1.5, 1.51},
-                          {&MeltComposition::Al2O3, "Al2O3", 11.5, 11.49}, {&MeltComposition::Al2O3, "Al2O3", 14.2, 14.21},
-                          {&MeltComposition::MgO, "MgO", 0.18, 0.19},     {&MeltComposition::CaO, "CaO", 1.2, 1.21},
-                          {&MeltComposition::Na2O, "Na2O", 3.2, 3.19},    {&MeltComposition::Na2O, "Na2O", 4.9, 4.91},
-                          {&MeltComposition::K2O, "K2O", 3.4, 3.39},      {&MeltComposition::K2O, "K2O", 6.0, 6.01}};
+  using M = MeltComposition;
+  const Oxide oxides[] = {{&M::SiO2, "SiO2", 71.0, 70.99},   {&M::SiO2, "SiO2", 82.0, 82.01},
+                          {&M::TiO2, "TiO2", 0.21, 0.22},    {&M::FeO, "FeO", 1.5, 1.51},
+                          {&M::Al2O3, "Al2O3", 11.5, 11.49}, {&M::Al2O3, "Al2O3", 14.2, 14.21},
+                          {&M::MgO, "MgO", 0.18, 0.19},      {&M::CaO, "CaO", 1.2, 1.21},
+                          {&M::Na2O, "Na2O", 3.2, 3.19},     {&M::Na2O, "Na2O", 4.9, 4.91},
+                          {&M::K2O, "K2O", 3.4, 3.39},       {&M::K2O, "K2O", 6.0, 6.01}};
   for (const Oxide& o : oxides) {
     MeltComposition melt = kRhyolite;
     melt.*o.member = o.inside;
@@ -398,9 +401,19 @@ TEST(Liu2005, CalibrationWarningsAtTheLimits) {
     EXPECT_EQ(warned(model.saturation_state(melt, 100e6, 1100.0, 0.03, 5e-4).diagnostics), expected) << o.name;
   }
 
-  // A state outside the temperature range warns, as do its failures.
+  // A state warns about its own temperature and pressure, with or without
+  // fluid, and not about the saturation pressure of its totals.
   EXPECT_EQ(warned(model.saturation_state(kRhyolite, 50e6, 650.0 + kZeroCelsiusK, 0.03, 5e-4).diagnostics),
             std::vector<std::string>{"temperature"});
+  const StateResult deep = model.saturation_state(kRhyolite, 600e6, 1100.0, 0.03, 5e-4);
+  EXPECT_EQ(deep.diagnostics.outcome, Outcome::undersaturated);
+  EXPECT_EQ(deep.diagnostics.warnings,
+            std::vector<std::string>{"pressure 600 MPa above the calibrated 0-500 MPa of liu-2005"});
+  const StateResult rich = model.saturation_state(kRhyolite, 400e6, 1100.0, 0.09, 3e-3);
+  EXPECT_EQ(rich.diagnostics.outcome, Outcome::ok);
+  EXPECT_TRUE(rich.diagnostics.warnings.empty());
+  EXPECT_FALSE(model.saturation_pressure(kRhyolite, 1100.0, 0.09, 3e-3).diagnostics.warnings.empty());
+  // A saturation pressure that fails still warns about its inputs.
   const SaturationPressureResult none = model.saturation_pressure(kRhyolite, 650.0 + kZeroCelsiusK, 0.13, 0.0);
   EXPECT_EQ(none.diagnostics.outcome, Outcome::no_root);
   EXPECT_EQ(warned(none.diagnostics), std::vector<std::string>{"temperature"});
