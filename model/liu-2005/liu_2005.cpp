@@ -28,7 +28,7 @@ const Liu2005 kModel;
 
 std::string number(double v) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.4g", v);
+  std::snprintf(buffer, sizeof buffer, "%.6g", v);
   return buffer;
 }
 
@@ -107,7 +107,7 @@ SaturationPressureResult Liu2005::saturation_pressure(const MeltComposition& mel
       return r;
     case SaturationStatus::no_root:
       r.diagnostics.outcome = Outcome::no_root;
-      r.diagnostics.detail = "the H2O and CO2 equations have no common solution at these contents";
+      r.diagnostics.detail = "no pressure saturates these contents in the H2O and CO2 equations";
       return r;
     case SaturationStatus::not_converged:
       r.diagnostics.outcome = Outcome::not_converged;

@@ -3,8 +3,8 @@
 //
 // - CO2 alone: the CO2 equation is linear in P at pw = 0, P = c T / d_const.
 // - H2O alone: the H2O equation at pc = 0, h(P) = w, on the rising branch of
-//   h.  Below 1223.81 K h has a maximum; above it no saturation pressure
-//   exists.
+//   h.  Below 1223.81 K h has a maximum; no saturation pressure exists for
+//   more H2O than that.
 // - Both: for a trial H2O partial pressure pw the CO2 equation gives the CO2
 //   partial pressure exactly, pc(pw) = c / g(pw); the H2O equation then leaves
 //   phi(pw) = H(pw, pc(pw)) - w = 0.  Since the CO2 term of H is never
@@ -134,7 +134,7 @@ PureH2OPressure pure_h2o_saturation_pressure(double w, double T) {
 }
 
 Saturation solve_saturation(double w, double c, double T) {
-  if (w <= 0.0 && c <= 0.0) return {0.0, kNaN, Branch::none, SaturationStatus::no_volatiles, kNaN};
+  if (w <= 0.0 && c <= 0.0) return {kNaN, kNaN, Branch::none, SaturationStatus::no_volatiles, kNaN};
   if (w <= 0.0) return {c * T / kCO2.d_const, 0.0, Branch::co2_only, SaturationStatus::ok, kNaN};
 
   const PureH2OPressure ph = pure_h2o_saturation_pressure(w, T);
