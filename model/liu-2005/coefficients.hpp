@@ -29,7 +29,7 @@ struct H2OCoefficients {
   double c_sqrt;  // wt % MPa^-1.5, subtracted (the CO2 partial pressure lowers the H2O)
   double c_lin;   // wt % MPa^-2, subtracted
 };
-// H2O equation of Liu et al. (2005), as published.
+// Total H2O in wt % from Pw, Pc in MPa and T in K: Liu et al. (2005), as published.
 inline constexpr H2OCoefficients kH2O = {354.94, 9.623, 1.5223, 0.0012439, 1.084e-4, 1.362e-5};
 
 // Dissolved CO2 (ppm by weight), Liu et al. (2005), mixed-fluid equation
@@ -41,7 +41,7 @@ struct CO2Coefficients {
   double e_sqrt;   // ppm MPa^-1.5
   double e_pow;    // ppm MPa^-2.5
 };
-// CO2 equation of Liu et al. (2005), as published.
+// CO2 in ppm from Pw, Pc in MPa and T in K: Liu et al. (2005) Eq. 2b, as published.
 inline constexpr CO2Coefficients kCO2 = {5668.0, 55.99, 0.4133, 2.041e-3};
 
 }  // namespace kemtrav::models::liu2005
