@@ -33,7 +33,7 @@ struct H2OCoefficients {
 inline constexpr H2OCoefficients kH2O = {354.94, 9.623, 1.5223, 0.0012439, 1.084e-4, 1.362e-5};
 
 // Dissolved CO2 (ppm by weight), Liu et al. (2005), mixed-fluid equation
-// (their Eq. 2b), with Pw, Pc in MPa and T in K:
+// with Pw, Pc in MPa and T in K:
 //   CO2 = Pc (d_const - d_lin Pw) / T + Pc (e_sqrt Pw^0.5 + e_pow Pw^1.5)
 struct CO2Coefficients {
   double d_const;  // ppm K MPa^-1
@@ -41,7 +41,7 @@ struct CO2Coefficients {
   double e_sqrt;   // ppm MPa^-1.5
   double e_pow;    // ppm MPa^-2.5
 };
-// CO2 in ppm from Pw, Pc in MPa and T in K: Liu et al. (2005) Eq. 2b, as published.
+// CO2 in ppm from Pw, Pc in MPa and T in K: Liu et al. (2005), as published.
 inline constexpr CO2Coefficients kCO2 = {5668.0, 55.99, 0.4133, 2.041e-3};
 
 }  // namespace kemtrav::models::liu2005
