@@ -2,8 +2,9 @@
 
 #include <array>
 
-#include "kemtrav/models/shishkina_2014.hpp"
 #include "kemtrav/models/dixon_1997.hpp"
+#include "kemtrav/models/liu_2005.hpp"
+#include "kemtrav/models/shishkina_2014.hpp"
 
 namespace kemtrav::models {
 
@@ -16,9 +17,10 @@ struct Entry {
   const SolubilityModel& (*get)();
 };
 
-constexpr std::array<Entry, 2> kModels = {{
-    {"shishkina-2014", &shishkina2014::shishkina_2014},
+constexpr std::array<Entry, 3> kModels = {{
     {"dixon-1997", &dixon1997::instance},
+    {"liu-2005", &liu2005::model},
+    {"shishkina-2014", &shishkina2014::shishkina_2014},
 }};
 
 }  // namespace
