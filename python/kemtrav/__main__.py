@@ -178,6 +178,10 @@ def _parser() -> argparse.ArgumentParser:
                    help="draw the model against the experimental pressures into this figure file, PNG or SVG by "
                    "its extension")
     c.add_argument("--threads", type=int, default=0, help="threads (default 0: every CPU)")
+    c.add_argument("--model", default="kemtrav",
+                   help="the solubility model (default kemtrav, the library's own; or dixon-1997, "
+                   "iacono-marziano-2012, liu-2005, shishkina-2014, a comma list, or 'all': the statistics of "
+                   "every model inside and outside its calibration, and one panel per model in the figure)")
     text = "figure of a degassing path written by the batch program (kemtrav.out) against pressure"
     c = commands.add_parser("plot", help=text, description=text)
     c.add_argument("output_table", help="kemtrav.out of the batch program")
@@ -217,15 +221,19 @@ def _validate(args) -> int:
         print(f"kemtrav: {args.figure}: the figure file must end in .png or .svg", file=sys.stderr)
         return 1
     try:
-        rows = validation.model_pressures(validation.read_experiments(args.experiments), threads=args.threads)
+        several = args.model == "all" or "," in args.model
+        model = args.model if not several or args.model == "all" else args.model.split(",")
+        rows = validation.model_pressures(validation.read_experiments(args.experiments), threads=args.threads,
+                                          model=model)
         if args.csv:
             rows.to_csv(args.csv, index=False)
         if args.figure:
-            validation.validation_figure(rows).savefig(args.figure, format=kind, dpi=150)
+            figure = validation.model_comparison_figure(rows) if several else validation.validation_figure(rows)
+            figure.savefig(args.figure, format=kind, dpi=150)
     except (OSError, ValueError, KeyError) as e:
         print(f"kemtrav: {e}", file=sys.stderr)
         return 1
-    sys.stdout.write(validation.report(rows))
+    sys.stdout.write(validation.model_report(rows) if several else validation.report(rows))
     return 0
 
 

@@ -54,20 +54,56 @@ def read_experiments(path=None) -> pd.DataFrame:
                        na_values={"H2O_wt": [""], "CO2_ppm": [""]})
 
 
-def model_pressures(experiments: pd.DataFrame, threads=0) -> pd.DataFrame:
+DEFAULT_MODEL = _kemtrav.DEFAULT_MODEL
+MODEL_OXIDES = list(_kemtrav.MODEL_OXIDES)
+
+
+def model_names(model) -> list:
+    """The models a `model` argument names: one name, a list of names, or
+    "all" (every model, the library's own first)."""
+    known = list(_kemtrav.model_names())
+    names = known if model == "all" else ([model] if isinstance(model, str) else list(model))
+    unknown = [n for n in names if n not in known]
+    if unknown:
+        raise ValueError(f"unknown model {unknown[0]!r} (the models are {', '.join(known)})")
+    return names
+
+
+def model_pressures(experiments: pd.DataFrame, threads=0, model=DEFAULT_MODEL) -> pd.DataFrame:
     """The experiments' identifiers, groups and conditions with the model's
-    saturation pressure (P_model_MPa), its status and ln(P_model / P_exp)."""
+    saturation pressure (P_model_MPa), its status and ln(P_model / P_exp).
+    With a published model (model="dixon-1997", ...) also its calibration
+    warnings and whether the experiment lies inside the model's calibration
+    (`calibrated`: no warning); with model="all" (or a list of names) the
+    rows of every model one after the other, with a column `model`."""
+    names = model_names(model)
+    if len(names) > 1 or model == "all":
+        parts = [model_pressures(experiments, threads=threads, model=n) for n in names]
+        for name, part in zip(names, parts):
+            part.insert(0, "model", name)
+        return pd.concat(parts, ignore_index=True)
     h2o = pd.to_numeric(experiments["H2O_wt"], errors="raise").fillna(0.0).to_numpy(float)
     co2 = pd.to_numeric(experiments["CO2_ppm"], errors="raise").fillna(0.0).to_numpy(float)
     T = experiments["T_K"].to_numpy(float)
-    results = _kemtrav.saturation_pressure_arrays(experiments[OXIDES].to_numpy(float), T, h2o / 100.0, co2 / 1e6,
-                                                  messages=False, threads=threads)
-    p = results["pressure_Pa"] / 1e6
     out = experiments[["exp_id", "fluid", "comp_class", "reference", "P_MPa", "T_K"]].copy()
     out.insert(6, "H2O_wt", h2o)
     out.insert(7, "CO2_ppm", co2)
-    out["P_model_MPa"] = p
-    out["status"] = [_kemtrav.STATUS_NAMES[code] for code in results["status"]]
+    if names[0] == DEFAULT_MODEL:
+        results = _kemtrav.saturation_pressure_arrays(experiments[OXIDES].to_numpy(float), T, h2o / 100.0,
+                                                      co2 / 1e6, messages=False, threads=threads)
+        p = results["pressure_Pa"] / 1e6
+        out["P_model_MPa"] = p
+        out["status"] = [_kemtrav.STATUS_NAMES[code] for code in results["status"]]
+    else:
+        oxides = pd.DataFrame({ox: pd.to_numeric(experiments[ox], errors="coerce") if ox in experiments else 0.0
+                               for ox in MODEL_OXIDES}).fillna(0.0).to_numpy(float)
+        results = _kemtrav.model_saturation_pressure_arrays(names[0], oxides, T, h2o / 100.0, co2 / 1e6,
+                                                            threads=threads)
+        p = results["pressure_Pa"] / 1e6
+        out["P_model_MPa"] = p
+        out["status"] = [_kemtrav.OUTCOME_NAMES[code] for code in results["outcome"]]
+        out["calibrated"] = [not w for w in results["warnings"]]
+        out["warnings"] = ["; ".join(w) for w in results["warnings"]]
     with np.errstate(divide="ignore", invalid="ignore"):
         ratio = np.where((p > 0) & np.isfinite(p), np.log(p / experiments["P_MPa"].to_numpy(float)), np.nan)
     out["ln_ratio"] = ratio
@@ -89,6 +125,97 @@ def grouped_statistics(rows: pd.DataFrame, by: str) -> pd.DataFrame:
     table = pd.DataFrame([{by: name, **statistics(g["ln_ratio"])} for name, g in groups])
     table.insert(2, "excluded", [int(len(g) - s) for (_, g), s in zip(groups, table["n"])])
     return table
+
+
+def model_comparison(rows: pd.DataFrame) -> pd.DataFrame:
+    """Statistics of every model of the rows of model_pressures(model="all"):
+    all experiments, those inside the model's calibration and those outside
+    (the library's own model states no calibration range: all its rows count
+    as inside), with the median |log10(P_model / P_exp)|."""
+    table = []
+    for name, g in rows.groupby("model", sort=False):
+        inside = g["calibrated"].fillna(True).astype(bool) if "calibrated" in g else pd.Series(True, index=g.index)
+        for part, members in (("all", g), ("inside", g[inside]), ("outside", g[~inside])):
+            s = statistics(members["ln_ratio"])
+            x = members["ln_ratio"].to_numpy(float)
+            x = x[np.isfinite(x)]
+            table.append({"model": name, "experiments": part, "rows": len(members), **s,
+                          "median_abs_log10": float(np.median(np.abs(x)) / math.log(10)) if x.size else math.nan})
+    out = pd.DataFrame(table)
+    out.insert(3, "excluded", out["rows"] - out["n"])
+    return out
+
+
+def model_report(rows: pd.DataFrame) -> str:
+    fmt = {"mean": "{:+.3f}".format, "median": "{:+.3f}".format, "within_2": "{:.3f}".format,
+           "within_3": "{:.3f}".format, "median_abs_log10": "{:.3f}".format}
+    return ("Saturation pressure of the experiments from their dissolved H2O and CO2, every model: "
+            "ln(P_model / P_exp), and the median |log10(P_model / P_exp)|; 'inside' are the experiments "
+            "inside the model's calibration ranges\n\n"
+            + model_comparison(rows).to_string(index=False, formatters=fmt) + "\n")
+
+
+def model_comparison_figure(rows: pd.DataFrame):
+    """Model saturation pressure against experimental pressure (MPa, log-log)
+    of the rows of model_pressures(model="all"): one panel per model, points
+    filled inside the model's calibration and open outside it, the 1:1 line
+    and dashed lines at a factor 2, each panel with its statistics inside and
+    outside the calibration."""
+    from matplotlib.figure import Figure
+    from matplotlib.lines import Line2D
+
+    names = list(dict.fromkeys(rows["model"]))
+    ncols = min(3, len(names))
+    nrows = -(-len(names) // ncols)
+    p_all_exp = rows["P_MPa"].to_numpy(float)
+    p_all_model = rows["P_model_MPa"].to_numpy(float)
+    finite = np.isfinite(p_all_model) & (p_all_model > 0)
+    lo, hi = _pressure_limits(p_all_exp[finite], p_all_model[finite])
+    fig = Figure(figsize=(4.3 * ncols + 0.4, 4.5 * nrows + 0.6), layout="constrained")
+    axes = np.atleast_1d(fig.subplots(nrows, ncols, sharex=True, sharey=True, squeeze=False)).ravel()
+    line = np.array([lo, hi])
+    for ax, name in zip(axes, names):
+        g = rows[rows["model"] == name]
+        inside = (g["calibrated"].fillna(True).astype(bool) if "calibrated" in g
+                  else pd.Series(True, index=g.index)).to_numpy()
+        pe, pm = g["P_MPa"].to_numpy(float), g["P_model_MPa"].to_numpy(float)
+        drawn = np.isfinite(pm) & (pm > 0)
+        ax.plot(line, line, "-", color="k", lw=1.0, zorder=1)
+        ax.plot(line, 2 * line, "--", color="0.4", lw=0.9, zorder=1)
+        ax.plot(line, line / 2, "--", color="0.4", lw=0.9, zorder=1)
+        ax.scatter(pe[drawn & inside], pm[drawn & inside], s=14, color="C0", edgecolors="k", linewidths=0.3,
+                   zorder=3)
+        ax.scatter(pe[drawn & ~inside], pm[drawn & ~inside], s=14, facecolors="none", edgecolors="C3",
+                   linewidths=0.7, zorder=2)
+        s_in, s_out = statistics(g["ln_ratio"][inside]), statistics(g["ln_ratio"][~inside])
+        if name == DEFAULT_MODEL:
+            # The library's own model states no calibration range.
+            handles = [Line2D([], [], ls="none", marker="o", ms=5, color="C0", mec="k", mew=0.3,
+                              label=f"all ({s_in['n']}, no stated calibration range): "
+                                    f"{s_in['within_2']:.0%} within ×2")]
+        else:
+            handles = [Line2D([], [], ls="none", marker="o", ms=5, color="C0", mec="k", mew=0.3,
+                              label=f"inside calibration ({s_in['n']}): "
+                                    + (f"{s_in['within_2']:.0%} within ×2" if s_in["n"] else "none")),
+                       Line2D([], [], ls="none", marker="o", ms=5, mfc="none", mec="C3",
+                              label=f"outside ({s_out['n']}): "
+                                    + (f"{s_out['within_2']:.0%} within ×2" if s_out["n"] else "none"))]
+        ax.legend(handles=handles, loc="upper left", fontsize=7.5, framealpha=0.92, edgecolor="0.6",
+                  title=f"no pressure: {int((~drawn).sum())}", title_fontsize=7.5, alignment="left")
+        ax.set_xscale("log")
+        ax.set_yscale("log")
+        ax.set_xlim(lo, hi)
+        ax.set_ylim(lo, hi)
+        ax.set_box_aspect(1)
+        ax.grid(True, which="major", lw=0.4, alpha=0.5)
+        ax.set_title(name, fontsize=10)
+        ax.set_xlabel("experimental pressure (MPa)")
+        ax.set_ylabel("model saturation pressure (MPa)")
+    for ax in axes[len(names):]:
+        ax.set_visible(False)
+    fig.suptitle(f"Saturation pressure of the {rows['exp_id'].nunique()} published experiments by every model",
+                 fontsize=11)
+    return fig
 
 
 def worst(rows: pd.DataFrame, k=10) -> pd.DataFrame:

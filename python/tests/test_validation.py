@@ -274,3 +274,48 @@ def test_the_table_is_the_import_of_the_shared_compilation(tmp_path):
     assert len(table) == 578 and list(table.columns) == list(source.columns)
     assert table.drop(columns=["source", "dataset"]).equals(source.drop(columns=["source", "dataset"]))
     assert not table.apply(lambda c: c.str.contains(".xlsx", regex=False)).any().any()
+
+
+# ---------------------------------------------------------------------------
+# Every model on the experiments
+
+
+@pytest.fixture(scope="module")
+def all_rows(experiments):
+    return validation.model_pressures(experiments, model="all")
+
+
+def test_every_model_gives_a_row_per_experiment(experiments, all_rows, rows):
+    names = list(dict.fromkeys(all_rows["model"]))
+    assert names[0] == "kemtrav" and len(names) >= 2
+    assert all((all_rows["model"] == n).sum() == len(experiments) for n in names)
+    # The library's own model gives the same rows as without a model.
+    own = all_rows[all_rows["model"] == "kemtrav"].reset_index(drop=True)
+    assert own["P_model_MPa"].equals(rows["P_model_MPa"])
+
+
+def test_calibration_flag_is_the_absence_of_warnings(all_rows):
+    published = all_rows[all_rows["model"] != "kemtrav"]
+    assert (published["calibrated"] == (published["warnings"] == "")).all()
+    # Every published model finds some experiments inside its calibration and some outside.
+    for name, g in published.groupby("model"):
+        assert g["calibrated"].any() and (~g["calibrated"]).any(), name
+
+
+def test_comparison_statistics_split_inside_and_outside(all_rows):
+    table = validation.model_comparison(all_rows)
+    for name, g in table.groupby("model"):
+        parts = g.set_index("experiments")
+        assert parts.loc["all", "rows"] == parts.loc["inside", "rows"] + parts.loc["outside", "rows"], name
+        ln = all_rows.loc[all_rows["model"] == name, "ln_ratio"]
+        assert parts.loc["all", "median"] == pytest.approx(np.nanmedian(ln)), name
+
+
+def test_validate_every_model_from_the_command_line(tmp_path):
+    done = validate("--model", "all", "--figure", "all.png", "--csv", "all.csv", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    assert "inside" in done.stdout and "dixon-1997" in done.stdout
+    assert (tmp_path / "all.png").stat().st_size > 10_000
+    assert set(pd.read_csv(tmp_path / "all.csv")["model"]) >= {"kemtrav", "dixon-1997"}
+    bad = validate("--model", "dixon", cwd=tmp_path)
+    assert bad.returncode == 1 and "unknown model 'dixon'" in bad.stderr
