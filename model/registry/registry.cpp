@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "kemtrav/models/iacono_marziano_2012.hpp"
+
 namespace kemtrav::models {
 
 namespace {
@@ -13,7 +15,11 @@ struct Entry {
   const SolubilityModel& (*get)();
 };
 
-constexpr std::array<Entry, 0> kModels = {};
+constexpr std::array<Entry, 3> kModels = {{
+    {"iacono-marziano-2012", &iacono_marziano_2012::default_model},
+    {"iacono-marziano-2012/manuscript", &iacono_marziano_2012::manuscript_model},
+    {"iacono-marziano-2012/anhydrous", &iacono_marziano_2012::anhydrous_model},
+}};
 
 }  // namespace
 
