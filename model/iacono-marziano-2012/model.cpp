@@ -147,6 +147,13 @@ DissolvedResult IaconoMarziano2012::dissolved_at_fluid(const MeltComposition& me
     r.diagnostics.detail = "the H2O solubility equation did not converge";
     return r;
   }
+  // Far above its calibration (some 1000 MPa and more with an H2O-rich fluid)
+  // eq. 13 grows past any possible content.
+  if (!(k.h2o_wt / kWtPercentPerFraction + k.co2_ppm / kPpmPerFraction < 1.0)) {
+    r.diagnostics.outcome = Outcome::no_root;
+    r.diagnostics.detail = "the solubility equations give more than 100 wt % of volatiles here";
+    return r;
+  }
   r.h2o_wt_fraction = k.h2o_wt / kWtPercentPerFraction;
   r.co2_wt_fraction = k.co2_ppm / kPpmPerFraction;
   return r;

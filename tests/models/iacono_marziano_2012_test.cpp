@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "kemtrav/models/closed_system.hpp"
 #include "kemtrav/models/registry.hpp"
 #include "reference_table.hpp"
 
@@ -239,6 +241,219 @@ TEST(IaconoMarziano2012, WarningTextsSayWhatIsOutsideAndByHowMuch) {
   EXPECT_TRUE(contains(s.diagnostics.warnings[0], "saturation pressure "));
   EXPECT_TRUE(contains(s.diagnostics.warnings[0], " MPa below the calibrated 10-1000 MPa of "
                                                   "iacono-marziano-2012/anhydrous"));
+}
+
+// Natural melts of the reference table: MORB, alkali basalt, basanite,
+// K-rich basalt, andesite.
+const MeltComposition kMelts[] = {
+    {.SiO2 = 50.5, .TiO2 = 1.56, .Al2O3 = 15.2, .Fe2O3 = 1, .FeO = 8.9, .MnO = 0.17, .MgO = 7.7, .CaO = 11.4,
+     .Na2O = 2.8, .K2O = 0.15, .P2O5 = 0.16},
+    {.SiO2 = 46, .TiO2 = 2.9, .Al2O3 = 14.6, .Fe2O3 = 1.5, .FeO = 10.5, .MnO = 0.18, .MgO = 8.5, .CaO = 10.9,
+     .Na2O = 3.4, .K2O = 1.2, .P2O5 = 0.5},
+    {.SiO2 = 42.5, .TiO2 = 3, .Al2O3 = 12.5, .Fe2O3 = 2, .FeO = 10.8, .MnO = 0.2, .MgO = 11.5, .CaO = 12,
+     .Na2O = 3.6, .K2O = 1.3, .P2O5 = 0.8},
+    {.SiO2 = 48, .TiO2 = 0.9, .Al2O3 = 15.5, .Fe2O3 = 0, .FeO = 7.5, .MnO = 0.13, .MgO = 6, .CaO = 12, .Na2O = 2,
+     .K2O = 6.5, .P2O5 = 0.7},
+    {.SiO2 = 58.5, .TiO2 = 0.9, .Al2O3 = 17.2, .Fe2O3 = 1.5, .FeO = 5, .MnO = 0.12, .MgO = 3.6, .CaO = 7,
+     .Na2O = 3.8, .K2O = 1.6, .P2O5 = 0.25},
+};
+
+// The rhyolite of reference row S23.
+const MeltComposition kRhyolite = {.SiO2 = 76.5, .TiO2 = 0.08, .Al2O3 = 12.6, .Fe2O3 = 0.3, .FeO = 0.6, .MnO = 0.05,
+                                   .MgO = 0.05, .CaO = 0.5, .Na2O = 3.9, .K2O = 4.9, .P2O5 = 0.01};
+
+const SolubilityModel* const kModels[] = {&iacono_marziano_2012::default_model(),
+                                          &iacono_marziano_2012::manuscript_model(),
+                                          &iacono_marziano_2012::anhydrous_model()};
+
+TEST(IaconoMarziano2012, TheRegistryNamesEachCoefficientSet) {
+  for (const SolubilityModel* model : kModels) {
+    EXPECT_EQ(find_model(model->name()), model);
+    const std::vector<std::string_view> names = model_names();
+    EXPECT_NE(std::find(names.begin(), names.end(), model->name()), names.end());
+  }
+  EXPECT_EQ(kModels[0]->name(), "iacono-marziano-2012");
+  EXPECT_EQ(kModels[1]->name(), "iacono-marziano-2012/manuscript");
+  EXPECT_EQ(kModels[2]->name(), "iacono-marziano-2012/anhydrous");
+}
+
+// Saturation pressure, then the dissolved contents at that pressure and
+// fluid: the contents come back, in every coefficient set, for one volatile
+// or both.
+TEST(IaconoMarziano2012, SaturationPressureAndDissolvedContentsInvertEachOther) {
+  const double h2o[] = {0.0, 0.005, 0.02, 0.045};
+  const double co2[] = {0.0, 2e-4, 1e-3, 5e-3};
+  int checked = 0;
+  for (const SolubilityModel* model : kModels) {
+    for (const MeltComposition& melt : kMelts) {
+      for (double T_C : {1100.0, 1250.0}) {
+        for (double w : h2o) {
+          for (double c : co2) {
+            if (w == 0 && c == 0) continue;
+            SCOPED_TRACE(std::string(model->name()) + " T " + std::to_string(T_C) + " H2O " + std::to_string(w) +
+                         " CO2 " + std::to_string(c) + " SiO2 " + std::to_string(melt.SiO2));
+            const double T = T_C + kCelsiusZeroK;
+            const SaturationPressureResult s = model->saturation_pressure(melt, T, w, c);
+            ASSERT_EQ(s.diagnostics.outcome, Outcome::ok) << s.diagnostics.detail;
+            EXPECT_EQ(s.fluid_h2o_mole_fraction == 1.0, c == 0);
+            EXPECT_EQ(s.fluid_h2o_mole_fraction == 0.0, w == 0);
+            EXPECT_TRUE(gives_back(*model, melt, T, w, c, s));
+            ++checked;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(checked, 3 * 5 * 2 * 15);
+}
+
+// A closed-system state with fluid is saturated at its own pressure: the
+// saturation pressure of its dissolved contents is the state's pressure, and
+// its fluid is the state's fluid.  Without fluid, the melt holds the totals.
+TEST(IaconoMarziano2012, ClosedSystemStateIsSaturatedAtItsPressure) {
+  struct Totals {
+    double W, C;
+  };
+  const Totals totals[] = {{0.03, 0.002}, {0.01, 5e-4}, {0.05, 1e-4}, {0.0, 0.001}, {0.04, 0.0}};
+  const double T = 1200 + kCelsiusZeroK;
+  for (const SolubilityModel* model : kModels) {
+    for (const MeltComposition& melt : kMelts) {
+      for (const Totals& t : totals) {
+        const SaturationPressureResult total = model->saturation_pressure(melt, T, t.W, t.C);
+        ASSERT_EQ(total.diagnostics.outcome, Outcome::ok);
+        for (double fraction : {0.1, 0.5, 0.95}) {
+          const double P = fraction * total.pressure_Pa;
+          SCOPED_TRACE(std::string(model->name()) + " W " + std::to_string(t.W) + " C " + std::to_string(t.C) +
+                       " P " + std::to_string(P / kPaPerMPa) + " SiO2 " + std::to_string(melt.SiO2));
+          const StateResult s = model->saturation_state(melt, P, T, t.W, t.C);
+          ASSERT_EQ(s.diagnostics.outcome, Outcome::ok) << s.diagnostics.detail;
+          EXPECT_GT(s.fluid_wt_fraction, 0.0);
+          const SaturationPressureResult back =
+              model->saturation_pressure(melt, T, s.h2o_dissolved_wt_fraction, s.co2_dissolved_wt_fraction);
+          ASSERT_EQ(back.diagnostics.outcome, Outcome::ok) << back.diagnostics.detail;
+          EXPECT_NEAR(back.pressure_Pa, P, 1e-6 * P);
+          EXPECT_NEAR(back.fluid_h2o_mole_fraction, s.fluid_h2o_mole_fraction, 1e-6);
+          const double y = fluid_h2o_weight_fraction(s.fluid_h2o_mole_fraction);
+          EXPECT_NEAR((1 - s.fluid_wt_fraction) * s.h2o_dissolved_wt_fraction + s.fluid_wt_fraction * y, t.W, 1e-12);
+        }
+        const StateResult above = model->saturation_state(melt, 1.01 * total.pressure_Pa, T, t.W, t.C);
+        EXPECT_EQ(above.diagnostics.outcome, Outcome::undersaturated);
+        EXPECT_EQ(above.h2o_dissolved_wt_fraction, t.W);
+        EXPECT_EQ(above.co2_dissolved_wt_fraction, t.C);
+      }
+    }
+  }
+}
+
+// The state's own pressure and temperature are checked against the
+// calibration even when no fluid forms (no dissolved contents computed there).
+TEST(IaconoMarziano2012, StateWarnsOnItsOwnConditions) {
+  const SolubilityModel& model = iacono_marziano_2012::default_model();
+  const StateResult s = model.saturation_state(kMelts[0], 2000e6, 1450 + kCelsiusZeroK, 0.01, 1e-4);
+  EXPECT_EQ(s.diagnostics.outcome, Outcome::undersaturated);
+  EXPECT_EQ(s.diagnostics.warnings,
+            (std::vector<std::string>{"temperature 1450 °C above the calibrated 1000-1400 °C of iacono-marziano-2012",
+                                      "pressure 2000 MPa above the calibrated 10-1000 MPa of iacono-marziano-2012"}));
+  const StateResult inside = model.saturation_state(kMelts[0], 15e6, 1200 + kCelsiusZeroK, 0.01, 1e-4);
+  EXPECT_EQ(inside.diagnostics.outcome, Outcome::ok);
+  EXPECT_TRUE(inside.diagnostics.warnings.empty());
+}
+
+// Inputs the model refuses, and contents no pressure saturates.
+TEST(IaconoMarziano2012, RefusesBadInputAndSaysWhenThereIsNoSaturationPressure) {
+  const SolubilityModel& model = iacono_marziano_2012::default_model();
+  const MeltComposition& morb = kMelts[0];
+  const double T = 1200 + kCelsiusZeroK;
+  MeltComposition negative = morb;
+  negative.MgO = -1;
+  MeltComposition no_alkali_or_lime = morb;
+  no_alkali_or_lime.CaO = no_alkali_or_lime.Na2O = no_alkali_or_lime.K2O = 0;
+  struct SaturationCase {
+    const char* what;
+    MeltComposition melt;
+    double T, w, c;
+    Outcome outcome;
+  };
+  const SaturationCase saturation[] = {
+      {"T = 0", morb, 0.0, 0.02, 0.0, Outcome::invalid_input},
+      {"T not a number", morb, kNaN, 0.02, 0.0, Outcome::invalid_input},
+      {"negative H2O", morb, T, -0.01, 0.001, Outcome::invalid_input},
+      {"CO2 not a number", morb, T, 0.01, kNaN, Outcome::invalid_input},
+      {"negative oxide", negative, T, 0.02, 0.0, Outcome::invalid_input},
+      {"no CaO, Na2O, K2O", no_alkali_or_lime, T, 0.02, 0.001, Outcome::invalid_input},
+      {"no volatiles", morb, T, 0.0, 0.0, Outcome::undersaturated},
+      // H2O above its solubility at P* (2610 MPa at 850 degC), where the
+      // hydrous sets' H2O is largest: about 8 wt % in this rhyolite.
+      {"rhyolite, 10 wt % H2O", kRhyolite, 850 + kCelsiusZeroK, 0.10, 0.0, Outcome::no_root},
+      {"rhyolite, 10 wt % H2O, CO2", kRhyolite, 850 + kCelsiusZeroK, 0.10, 3e-4, Outcome::no_root},
+  };
+  for (const SaturationCase& k : saturation) {
+    SCOPED_TRACE(k.what);
+    const SaturationPressureResult s = model.saturation_pressure(k.melt, k.T, k.w, k.c);
+    EXPECT_EQ(s.diagnostics.outcome, k.outcome) << s.diagnostics.detail;
+    EXPECT_TRUE(std::isnan(s.pressure_Pa));
+    EXPECT_FALSE(s.diagnostics.detail.empty());
+  }
+  // The anhydrous set's H2O rises with pressure throughout: 10 wt % is reached.
+  const SolubilityModel& anhydrous = iacono_marziano_2012::anhydrous_model();
+  const SaturationPressureResult a = anhydrous.saturation_pressure(kRhyolite, 850 + kCelsiusZeroK, 0.10, 0.0);
+  ASSERT_EQ(a.diagnostics.outcome, Outcome::ok) << a.diagnostics.detail;
+  EXPECT_TRUE(gives_back(anhydrous, kRhyolite, 850 + kCelsiusZeroK, 0.10, 0.0, a));
+
+  // Far above the calibration eq. 13 gives more H2O than the melt can hold
+  // (32 wt % at 1000 MPa, 126 wt % at 2000 MPa in pure H2O).
+  const DissolvedResult beyond = model.dissolved_at_fluid(morb, 2000e6, T, 1.0);
+  EXPECT_EQ(beyond.diagnostics.outcome, Outcome::no_root);
+  EXPECT_TRUE(std::isnan(beyond.h2o_wt_fraction));
+
+  struct DissolvedCase {
+    const char* what;
+    MeltComposition melt;
+    double P, T, x;
+  };
+  const DissolvedCase dissolved[] = {
+      {"negative P", morb, -1.0, T, 0.5},    {"P not a number", morb, kNaN, T, 0.5},
+      {"x above 1", morb, 100e6, T, 1.5},    {"x below 0", morb, 100e6, T, -0.1},
+      {"x not a number", morb, 100e6, T, kNaN}, {"T = 0", morb, 100e6, 0.0, 0.5},
+      {"negative oxide", negative, 100e6, T, 0.5},
+  };
+  for (const DissolvedCase& k : dissolved) {
+    SCOPED_TRACE(k.what);
+    const DissolvedResult d = model.dissolved_at_fluid(k.melt, k.P, k.T, k.x);
+    EXPECT_EQ(d.diagnostics.outcome, Outcome::invalid_input);
+    EXPECT_TRUE(std::isnan(d.h2o_wt_fraction) && std::isnan(d.co2_wt_fraction));
+    EXPECT_FALSE(d.diagnostics.detail.empty());
+  }
+}
+
+// Above the calibrated pressures the H2O equation (eq. 13) can hold three
+// roots in a nearly pure silica melt: at 1400 degC and 3062 MPa with the
+// printed hydrous set, about 14, 60 and 260 wt %, and a solve bracketing all
+// three finds the highest.  The dissolved H2O is the lowest.  The oracle is
+// eq. 13 itself, evaluated here from the paper's NBO/O and the molar masses of
+// the description, scanned for sign changes.
+TEST(IaconoMarziano2012, DissolvedH2OIsTheLowestRootOfItsEquation) {
+  const MeltComposition silica = {.SiO2 = 99, .Al2O3 = 0.5, .CaO = 0.3, .Na2O = 0.1, .K2O = 0.1};
+  const double T = 1400 + kCelsiusZeroK, P_bar = 30619.634;
+  const double si = 99 / 60.09, al = 0.5 / 101.96, ca = 0.3 / 56.08, na = 0.1 / 61.98, k = 0.1 / 94.2;
+  auto residual = [&](double h) {  // ln h minus the right side of eq. 13 (0.53, 2.35, -3.37, -0.02), x = 1
+    const double w = h / 18.01;
+    const double nbo = (2 * (k + na + ca - al) + 2 * w) / (2 * si + 3 * al + ca + na + k + w);
+    return std::log(h) - (0.53 * std::log(P_bar) + 2.35 * nbo - 3.37 - 0.02 * P_bar / T);
+  };
+  int sign_changes = 0;
+  double first_root = 0;
+  for (double h = 1.0; h < 1000.0; h *= 1.001) {
+    if ((residual(h) < 0) != (residual(h * 1.001) < 0)) {
+      if (sign_changes++ == 0) first_root = h;
+    }
+  }
+  ASSERT_EQ(sign_changes, 3);
+  const DissolvedResult d =
+      iacono_marziano_2012::manuscript_model().dissolved_at_fluid(silica, P_bar * 1e5, T, 1.0);
+  ASSERT_EQ(d.diagnostics.outcome, Outcome::ok);
+  EXPECT_NEAR(d.h2o_wt_fraction * 100, first_root, 1e-3 * first_root);
+  EXPECT_NEAR(residual(d.h2o_wt_fraction * 100), 0.0, 1e-12);
 }
 
 }  // namespace
