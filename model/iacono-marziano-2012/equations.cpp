@@ -56,10 +56,6 @@ double nbo_over_o(const MeltTerms& m, NboBasis basis, double h2o_wt) {
   return (2 * m.nbo_half + 2 * w) / (m.oxygens + w);
 }
 
-double h2o_rhs_without_nbo(const H2OCoefficients& c, double P, double T, double x) {
-  return c.a * std::log(x * P) + c.B + c.C * P / T;
-}
-
 double dissolved_h2o(const MeltTerms& m, const H2OCoefficients& c, double P, double T, double x) {
   if (x <= 0.0) return 0.0;
   const double ln_p = c.a * std::log(x * P);

@@ -32,10 +32,6 @@ MeltTerms melt_terms(const MeltComposition& melt);
 // NBO/O of the melt with h wt % H2O, on the basis given.
 double nbo_over_o(const MeltTerms& m, NboBasis basis, double h2o_wt);
 
-// Eq. 13 without its H2O: ln(H2O) - b NBO/O(H2O) at P_H2O = x P (bar, P > 0,
-// x > 0) and T (K).
-double h2o_rhs_without_nbo(const H2OCoefficients& c, double pressure_bar, double temperature_K, double x_h2o);
-
 // The dissolved H2O (wt %) at P > 0 (bar), T (K) and fluid H2O mole fraction
 // x: eq. 13 solved for the H2O that its own NBO/O contains (explicit on the
 // anhydrous basis).  The lowest root where the equation has several.  0 when

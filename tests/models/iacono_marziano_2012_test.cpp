@@ -282,7 +282,7 @@ TEST(IaconoMarziano2012, TheRegistryNamesEachCoefficientSet) {
 // or both.
 TEST(IaconoMarziano2012, SaturationPressureAndDissolvedContentsInvertEachOther) {
   const double h2o[] = {0.0, 0.005, 0.02, 0.045};
-  const double co2[] = {0.0, 2e-4, 1e-3, 5e-3};
+  const double co2[] = {0.0, 2e-4, 1e-3, 5e-3, 0.02};
   int checked = 0;
   for (const SolubilityModel* model : kModels) {
     for (const MeltComposition& melt : kMelts) {
@@ -304,7 +304,7 @@ TEST(IaconoMarziano2012, SaturationPressureAndDissolvedContentsInvertEachOther) 
       }
     }
   }
-  EXPECT_EQ(checked, 3 * 5 * 2 * 15);
+  EXPECT_EQ(checked, 3 * 5 * 2 * 19);
 }
 
 // A closed-system state with fluid is saturated at its own pressure: the
