@@ -48,8 +48,8 @@ Contents contents_at(const MeltTerms& m, const CoefficientSet& cs, double P_bar,
 }
 
 // The CO2 a melt dissolves when its mole fractions count that CO2 itself:
-// c = c(P, T, x, c), by fixed-point iteration (the CO2 in the mole-fraction
-// sum changes c by well under 1 % per wt %, so it contracts fast).
+// c = c(P, T, x, c), by fixed-point iteration (each wt % of CO2 in the
+// mole-fraction sum changes c by a few %, so it contracts fast).
 constexpr int kSelfConsistentIterations = 100;
 constexpr double kSelfConsistentTolerance = 1e-15;
 
@@ -175,9 +175,10 @@ StateResult IaconoMarziano2012::saturation_state(const MeltComposition& melt, do
 
 namespace {
 
-const IaconoMarziano2012 kDefaultModel{Variant::webapp};
-const IaconoMarziano2012 kManuscriptModel{Variant::manuscript};
-const IaconoMarziano2012 kAnhydrousModel{Variant::anhydrous};
+// Constant-initialised, so usable from any static initialiser.
+constinit const IaconoMarziano2012 kDefaultModel{Variant::webapp};
+constinit const IaconoMarziano2012 kManuscriptModel{Variant::manuscript};
+constinit const IaconoMarziano2012 kAnhydrousModel{Variant::anhydrous};
 
 }  // namespace
 

@@ -231,7 +231,8 @@ TEST_F(IaconoMarziano2012Reference, CalibrationWarningsWhereTheReferenceFlagsARa
 TEST(IaconoMarziano2012, WarningTextsSayWhatIsOutsideAndByHowMuch) {
   const MeltComposition morb = {.SiO2 = 50.5, .TiO2 = 1.56, .Al2O3 = 15.2, .Fe2O3 = 1, .FeO = 8.9, .MnO = 0.17,
                                 .MgO = 7.7, .CaO = 11.4, .Na2O = 2.8, .K2O = 0.15, .P2O5 = 0.16};
-  const DissolvedResult d = iacono_marziano_2012::default_model().dissolved_at_fluid(morb, 1500e6, 850 + kCelsiusZeroK, 0.5);
+  const DissolvedResult d =
+      iacono_marziano_2012::default_model().dissolved_at_fluid(morb, 1500e6, 850 + kCelsiusZeroK, 0.5);
   EXPECT_EQ(d.diagnostics.warnings,
             (std::vector<std::string>{"temperature 850 °C below the calibrated 1000-1400 °C of iacono-marziano-2012",
                                       "pressure 1500 MPa above the calibrated 10-1000 MPa of iacono-marziano-2012"}));
