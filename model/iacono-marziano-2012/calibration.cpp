@@ -8,7 +8,6 @@ namespace kemtrav::models::iacono_marziano_2012 {
 
 namespace {
 
-constexpr double kBarPerMPa = 10.0;
 
 // A value as a user reads it: six significant digits, no trailing zeros.
 std::string number(double v) {

@@ -13,9 +13,10 @@
 
 namespace kemtrav::models::iacono_marziano_2012 {
 
-// Units of the equations.
-inline constexpr double kPaPerBar = 1e5;             // pressures in bar
-inline constexpr double kCelsiusZeroK = 273.15;      // T_K = T_C + 273.15
+// Units of the equations, and those shown to users.
+inline constexpr double kPaPerBar = 1e5;                // pressures in bar
+inline constexpr double kBarPerMPa = 10.0;              // pressures shown in MPa
+inline constexpr double kCelsiusZeroK = 273.15;         // T_K = T_C + 273.15
 inline constexpr double kWtPercentPerFraction = 100.0;  // H2O in wt %
 inline constexpr double kPpmPerFraction = 1e6;          // CO2 in ppm (by weight)
 inline constexpr double kPpmPerWtPercent = 1e4;

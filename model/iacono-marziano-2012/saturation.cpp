@@ -34,7 +34,6 @@ constexpr solvers::BrentOptions kPressureSolve = {
 // A saturation pressure must give back the dissolved contents through the
 // dissolved-contents calculation to this relative tolerance.
 constexpr double kRoundTripTolerance = 1e-8;
-constexpr double kBarPerMPa = 10.0;
 
 SaturationSolution failure(Outcome outcome, std::string detail) {
   SaturationSolution s;
