@@ -442,19 +442,21 @@ TEST(IaconoMarziano2012, DissolvedH2OIsTheLowestRootOfItsEquation) {
     const double nbo = (2 * (k + na + ca - al) + 2 * w) / (2 * si + 3 * al + ca + na + k + w);
     return std::log(h) - (0.53 * std::log(P_bar) + 2.35 * nbo - 3.37 - 0.02 * P_bar / T);
   };
-  int sign_changes = 0;
-  double first_root = 0;
+  std::vector<double> roots;
   for (double h = 1.0; h < 1000.0; h *= 1.001) {
-    if ((residual(h) < 0) != (residual(h * 1.001) < 0)) {
-      if (sign_changes++ == 0) first_root = h;
-    }
+    if ((residual(h) < 0) != (residual(h * 1.001) < 0)) roots.push_back(h);
   }
-  ASSERT_EQ(sign_changes, 3);
-  const DissolvedResult d =
-      iacono_marziano_2012::manuscript_model().dissolved_at_fluid(silica, P_bar * 1e5, T, 1.0);
+  ASSERT_EQ(roots.size(), 3u);
+  const SolubilityModel& model = iacono_marziano_2012::manuscript_model();
+  const DissolvedResult d = model.dissolved_at_fluid(silica, P_bar * 1e5, T, 1.0);
   ASSERT_EQ(d.diagnostics.outcome, Outcome::ok);
-  EXPECT_NEAR(d.h2o_wt_fraction * 100, first_root, 1e-3 * first_root);
+  EXPECT_NEAR(d.h2o_wt_fraction * 100, roots[0], 1e-3 * roots[0]);
   EXPECT_NEAR(residual(d.h2o_wt_fraction * 100), 0.0, 1e-12);
+  // The middle root solves the saturation equation at this pressure, but the
+  // melt's H2O there is the lowest root: no saturation pressure holds it.
+  const SaturationPressureResult s = model.saturation_pressure(silica, T, roots[1] / 100, 0.0);
+  EXPECT_EQ(s.diagnostics.outcome, Outcome::no_root) << s.pressure_Pa / kPaPerMPa;
+  EXPECT_TRUE(std::isnan(s.pressure_Pa));
 }
 
 }  // namespace
