@@ -3,6 +3,7 @@
 #include <array>
 
 #include "kemtrav/models/dixon_1997.hpp"
+#include "kemtrav/models/iacono_marziano_2012.hpp"
 #include "kemtrav/models/liu_2005.hpp"
 #include "kemtrav/models/shishkina_2014.hpp"
 
@@ -17,8 +18,11 @@ struct Entry {
   const SolubilityModel& (*get)();
 };
 
-constexpr std::array<Entry, 3> kModels = {{
+constexpr std::array<Entry, 6> kModels = {{
     {"dixon-1997", &dixon1997::instance},
+    {"iacono-marziano-2012", &iacono_marziano_2012::default_model},
+    {"iacono-marziano-2012/manuscript", &iacono_marziano_2012::manuscript_model},
+    {"iacono-marziano-2012/anhydrous", &iacono_marziano_2012::anhydrous_model},
     {"liu-2005", &liu2005::model},
     {"shishkina-2014", &shishkina2014::shishkina_2014},
 }};

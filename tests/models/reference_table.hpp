@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -43,6 +44,7 @@ class ReferenceTable {
     std::size_t r;
     const std::string& text(const std::string& column) const { return table->text(r, column); }
     double number(const std::string& column) const { return table->number(r, column); }
+    bool has_number(const std::string& column) const { return !std::isnan(number(column)); }
   };
   std::vector<Row> rows() const {
     std::vector<Row> out;
@@ -122,5 +124,7 @@ class ReferenceTable {
   std::map<std::string, std::size_t> columns_;
   std::vector<std::vector<std::string>> rows_;
 };
+
+using ReferenceRow = ReferenceTable::Row;
 
 }  // namespace kemtrav::test
