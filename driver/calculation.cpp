@@ -1,6 +1,11 @@
 #include "kemtrav/driver/calculation.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
 
 #include "kemtrav/driver/properties.hpp"
 #include "kemtrav/driver/row_format.hpp"
@@ -14,6 +19,70 @@ constexpr double kAtmosphere = 101325.0;        // Pa
 constexpr double kRemovalFluidFloor = 1e-16;    // smallest fluid fraction in the removal formula
 constexpr double kCorrectionTolerance = 1e-12;
 constexpr double kRemainingMassFloor = 1e-8;    // accumulated removal
+
+// A NaN with a payload of its own, put in the fluid's H2O mole fraction
+// before the model call: still there afterwards, the model has not solved
+// the calculation.  (The record pipeline marks unwritten values with a
+// payload of its own; the two never meet.)
+constexpr std::uint64_t kUnsolvedBits = 0x7ffc0de0dead0002ULL;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// What each field of a row is, for the findings.
+constexpr std::array<const char*, 15> kFieldNames = {
+    "pressure, MPa",          "temperature, K",        "total H2O, wt%",        "total CO2, wt%",
+    "dissolved H2O, wt%",     "dissolved CO2, ppm",    "fluid CO2, wt%",        "fluid CO2, mol%",
+    "fluid, wt%",             "fluid, vol%",           "melt density, kg/m3",   "fluid density, kg/m3",
+    "magma density, kg/m3",   "log10 viscosity of melt and crystals, Pa s", "log10 magma viscosity, Pa s"};
+
+// Fields that hold an amount or a density: never negative.  Fields that hold
+// a percentage: never above 100.
+constexpr std::array<bool, 15> kNeverNegative = {true,  true,  true,  true,  true,  true,  true, true,
+                                                 true,  true,  true,  true,  true,  false, false};
+constexpr std::array<bool, 15> kPercentage = {false, false, true,  true,  true,  false, true, true,
+                                              true,  true,  false, false, false, false, false};
+
+constexpr std::array<const char*, 12> kComponentNames = {"H2O", "CO2", "SiO2", "TiO2", "Al2O3", "Fe2O3",
+                                                         "FeO", "MnO", "MgO",  "CaO",  "Na2O",  "K2O"};
+
+std::string number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  return text;
+}
+
+void add_finding(std::string& text, const std::string& finding) {
+  if (!text.empty()) text += "; ";
+  text += finding;
+}
+
+// Findings on a row: its text as written and the values behind it.
+void find_in_row(const std::string& row, const std::array<double, 15>& shown, RowFindings& f) {
+  f.text.clear();
+  const std::array<FieldFormat, 15>& fields = row_layout();
+  std::size_t start = 0;
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    const auto width = static_cast<std::size_t>(fields[k].width);
+    const std::string text = row.substr(start, width);
+    start += width + 1;
+    const unsigned bit = 1u << k;
+    if ((f.reported & bit) != 0) continue;
+    const std::string printed = text.substr(text.find_first_not_of(' ') == std::string::npos
+                                                ? 0
+                                                : text.find_first_not_of(' '));
+    const double v = shown[k];
+    std::string finding;
+    if (text.find('*') != std::string::npos) {
+      finding = "does not fit its format (" + number(v) + ")";
+    } else if (kNeverNegative[k] && v < 0.0 && std::strtod(printed.c_str(), nullptr) < 0.0) {
+      finding = "is negative (" + printed + ")";
+    } else if (kPercentage[k] && v > 100.0 && std::strtod(printed.c_str(), nullptr) > 100.0) {
+      finding = "is above 100 % (" + printed + ")";
+    }
+    if (finding.empty()) continue;
+    f.reported |= bit;
+    add_finding(f.text, "field " + std::to_string(k + 1) + " (" + kFieldNames[k] + ") " + finding);
+  }
+}
 
 }  // namespace
 
@@ -36,13 +105,27 @@ void remove_gas(const Settings& s, RunState& st) {
   }
 }
 
-void call_model(const Settings& s, bool saturation_pressure_run, RunState& st, Workspace& ws) {
+bool call_model(const Settings& s, bool saturation_pressure_run, RunState& st, Workspace& ws) {
   if (s.kopen != 0 && st.nstep > 0) remove_gas(s, st);
   st.wtot = {st.wt[0], st.wt[1]};
   st.nstep += 1;
   st.kstart = 0;
   if (saturation_pressure_run) st.mode = model::kModeSaturationPressure;
-  model::kemtrav2(st.p, st.t, st.wt, st.res, st.kstart, st.mode, ws);
+  // Every result the model gives writes the fluid's H2O mole fraction; a
+  // calculation it cannot bracket leaves it, like the rest, as it was.
+  const double fluid_before = ws.kemtravc(3);
+  ws.kemtravc(3) = std::bit_cast<double>(kUnsolvedBits);
+  try {
+    model::kemtrav2(st.p, st.t, st.wt, st.res, st.kstart, st.mode, ws);
+  } catch (...) {
+    ws.kemtravc(3) = fluid_before;
+    throw;
+  }
+  if (std::bit_cast<std::uint64_t>(ws.kemtravc(3)) == kUnsolvedBits) {
+    ws.kemtravc(3) = fluid_before;
+    return false;
+  }
+  return !(saturation_pressure_run && !std::isfinite(st.p));
 }
 
 StepNumbers finish_step(RunState& st, const Workspace& ws) {
@@ -91,9 +174,48 @@ RowValues row_values(const RunState& st, const StepNumbers& n) {
                    n.rhomelt, n.rhogas,  n.rhomix,      n.etacry,   n.etamag};
 }
 
-std::string finish_calculation(RunState& st, const Workspace& ws) {
+std::string finish_calculation(RunState& st, const Workspace& ws, bool solved, RowFindings* findings) {
   const StepNumbers n = finish_step(st, ws);
-  return format_row(row_values(st, n));
+  RowValues v = row_values(st, n);
+  if (!solved) {
+    for (double RowValues::*m : {&RowValues::melt_h2o, &RowValues::melt_co2, &RowValues::fluid_co2_w,
+                                 &RowValues::fluid_co2_x, &RowValues::wg, &RowValues::vgas, &RowValues::rhomelt,
+                                 &RowValues::rhogas, &RowValues::rhomix, &RowValues::etacry, &RowValues::etamag}) {
+      v.*m = kNaN;
+    }
+  }
+  std::string row = format_row(v);
+  if (findings != nullptr) find_in_row(row, shown_values(v), *findings);
+  return row;
+}
+
+std::string input_findings(double t, const model::Composition& wt) {
+  std::string text;
+  for (std::size_t i = 0; i < wt.size(); ++i) {
+    if (wt[i] < 0.0) add_finding(text, std::string("negative ") + kComponentNames[i] + " (" + number(wt[i]) + ")");
+  }
+  if (t < kLowestPlausibleTemperature || t > kHighestPlausibleTemperature) {
+    add_finding(text, "temperature " + number(t) + " K outside " + number(kLowestPlausibleTemperature) + "-" +
+                          number(kHighestPlausibleTemperature) + " K");
+  }
+  return text;
+}
+
+double path_rows(const Settings& s, int kl, const RunState& st) {
+  if (kl == 2) {
+    // One row at the start, then one per step while the temperature has
+    // not passed the final one.
+    if (!(s.dtem != 0.0) || st.t + s.dtem == st.t || !std::isfinite(s.tfin)) return 1.0;
+    const double steps = std::floor((s.tfin - st.t) / s.dtem);
+    return steps > 0.0 ? steps + 1.0 : 1.0;
+  }
+  // Steps of half the step base down to twice the step base, then smaller
+  // ones down to the floor, then the atmosphere.
+  const double dp = st.dp;
+  if (!std::isfinite(st.p)) return 1.0;
+  const double large = st.p > 2.0 * dp ? std::ceil((st.p - 2.0 * dp) / (0.5 * dp)) : 0.0;
+  const double small = std::ceil((2.0 * dp - kPressureFloorThreshold) / (kSmallStepFactor * dp * 0.5));
+  return 1.0 + large + small + 1.0;
 }
 
 // Next pressure of a decompression path; false when the path has ended.

@@ -115,8 +115,9 @@ void RecordPool::calculate_one(const RecordInput& in, RecordOutcome& out, Worker
   ws.gasvol(1) = kMark;
   ws.gasvol(2) = kMark;
   worker.messages.str(std::string());
+  bool solved = true;
   try {
-    call_model(settings_, saturation_pressure_run_, st, ws);
+    solved = call_model(settings_, saturation_pressure_run_, st, ws);
   } catch (const model::PressureOutOfRange&) {
     out.usable = true;
     out.pressure_stop = true;
@@ -130,7 +131,9 @@ void RecordPool::calculate_one(const RecordInput& in, RecordOutcome& out, Worker
   for (double v : out.fluid) {
     if (marked(v)) return;
   }
-  out.row = finish_calculation(st, ws);
+  RowFindings findings;
+  out.row = finish_calculation(st, ws, solved, &findings);
+  out.findings = std::move(findings.text);
   out.messages = worker.messages.str();
   out.end = st;
   out.usable = true;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
@@ -88,6 +89,27 @@ bool whole_rows(const std::string& table) {
   return true;
 }
 
+// The temporary tables in the working directory (".kemtrav.out.XXXXXX").
+std::vector<std::string> temporary_tables(const Scratch& s) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(s.work(), ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(".kemtrav.out.", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+// Size of the temporary table of a running program (0: none yet).
+std::uintmax_t temporary_table_size(const Scratch& s) {
+  std::error_code ec;
+  for (const std::string& name : temporary_tables(s)) {
+    const std::uintmax_t size = fs::file_size(s.file(name), ec);
+    if (!ec && size > 0) return size;
+  }
+  return 0;
+}
+
 bool is_prefix(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
   return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
 }
@@ -150,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
-// A record value that cannot be read: the rows of the records before it stay
+// A record value that cannot be read: the table holds the rows of the
+// records before it
 
 struct RecordCase {
   const char* name;
@@ -174,7 +197,8 @@ TEST_P(BadInputRecords, StopWithStatusOneAfterTheRowsOfEarlierRecords) {
   const std::vector<std::string> lines = split_lines(o.out);
   EXPECT_EQ(lines.size(), c.rows);
   EXPECT_EQ(rows_in(o.out), lines) << "standard output holds more than rows";
-  EXPECT_EQ(s.read("kemtrav.out"), c.rows == 0 ? kOldTable : o.out);
+  // The table is this run's: the rows before the bad record, none if none.
+  EXPECT_EQ(s.read("kemtrav.out"), o.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,7 +247,7 @@ TEST_P(BadInputPressure, RowsBeforeItThenTwoLinesAndStatusZero) {
   const std::vector<std::string> rows = split_lines(before);
   EXPECT_EQ(rows.size(), c.rows);
   EXPECT_EQ(rows_in(before), rows) << "standard output holds more than rows and the two lines";
-  EXPECT_EQ(s.read("kemtrav.out"), c.rows == 0 ? kOldTable : before);
+  EXPECT_EQ(s.read("kemtrav.out"), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,7 +287,7 @@ TEST_P(BadInputModelTrouble, MessagesThenARowAndTheRunGoesOn) {
   Scratch s;
   const Outcome o = s.run(settings(c.kl), c.record + c.next);
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.err, "");
+  expect_only_record_warnings(o.err);
   ASSERT_EQ(o.out.substr(0, c.messages.size()), c.messages) << o.out;
   const std::vector<std::string> rows = split_lines(o.out.substr(c.messages.size()));
   ASSERT_EQ(rows.size(), 2u) << o.out;
@@ -340,7 +364,7 @@ TEST_P(BadInputNonFinite, EveryRecordGivesARowAndTheNextIsCalculatedAsAlone) {
   Scratch s;
   const Outcome o = s.run(settings(kl), odd_records_text() + next);
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.err, "");
+  expect_only_record_warnings(o.err);
   for (const std::string& line : split_lines(o.out)) {
     EXPECT_TRUE(line.size() == kRowLength || (!line.empty() && line[0] == ' ')) << "neither row nor message: " << line;
   }
@@ -400,7 +424,7 @@ TEST_P(BadInputEndlessPath, EndsAfterOneRow) {
                           within(5s));
   ASSERT_FALSE(o.timed_out) << "the path did not end";
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.err, "");
+  expect_only_record_warnings(o.err);
   const std::vector<std::string> rows = rows_in(o.out);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(text_of(rows[0], 2), c.temperature);
@@ -456,7 +480,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<UnusableTable>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
-// A write that fails part-way: a file size limit the table reaches
+// A write that fails part-way: a file size limit the table reaches.  The new
+// table is a temporary file until the run ends, so the old one stays.
 
 struct WriteFailure {
   const char* name;
@@ -468,7 +493,7 @@ void PrintTo(const WriteFailure& c, std::ostream* os) { *os << c.name; }
 
 class BadInputWriteFails : public testing::TestWithParam<WriteFailure> {};
 
-TEST_P(BadInputWriteFails, TableKeepsTheWholeRowsBeforeTheFailure) {
+TEST_P(BadInputWriteFails, OldTableStaysWholeAndNoTemporaryFileIsLeft) {
   const WriteFailure& c = GetParam();
   std::string settings_text = c.settings;
   std::string records = c.records;
@@ -480,17 +505,15 @@ TEST_P(BadInputWriteFails, TableKeepsTheWholeRowsBeforeTheFailure) {
   }
   constexpr long long kLimit = 20480;  // 172 rows and part of the 173rd
   Scratch s;
+  s.write("kemtrav.out", kOldTable);
   const Outcome o = s.run(settings_text, records, limited(kLimit, 60s));
   EXPECT_EQ(o.status, 2);
   expect_one_line(o.err, std::string("kemtrav: output file \"kemtrav.out\" cannot be written: ") +
                              std::strerror(EFBIG));
-  const std::string table = s.read("kemtrav.out");
-  EXPECT_TRUE(whole_rows(table)) << table.size() << " bytes";
-  EXPECT_EQ(table.size(), static_cast<std::size_t>(kLimit / (kRowLength + 1) * (kRowLength + 1)));
-  const std::vector<std::string> written = split_lines(table);
-  const std::vector<std::string> shown = rows_in(o.out);
-  EXPECT_LT(written.size(), shown.size());
-  EXPECT_TRUE(is_prefix(written, shown)) << "kemtrav.out is not the first rows of standard output";
+  EXPECT_EQ(s.read("kemtrav.out"), kOldTable);
+  EXPECT_EQ(temporary_tables(s), std::vector<std::string>{});
+  // Standard output shows the rows as they were made, up to the failure.
+  EXPECT_GE(rows_in(o.out).size(), static_cast<std::size_t>(kLimit / (kRowLength + 1)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -537,19 +560,20 @@ class BadInputInterrupted : public testing::TestWithParam<Interruption> {};
 TEST_P(BadInputInterrupted, StopsAfterWholeRowsWithStatus128PlusTheSignal) {
   const Interruption& c = GetParam();
   Scratch s;
+  s.write("kemtrav.out", kOldTable);
   bool sent = false;
   Launch launch;
   launch.deadline = 60s;
   launch.while_running = [&](pid_t pid) {
-    std::error_code ec;
-    if (sent || fs::file_size(s.file("kemtrav.out"), ec) == 0 || ec) return;
+    if (sent || temporary_table_size(s) == 0) return;
     ::kill(pid, c.signal);
     sent = true;
   };
   const Outcome o = s.run(c.settings, c.records(), launch);
-  ASSERT_TRUE(sent) << "the run ended before a row reached kemtrav.out";
+  ASSERT_TRUE(sent) << "the run ended before a row reached its table";
   EXPECT_EQ(o.status, 128 + c.signal);
   expect_one_line(o.err, "kemtrav: interrupted by signal " + std::to_string(c.signal) + ";");
+  // The table of the interrupted run takes the old one's place.
   const std::string table = s.read("kemtrav.out");
   EXPECT_TRUE(whole_rows(table)) << table.size() << " bytes";
   const std::vector<std::string> written = split_lines(table);
@@ -557,6 +581,7 @@ TEST_P(BadInputInterrupted, StopsAfterWholeRowsWithStatus128PlusTheSignal) {
   EXPECT_LT(written.size(), c.whole_run_rows);
   EXPECT_TRUE(is_prefix(written, rows_in(o.out))) << "kemtrav.out is not the first rows of standard output";
   EXPECT_EQ(rows_in(o.out).size(), written.size()) << "standard output shows rows that kemtrav.out lacks";
+  EXPECT_EQ(temporary_tables(s), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -692,22 +717,27 @@ std::string problems_of(const Outcome& o, const std::string& table) {
   }
   const std::vector<std::string> written = split_lines(table);
   const std::vector<std::string> shown = rows_in(o.out);
-  // After a failed write (status 2) the table lacks the rows from there on.
-  if (o.status == 2 ? !is_prefix(written, shown) : written != shown) {
+  // After a failed write (status 2) the old table stays: here, none.
+  if (o.status == 2 ? !table.empty() : written != shown) {
     p << "rows of standard output and kemtrav.out differ; ";
   }
-  const std::size_t lines = static_cast<std::size_t>(std::count(o.err.begin(), o.err.end(), '\n'));
+  // Warnings on records may come before the one line of an error.
+  std::string errors;
+  for (const std::string& line : split_lines(o.err)) {
+    if (line.rfind("kemtrav: record ", 0) != 0) errors += line + "\n";
+  }
+  const std::size_t lines = static_cast<std::size_t>(std::count(errors.begin(), errors.end(), '\n'));
   const char* start = o.status == 1   ? "kemtrav: cannot read \""
                       : o.status == 2 ? "kemtrav: output file \"kemtrav.out\" cannot be written"
                                       : nullptr;
-  if (start == nullptr ? !o.err.empty() : (lines != 1 || o.err.rfind(start, 0) != 0)) {
+  if (start == nullptr ? !errors.empty() : (lines != 1 || errors.rfind(start, 0) != 0)) {
     p << "standard error: \"" << escaped(o.err) << "\"; ";
   }
   return p.str();
 }
 
 // The table may grow to 34 rows, which bounds long paths (they end with
-// status 2 there).
+// status 2 there, leaving no table).
 TEST(BadInputArbitraryBytes, EveryRunEndsWithStatusZeroOneOrTwoAndWholeRows) {
   constexpr int kCases = 400;
   struct Case {

@@ -303,6 +303,29 @@ inline std::vector<std::string> column(const std::vector<std::string>& rows, int
   return c;
 }
 
+// Standard error holds warnings on records only (lines "kemtrav: record N...").
+inline void expect_only_record_warnings(const std::string& err) {
+  for (const std::string& line : split_lines(err)) {
+    EXPECT_EQ(line.rfind("kemtrav: record ", 0), 0u) << "not a warning on a record: " << line;
+  }
+  EXPECT_TRUE(err.empty() || err.back() == '\n') << err;
+}
+
+// Checks what a run that writes only rows, and perhaps warnings, shows: rows
+// of 118 characters, the same characters on standard output and in
+// "kemtrav.out", exit status 0.  Returns the rows.
+inline std::vector<std::string> rows_of_warned_run(const Scratch& s, const Outcome& o) {
+  EXPECT_EQ(o.status, 0) << "stderr: " << o.err;
+  expect_only_record_warnings(o.err);
+  EXPECT_EQ(s.read("kemtrav.out"), o.out) << "standard output and kemtrav.out differ";
+  EXPECT_TRUE(o.out.empty() || o.out.back() == '\n');
+  const std::vector<std::string> rows = split_lines(o.out);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].size(), kRowLength) << "row " << i + 1 << ": \"" << rows[i] << "\"";
+  }
+  return rows;
+}
+
 // Checks what every run that writes only rows shows: rows of 118 characters,
 // the same characters on standard output and in "kemtrav.out", nothing on
 // standard error, exit status 0.  Returns the rows.
