@@ -125,7 +125,11 @@ bool call_model(const Settings& s, bool saturation_pressure_run, RunState& st, W
     ws.kemtravc(3) = fluid_before;
     return false;
   }
-  return !(saturation_pressure_run && !std::isfinite(st.p));
+  // A saturation pressure that could not be found is no result either; a
+  // melt without dissolved volatiles has none to find, and its row shows the
+  // melt as it is (no fluid, its density and viscosity).
+  const bool volatile_free = st.wtot[0] == 0.0 && st.wtot[1] == 0.0;
+  return !(saturation_pressure_run && !std::isfinite(st.p) && !volatile_free);
 }
 
 StepNumbers finish_step(RunState& st, const Workspace& ws) {
@@ -210,12 +214,14 @@ double path_rows(const Settings& s, int kl, const RunState& st) {
     return steps > 0.0 ? steps + 1.0 : 1.0;
   }
   // Steps of half the step base down to twice the step base, then smaller
-  // ones down to the floor, then the atmosphere.
+  // ones until the pressure falls below the floor threshold, then one row at
+  // the atmosphere.
   const double dp = st.dp;
   if (!std::isfinite(st.p)) return 1.0;
   const double large = st.p > 2.0 * dp ? std::ceil((st.p - 2.0 * dp) / (0.5 * dp)) : 0.0;
-  const double small = std::ceil((2.0 * dp - kPressureFloorThreshold) / (kSmallStepFactor * dp * 0.5));
-  return 1.0 + large + small + 1.0;
+  const double rest = st.p - large * (0.5 * dp);
+  const double small = std::floor((rest - kPressureFloorThreshold) / (kSmallStepFactor * dp * 0.5)) + 1.0;
+  return 1.0 + large + (small > 1.0 ? small : 1.0);
 }
 
 // Next pressure of a decompression path; false when the path has ended.

@@ -31,7 +31,7 @@ namespace kemtrav::driver {
 namespace {
 
 constexpr std::size_t kMaxValueLength = std::size_t{1} << 16;
-constexpr std::size_t kMaxRestLength = 80;  // of the skipped rest of a line, kept for warnings
+constexpr std::size_t kMaxRestLength = 160;  // of the skipped rest of a line, kept for warnings
 
 using Traits = std::istream::traits_type;
 

@@ -115,8 +115,13 @@ struct Outcome {
 // How a run is started and watched.
 struct Launch {
   // Largest file the program may write (RLIMIT_FSIZE), bytes; 0: no limit.
-  // SIGXFSZ is ignored, so a write beyond the limit fails with EFBIG.
+  // SIGXFSZ is ignored, so a write beyond the limit fails with EFBIG, unless
+  // `file_size_signal` leaves it as a shell leaves it (the process ends).
   long long file_size_limit = 0;
+  bool file_size_signal = false;
+  // Standard output is closed by its reader once this many bytes have come
+  // (as `kemtrav | head` does); 0: read to the end.
+  std::size_t close_output_after = 0;
   // A run still going after this long is killed with SIGKILL.
   std::chrono::milliseconds deadline{60000};
   // Called about every millisecond while the program runs, with its process id.
@@ -167,6 +172,8 @@ class Scratch {
     limit.rlim_max = static_cast<rlim_t>(launch.file_size_limit);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
+    struct sigaction as_by_default {};
+    as_by_default.sa_handler = SIG_DFL;
     sigset_t no_signals;
     sigemptyset(&no_signals);
 
@@ -188,7 +195,7 @@ class Scratch {
       ::dup2(err_pipe[1], 2);
       ::sigprocmask(SIG_SETMASK, &no_signals, nullptr);
       if (launch.file_size_limit > 0) {
-        ::sigaction(SIGXFSZ, &ignore, nullptr);
+        ::sigaction(SIGXFSZ, launch.file_size_signal ? &as_by_default : &ignore, nullptr);
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
       }
       ::execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
@@ -217,6 +224,10 @@ class Scratch {
         const ssize_t n = ::read(fds[i].fd, buffer.data(), buffer.size());
         if (n > 0) {
           sinks[i]->append(buffer.data(), static_cast<std::size_t>(n));
+          if (i == 0 && launch.close_output_after > 0 && o.out.size() >= launch.close_output_after) {
+            ::close(fds[i].fd);
+            fds[i].fd = -1;
+          }
         } else if (n == 0 || errno != EINTR) {
           ::close(fds[i].fd);
           fds[i].fd = -1;

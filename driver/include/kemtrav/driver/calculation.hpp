@@ -40,7 +40,8 @@ void remove_gas(const Settings& s, RunState& st);
 // Gas removal (from the second calculation of the run on) and the model call.
 // Returns false when the model gave no result: no bracket for the dissolved
 // contents (the model then leaves the previous calculation's results in
-// place, and they stay there for the next one), or no saturation pressure.
+// place, and they stay there for the next one), or no saturation pressure
+// where a melt with dissolved volatiles must have one.
 bool call_model(const Settings& s, bool saturation_pressure_run, RunState& st, model::Workspace& ws);
 
 // The numbers of one calculation after the corrections of the model's
