@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "kemtrav/driver/properties.hpp"
@@ -55,28 +56,35 @@ void add_finding(std::string& text, const std::string& finding) {
   text += finding;
 }
 
-// Findings on a row: its text as written and the values behind it.
+// The field as printed, without its leading blanks.
+std::string printed(const std::string& row, std::size_t start, std::size_t width) {
+  std::size_t from = start;
+  while (from < start + width && row[from] == ' ') ++from;
+  return row.substr(from, start + width - from);
+}
+
+// Findings on a row: its text as written and the values behind it.  Text
+// is made only for a field that has something to say.
 void find_in_row(const std::string& row, const std::array<double, 15>& shown, RowFindings& f) {
   f.text.clear();
   const std::array<FieldFormat, 15>& fields = row_layout();
   std::size_t start = 0;
   for (std::size_t k = 0; k < fields.size(); ++k) {
     const auto width = static_cast<std::size_t>(fields[k].width);
-    const std::string text = row.substr(start, width);
+    const std::size_t at = start;
     start += width + 1;
     const unsigned bit = 1u << k;
     if ((f.reported & bit) != 0) continue;
-    const std::string printed = text.substr(text.find_first_not_of(' ') == std::string::npos
-                                                ? 0
-                                                : text.find_first_not_of(' '));
     const double v = shown[k];
     std::string finding;
-    if (text.find('*') != std::string::npos) {
+    if (std::memchr(row.data() + at, '*', width) != nullptr) {
       finding = "does not fit its format (" + number(v) + ")";
-    } else if (kNeverNegative[k] && v < 0.0 && std::strtod(printed.c_str(), nullptr) < 0.0) {
-      finding = "is negative (" + printed + ")";
-    } else if (kPercentage[k] && v > 100.0 && std::strtod(printed.c_str(), nullptr) > 100.0) {
-      finding = "is above 100 % (" + printed + ")";
+    } else if (kNeverNegative[k] && v < 0.0) {
+      const std::string text = printed(row, at, width);
+      if (std::strtod(text.c_str(), nullptr) < 0.0) finding = "is negative (" + text + ")";
+    } else if (kPercentage[k] && v > 100.0) {
+      const std::string text = printed(row, at, width);
+      if (std::strtod(text.c_str(), nullptr) > 100.0) finding = "is above 100 % (" + text + ")";
     }
     if (finding.empty()) continue;
     f.reported |= bit;

@@ -83,9 +83,8 @@ void OutputTable::write_rows(const std::string& rows) {
 }
 
 void OutputTable::commit() {
-  // On the disk before it takes the old table's place, so that a crash
-  // leaves one of the two whole.
-  if (::fsync(fd_) != 0 && errno != EINVAL) fail("cannot be written", errno);
+  // No fsync: it costs about 1 ms on a 16 ms run (up to 90 ms on a busy
+  // disk), and a run whose machine crashed can be run again from its inputs.
   if (::close(fd_) != 0) {
     fd_ = -1;
     fail("cannot be written", errno);

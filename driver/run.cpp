@@ -54,16 +54,15 @@ void warn(const RunOptions& options, const std::string& text) {
 }
 
 // One run at a time in a folder: an exclusive lock on a file there, held
-// until the process ends.  Where the file system has no locks, the run goes
-// on without one.
+// until the process ends.  Where the lock file cannot be made (a folder
+// without write permission, whose kemtrav.out leads elsewhere) or the file
+// system has no locks, the run goes on without one: each run still writes a
+// table of its own and puts it in place whole.
 class FolderLock {
  public:
   explicit FolderLock(const fs::path& dir) {
     fd_ = ::open((dir / kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd_ < 0) {
-      throw OutputError("the lock file \"" + std::string(kLockFile) + "\" cannot be made in the folder \"" +
-                        dir.string() + "\": " + std::strerror(errno));
-    }
+    if (fd_ < 0) return;
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
       if (errno == EWOULDBLOCK) {
