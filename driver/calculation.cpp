@@ -78,7 +78,8 @@ void find_in_row(const std::string& row, const std::array<double, 15>& shown, Ro
     const double v = shown[k];
     std::string finding;
     if (std::memchr(row.data() + at, '*', width) != nullptr) {
-      finding = "does not fit its format (" + number(v) + ")";
+      const bool impossible = (kNeverNegative[k] && v < 0.0) || (kPercentage[k] && v > 100.0);
+      finding = "does not fit its format (" + number(v) + (impossible ? ", impossible" : "") + ")";
     } else if (kNeverNegative[k] && v < 0.0) {
       const std::string text = printed(row, at, width);
       if (std::strtod(text.c_str(), nullptr) < 0.0) finding = "is negative (" + text + ")";

@@ -923,9 +923,9 @@ INSTANTIATE_TEST_SUITE_P(
         // One warning per record and field along a path, not one per row.
         WarningCase{"OncePerRecordAlongAPath", settings(2, 0, "0.0", "1000", "12000"),
                     record("100e6", "2500", "0.030", "0.005"),
-                    {"record 1: field 10 (fluid, vol%) does not fit its format (237.283); field 11 (melt density, "
-                     "kg/m3) does not fit its format (-16298.2); field 13 (magma density, kg/m3) does not fit its "
-                     "format (22489)",
+                    {"record 1: field 10 (fluid, vol%) does not fit its format (237.283, impossible); field 11 "
+                     "(melt density, kg/m3) does not fit its format (-16298.2, impossible); field 13 (magma density, "
+                     "kg/m3) does not fit its format (22489)",
                      "record 1: field 2 (temperature, K) does not fit its format (10500)"},
                     10}),
     [](const testing::TestParamInfo<WarningCase>& info) { return std::string(info.param.name); });
