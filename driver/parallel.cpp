@@ -1,6 +1,8 @@
 #include "kemtrav/driver/parallel.hpp"
 
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <atomic>
 #include <bit>
@@ -52,7 +54,15 @@ RecordPool::RecordPool(int threads, const Settings& settings, bool saturation_pr
     worker->ws.messages = &worker->messages;
     workers_.push_back(std::move(worker));
   }
+  // The workers block the stop signals, so that a signal always reaches the
+  // thread that reads the input (and ends a read that waits).
+  sigset_t stops;
+  sigset_t before;
+  sigemptyset(&stops);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+  pthread_sigmask(SIG_BLOCK, &stops, &before);
   for (auto& worker : workers_) threads_.emplace_back([this, w = worker.get()] { work(*w); });
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 RecordPool::~RecordPool() {
