@@ -31,6 +31,7 @@ namespace kemtrav::driver {
 namespace {
 
 constexpr std::size_t kMaxValueLength = std::size_t{1} << 16;
+constexpr std::size_t kMaxRestLength = 160;  // of the skipped rest of a line, kept for warnings
 
 using Traits = std::istream::traits_type;
 
@@ -196,12 +197,14 @@ class Source {
   int peek() { return buffer_.sgetc(); }
   void bump() { buffer_.sbumpc(); }
 
-  // Skips up to and including the next line end; false at the end of the stream.
-  bool skip_line() {
+  // Skips up to and including the next line end, keeping the first
+  // kMaxRestLength characters skipped in `rest`; false at the end of the stream.
+  bool skip_line(std::string& rest) {
     for (;;) {
       const int c = buffer_.sbumpc();
       if (c == Traits::eof()) return false;
       if (c == '\n') return true;
+      if (rest.size() < kMaxRestLength) rest.push_back(Traits::to_char_type(c));
     }
   }
 
@@ -234,13 +237,20 @@ ReadResult FreeFormatReader::read(std::span<const ReadTarget> items) {
     return result;
   }
   Source source(*in_.rdbuf());
+  std::size_t next = 0;       // index of the next item to fill
   const auto end_of_file = [&] {
     in_.setstate(std::ios_base::eofbit);
     result.status = ReadResult::Status::end_of_file;
+    result.filled = next < items.size() ? next : items.size();
     return result;
   };
   const auto finish = [&] {
-    if (!source.skip_line()) in_.setstate(std::ios_base::eofbit);
+    result.filled = items.size();
+    if (source.skip_line(result.rest)) {
+      ++line_;
+    } else {
+      in_.setstate(std::ios_base::eofbit);
+    }
     return result;
   };
 
@@ -249,7 +259,6 @@ ReadResult FreeFormatReader::read(std::span<const ReadTarget> items) {
     return finish();
   }
 
-  std::size_t next = 0;       // index of the next item to fill
   bool after_value = false;   // a value has ended and its separator is still to come
   std::string text;
   bool too_long = false;
@@ -258,8 +267,11 @@ ReadResult FreeFormatReader::read(std::span<const ReadTarget> items) {
     if (c == Traits::eof()) return end_of_file();
     if (is_blank(c) || c == '\n') {
       source.bump();
+      if (c == '\n') ++line_;
       continue;
     }
+    if (result.first_line == 0) result.first_line = line_;
+    result.last_line = line_;
     if (c == ',') {
       source.bump();
       if (after_value) {

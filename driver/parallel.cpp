@@ -1,6 +1,8 @@
 #include "kemtrav/driver/parallel.hpp"
 
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <atomic>
 #include <bit>
@@ -44,7 +46,15 @@ RecordPool::RecordPool(int threads, const Settings& settings, bool saturation_pr
     worker->ws.messages = &worker->messages;
     workers_.push_back(std::move(worker));
   }
+  // The workers block the stop signals, so that a signal always reaches the
+  // thread that reads the input (and ends a read that waits).
+  sigset_t stops;
+  sigset_t before;
+  sigemptyset(&stops);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+  pthread_sigmask(SIG_BLOCK, &stops, &before);
   for (auto& worker : workers_) threads_.emplace_back([this, w = worker.get()] { work(*w); });
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 RecordPool::~RecordPool() {
@@ -107,8 +117,9 @@ void RecordPool::calculate_one(const RecordInput& in, RecordOutcome& out, Worker
   ws.gasvol(1) = kMark;
   ws.gasvol(2) = kMark;
   worker.messages.str(std::string());
+  bool solved = true;
   try {
-    call_model(settings_, saturation_pressure_run_, st, ws);
+    solved = call_model(settings_, saturation_pressure_run_, st, ws);
   } catch (const model::PressureOutOfRange&) {
     out.usable = true;
     out.pressure_stop = true;
@@ -122,7 +133,9 @@ void RecordPool::calculate_one(const RecordInput& in, RecordOutcome& out, Worker
   for (double v : out.fluid) {
     if (marked(v)) return;
   }
-  out.row = finish_calculation(st, ws);
+  RowFindings findings;
+  out.row = finish_calculation(st, ws, solved, &findings);
+  out.findings = std::move(findings.text);
   out.messages = worker.messages.str();
   out.end = st;
   out.usable = true;

@@ -224,12 +224,12 @@ constexpr std::array<ColumnSource, 15> kColumns = {{
     {&RowValues::etamag, true, 0.0},          // 15  log10 Pa s
 }};
 
+}  // namespace
+
 const std::array<FieldFormat, 15>& row_layout() {
   static const std::array<FieldFormat, 15> fields = row_fields(kRowFormatText);
   return fields;
 }
-
-}  // namespace
 
 std::array<FieldFormat, 15> row_fields(std::string_view format_text) {
   const std::vector<Element> elements = FormatParser(format_text).parse();
@@ -258,16 +258,24 @@ std::string format_fixed(double value, int width, int decimals) {
   return out;
 }
 
+std::array<double, 15> shown_values(const RowValues& values) {
+  std::array<double, 15> shown{};
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const ColumnSource& column = kColumns[i];
+    const double quantity = values.*column.member;
+    shown[i] = column.log10 ? std::log10(quantity) : column.scale * quantity;
+  }
+  return shown;
+}
+
 std::string format_row(const RowValues& values) {
   const std::array<FieldFormat, 15>& fields = row_layout();
+  const std::array<double, 15> shown = shown_values(values);
   std::string row;
   row.reserve(128);
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    const ColumnSource& column = kColumns[i];
-    const double quantity = values.*column.member;
-    const double shown = column.log10 ? std::log10(quantity) : column.scale * quantity;
     if (i > 0) row.push_back(' ');
-    append_fixed(row, shown, fields[i].width, fields[i].decimals);
+    append_fixed(row, shown[i], fields[i].width, fields[i].decimals);
   }
   row.push_back('\n');
   return row;

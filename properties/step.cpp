@@ -7,8 +7,6 @@
 namespace kemtrav::properties {
 namespace {
 
-constexpr double kSmallStepFactor = 0.3f;       // small steps are 0.3f * dp * 0.5
-constexpr double kPressureFloorThreshold = 1e6;  // Pa
 constexpr double kAtmosphere = 101325.0;        // Pa
 constexpr double kRemovalFluidFloor = 1e-16;    // smallest fluid fraction in the removal formula
 constexpr double kCorrectionTolerance = 1e-12;
@@ -35,7 +33,7 @@ void remove_gas(const Settings& s, RunState& st) {
   }
 }
 
-void call_model(const Settings& s, bool saturation_pressure_run, RunState& st, Workspace& ws) {
+bool call_model(const Settings& s, bool saturation_pressure_run, RunState& st, Workspace& ws) {
   if (s.kopen != 0 && st.nstep > 0) remove_gas(s, st);
   st.wtot = {st.wt[0], st.wt[1]};
   st.nstep += 1;
@@ -48,6 +46,12 @@ void call_model(const Settings& s, bool saturation_pressure_run, RunState& st, W
   st.wt = out.composition;
   st.res = out.results;
   st.mode = out.mode;
+  if (!out.solved) return false;
+  // A saturation pressure that could not be found is no result either; a
+  // melt without dissolved volatiles has none to find, and its row shows the
+  // melt as it is (no fluid, its density and viscosity).
+  const bool volatile_free = st.wtot[0] == 0.0 && st.wtot[1] == 0.0;
+  return !(saturation_pressure_run && !std::isfinite(st.p) && !volatile_free);
 }
 
 StepNumbers finish_step(RunState& st, const Workspace& ws) {

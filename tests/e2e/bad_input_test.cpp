@@ -2,6 +2,7 @@
 // its output cannot be written or it is stopped: one group of cases for each
 // row of the README table "What happens on bad input".
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
@@ -88,6 +90,27 @@ bool whole_rows(const std::string& table) {
   return true;
 }
 
+// The temporary tables in the working directory (".kemtrav.out.XXXXXX").
+std::vector<std::string> temporary_tables(const Scratch& s) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(s.work(), ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(".kemtrav.out.", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+// Size of the temporary table of a running program (0: none yet).
+std::uintmax_t temporary_table_size(const Scratch& s) {
+  std::error_code ec;
+  for (const std::string& name : temporary_tables(s)) {
+    const std::uintmax_t size = fs::file_size(s.file(name), ec);
+    if (!ec && size > 0) return size;
+  }
+  return 0;
+}
+
 bool is_prefix(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
   return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
 }
@@ -150,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
-// A record value that cannot be read: the rows of the records before it stay
+// A record value that cannot be read: the table holds the rows of the
+// records before it
 
 struct RecordCase {
   const char* name;
@@ -174,7 +198,8 @@ TEST_P(BadInputRecords, StopWithStatusOneAfterTheRowsOfEarlierRecords) {
   const std::vector<std::string> lines = split_lines(o.out);
   EXPECT_EQ(lines.size(), c.rows);
   EXPECT_EQ(rows_in(o.out), lines) << "standard output holds more than rows";
-  EXPECT_EQ(s.read("kemtrav.out"), c.rows == 0 ? kOldTable : o.out);
+  // The table is this run's: the rows before the bad record, none if none.
+  EXPECT_EQ(s.read("kemtrav.out"), o.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,7 +248,7 @@ TEST_P(BadInputPressure, RowsBeforeItThenTwoLinesAndStatusZero) {
   const std::vector<std::string> rows = split_lines(before);
   EXPECT_EQ(rows.size(), c.rows);
   EXPECT_EQ(rows_in(before), rows) << "standard output holds more than rows and the two lines";
-  EXPECT_EQ(s.read("kemtrav.out"), c.rows == 0 ? kOldTable : before);
+  EXPECT_EQ(s.read("kemtrav.out"), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,7 +288,7 @@ TEST_P(BadInputModelTrouble, MessagesThenARowAndTheRunGoesOn) {
   Scratch s;
   const Outcome o = s.run(settings(c.kl), c.record + c.next);
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.err, "");
+  expect_only_record_warnings(o.err);
   ASSERT_EQ(o.out.substr(0, c.messages.size()), c.messages) << o.out;
   const std::vector<std::string> rows = split_lines(o.out.substr(c.messages.size()));
   ASSERT_EQ(rows.size(), 2u) << o.out;
@@ -340,7 +365,7 @@ TEST_P(BadInputNonFinite, EveryRecordGivesARowAndTheNextIsCalculatedAsAlone) {
   Scratch s;
   const Outcome o = s.run(settings(kl), odd_records_text() + next);
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.err, "");
+  expect_only_record_warnings(o.err);
   for (const std::string& line : split_lines(o.out)) {
     EXPECT_TRUE(line.size() == kRowLength || (!line.empty() && line[0] == ' ')) << "neither row nor message: " << line;
   }
@@ -400,7 +425,7 @@ TEST_P(BadInputEndlessPath, EndsAfterOneRow) {
                           within(5s));
   ASSERT_FALSE(o.timed_out) << "the path did not end";
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.err, "");
+  expect_only_record_warnings(o.err);
   const std::vector<std::string> rows = rows_in(o.out);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(text_of(rows[0], 2), c.temperature);
@@ -456,7 +481,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<UnusableTable>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
-// A write that fails part-way: a file size limit the table reaches
+// A write that fails part-way: a file size limit the table reaches.  The new
+// table is a temporary file until the run ends, so the old one stays.
 
 struct WriteFailure {
   const char* name;
@@ -468,7 +494,7 @@ void PrintTo(const WriteFailure& c, std::ostream* os) { *os << c.name; }
 
 class BadInputWriteFails : public testing::TestWithParam<WriteFailure> {};
 
-TEST_P(BadInputWriteFails, TableKeepsTheWholeRowsBeforeTheFailure) {
+TEST_P(BadInputWriteFails, OldTableStaysWholeAndNoTemporaryFileIsLeft) {
   const WriteFailure& c = GetParam();
   std::string settings_text = c.settings;
   std::string records = c.records;
@@ -480,17 +506,15 @@ TEST_P(BadInputWriteFails, TableKeepsTheWholeRowsBeforeTheFailure) {
   }
   constexpr long long kLimit = 20480;  // 172 rows and part of the 173rd
   Scratch s;
+  s.write("kemtrav.out", kOldTable);
   const Outcome o = s.run(settings_text, records, limited(kLimit, 60s));
   EXPECT_EQ(o.status, 2);
   expect_one_line(o.err, std::string("kemtrav: output file \"kemtrav.out\" cannot be written: ") +
                              std::strerror(EFBIG));
-  const std::string table = s.read("kemtrav.out");
-  EXPECT_TRUE(whole_rows(table)) << table.size() << " bytes";
-  EXPECT_EQ(table.size(), static_cast<std::size_t>(kLimit / (kRowLength + 1) * (kRowLength + 1)));
-  const std::vector<std::string> written = split_lines(table);
-  const std::vector<std::string> shown = rows_in(o.out);
-  EXPECT_LT(written.size(), shown.size());
-  EXPECT_TRUE(is_prefix(written, shown)) << "kemtrav.out is not the first rows of standard output";
+  EXPECT_EQ(s.read("kemtrav.out"), kOldTable);
+  EXPECT_EQ(temporary_tables(s), std::vector<std::string>{});
+  // Standard output shows the rows as they were made, up to the failure.
+  EXPECT_GE(rows_in(o.out).size(), static_cast<std::size_t>(kLimit / (kRowLength + 1)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -537,19 +561,20 @@ class BadInputInterrupted : public testing::TestWithParam<Interruption> {};
 TEST_P(BadInputInterrupted, StopsAfterWholeRowsWithStatus128PlusTheSignal) {
   const Interruption& c = GetParam();
   Scratch s;
+  s.write("kemtrav.out", kOldTable);
   bool sent = false;
   Launch launch;
   launch.deadline = 60s;
   launch.while_running = [&](pid_t pid) {
-    std::error_code ec;
-    if (sent || fs::file_size(s.file("kemtrav.out"), ec) == 0 || ec) return;
+    if (sent || temporary_table_size(s) == 0) return;
     ::kill(pid, c.signal);
     sent = true;
   };
   const Outcome o = s.run(c.settings, c.records(), launch);
-  ASSERT_TRUE(sent) << "the run ended before a row reached kemtrav.out";
+  ASSERT_TRUE(sent) << "the run ended before a row reached its table";
   EXPECT_EQ(o.status, 128 + c.signal);
   expect_one_line(o.err, "kemtrav: interrupted by signal " + std::to_string(c.signal) + ";");
+  // The table of the interrupted run takes the old one's place.
   const std::string table = s.read("kemtrav.out");
   EXPECT_TRUE(whole_rows(table)) << table.size() << " bytes";
   const std::vector<std::string> written = split_lines(table);
@@ -557,6 +582,7 @@ TEST_P(BadInputInterrupted, StopsAfterWholeRowsWithStatus128PlusTheSignal) {
   EXPECT_LT(written.size(), c.whole_run_rows);
   EXPECT_TRUE(is_prefix(written, rows_in(o.out))) << "kemtrav.out is not the first rows of standard output";
   EXPECT_EQ(rows_in(o.out).size(), written.size()) << "standard output shows rows that kemtrav.out lacks";
+  EXPECT_EQ(temporary_tables(s), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -565,6 +591,416 @@ INSTANTIATE_TEST_SUITE_P(
                     Interruption{"IntDuringADecompressionPath", SIGINT, settings(1), deep_start, 9000},
                     Interruption{"HupDuringADecompressionPath", SIGHUP, settings(1), deep_start, 9000}),
     [](const testing::TestParamInfo<Interruption>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The output file is one of the inputs under another name: refused before
+// anything is read or written
+
+struct AliasCase {
+  const char* name;
+  const char* input;  // the input file kemtrav.out leads to
+  bool hard;          // a hard link, or else a symbolic one
+};
+void PrintTo(const AliasCase& c, std::ostream* os) { *os << c.name; }
+
+class BadInputOutputIsAnInput : public testing::TestWithParam<AliasCase> {};
+
+TEST_P(BadInputOutputIsAnInput, RefusedWithStatusTwoTouchingNothing) {
+  const AliasCase& c = GetParam();
+  Scratch s;
+  const std::string records = repeated(kOrdinary, 50);
+  s.write("ktinput.data", settings(0));
+  s.write("kt.data", records);
+  if (c.hard) {
+    fs::create_hard_link(s.file(c.input), s.file("kemtrav.out"));
+  } else {
+    fs::create_symlink(c.input, s.file("kemtrav.out"));
+  }
+  const Outcome o = s.run(within(10s));
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.out, "");
+  expect_one_line(o.err, std::string("kemtrav: output file \"kemtrav.out\" is the input file \"") + c.input + "\"");
+  EXPECT_EQ(s.read("kt.data"), records);
+  EXPECT_EQ(s.read("ktinput.data"), settings(0));
+  EXPECT_EQ(fs::is_symlink(s.file("kemtrav.out")), !c.hard);
+  EXPECT_EQ(temporary_tables(s), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadInputOutputIsAnInput,
+                         testing::Values(AliasCase{"LinkToTheRecords", "kt.data", false},
+                                         AliasCase{"HardLinkToTheRecords", "kt.data", true},
+                                         AliasCase{"LinkToTheSettings", "ktinput.data", false},
+                                         AliasCase{"HardLinkToTheSettings", "ktinput.data", true}),
+                         [](const testing::TestParamInfo<AliasCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A file size limit as a shell sets it (SIGXFSZ not ignored): the write
+// fails and is reported, the process is not killed
+
+TEST(BadInputFileSizeLimit, WithTheSignalAsByDefaultTheWriteFailsAndIsReported) {
+  const fs::path dir = source_dir() / "examples" / "decompression-basalt";
+  ASSERT_TRUE(fs::exists(dir / "kt.data")) << "no example at " << dir;
+  Scratch s;
+  s.write("kemtrav.out", kOldTable);
+  Launch launch = limited(20480, 60s);
+  launch.file_size_signal = true;
+  const Outcome o = s.run(read_file(dir / "ktinput.data"), read_file(dir / "kt.data"), launch);
+  EXPECT_EQ(o.status, 2);
+  expect_one_line(o.err, std::string("kemtrav: output file \"kemtrav.out\" cannot be written: ") +
+                             std::strerror(EFBIG));
+  EXPECT_EQ(s.read("kemtrav.out"), kOldTable);
+  EXPECT_EQ(temporary_tables(s), std::vector<std::string>{});
+}
+
+// ---------------------------------------------------------------------------
+// Two runs in one folder: the second refuses at once
+
+TEST(BadInputTwoRuns, SecondRunInTheSameFolderRefusesAtOnce) {
+  Scratch s;
+  Outcome second;
+  bool started = false;
+  Launch launch;
+  launch.deadline = 60s;
+  launch.while_running = [&](pid_t) {
+    std::error_code ec;
+    const bool rows = temporary_table_size(s) > 0 || fs::file_size(s.file("kemtrav.out"), ec) > 0;
+    if (started || !rows) return;
+    started = true;
+    second = s.run(within(10s));
+  };
+  const Outcome first = s.run(settings(1), deep_start(), launch);
+  ASSERT_TRUE(started) << "the first run ended before it wrote a row";
+  EXPECT_FALSE(second.timed_out);
+  EXPECT_EQ(second.status, 2);
+  EXPECT_EQ(second.out, "");
+  expect_one_line(second.err, "kemtrav: another kemtrav run is working in the folder \"" + s.work().string() + "\"");
+  EXPECT_EQ(first.status, 0);
+  const std::vector<std::string> rows = rows_in(first.out);
+  EXPECT_EQ(s.read("kemtrav.out"), table_of(rows));
+  EXPECT_GT(rows.size(), 9000u);
+}
+
+// ---------------------------------------------------------------------------
+// A run that does not end well leaves the old table whole: a closed standard
+// output, a kill
+
+TEST(BadInputClosedOutput, StandardOutputClosedByItsReaderIsAWriteErrorAndKeepsTheOldTable) {
+  Scratch s;
+  s.write("kemtrav.out", kOldTable);
+  Launch launch = within(60s);
+  launch.close_output_after = 1;
+  const Outcome o = s.run(settings(1), deep_start(), launch);
+  EXPECT_FALSE(o.timed_out);
+  EXPECT_EQ(o.status, 2);
+  expect_one_line(o.err, "kemtrav: standard output cannot be written");
+  EXPECT_EQ(s.read("kemtrav.out"), kOldTable);
+  EXPECT_EQ(temporary_tables(s), std::vector<std::string>{});
+}
+
+TEST(BadInputKilled, KillDuringARunLeavesTheOldTableWhole) {
+  Scratch s;
+  s.write("kemtrav.out", kOldTable);
+  bool sent = false;
+  Launch launch = within(60s);
+  launch.while_running = [&](pid_t pid) {
+    std::error_code ec;
+    const bool rows = temporary_table_size(s) > 0 || fs::file_size(s.file("kemtrav.out"), ec) != kOldTable.size();
+    if (sent || !rows) return;
+    ::kill(pid, SIGKILL);
+    sent = true;
+  };
+  const Outcome o = s.run(settings(1), deep_start(), launch);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(o.status, 128 + SIGKILL);
+  EXPECT_EQ(s.read("kemtrav.out"), kOldTable);
+}
+
+// ---------------------------------------------------------------------------
+// Inputs that are not regular readable files
+
+struct UnusableInput {
+  const char* name;
+  const char* file;  // the input made unusable
+  void (*make)(const Scratch&);
+  const char* why;  // what the message says after the file's name
+};
+void PrintTo(const UnusableInput& c, std::ostream* os) { *os << c.name; }
+
+class BadInputUnusableInput : public testing::TestWithParam<UnusableInput> {};
+
+TEST_P(BadInputUnusableInput, StopsWithStatusOneAndKeepsTheOldTable) {
+  const UnusableInput& c = GetParam();
+  Scratch s;
+  s.write("kemtrav.out", kOldTable);
+  s.write("ktinput.data", settings(0));
+  s.write("kt.data", kOrdinary);
+  fs::remove(s.file(c.file));
+  c.make(s);
+  if (HasFatalFailure() || IsSkipped()) return;
+  const Outcome o = s.run(within(10s));
+  ASSERT_FALSE(o.timed_out);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  expect_one_line(o.err, std::string("kemtrav: cannot read \"") + c.file + "\": " + c.why);
+  EXPECT_EQ(s.read("kemtrav.out"), kOldTable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInputUnusableInput,
+    testing::Values(
+        UnusableInput{"RecordsAFolder", "kt.data", [](const Scratch& s) { fs::create_directory(s.file("kt.data")); },
+                      "it is a folder"},
+        UnusableInput{"SettingsAFolder", "ktinput.data",
+                      [](const Scratch& s) { fs::create_directory(s.file("ktinput.data")); }, "it is a folder"},
+        UnusableInput{"RecordsADanglingLink", "kt.data",
+                      [](const Scratch& s) { fs::create_symlink("nowhere.data", s.file("kt.data")); },
+                      std::strerror(ENOENT)},
+        UnusableInput{"RecordsUnreadable", "kt.data",
+                      [](const Scratch& s) {
+                        if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads any file";
+                        write_file(s.file("kt.data"), kOrdinary);
+                        fs::permissions(s.file("kt.data"), fs::perms::none);
+                      },
+                      std::strerror(EACCES)}),
+    [](const testing::TestParamInfo<UnusableInput>& info) { return std::string(info.param.name); });
+
+// Inputs read as streams that never end or wait: a signal stops the run.
+struct EndlessInput {
+  const char* name;
+  void (*make)(const Scratch&, int& writer);  // writer: a descriptor kept open by the test, or -1
+};
+void PrintTo(const EndlessInput& c, std::ostream* os) { *os << c.name; }
+
+class BadInputEndlessInput : public testing::TestWithParam<EndlessInput> {};
+
+TEST_P(BadInputEndlessInput, ReadIsStoppedBySigterm) {
+  const EndlessInput& c = GetParam();
+  Scratch s;
+  s.write("ktinput.data", settings(0));
+  int writer = -1;
+  c.make(s, writer);
+  if (HasFatalFailure()) return;
+  const auto start = std::chrono::steady_clock::now();
+  bool sent = false;
+  Launch launch = within(10s);
+  launch.while_running = [&](pid_t pid) {
+    if (sent || std::chrono::steady_clock::now() - start < 300ms) return;
+    ::kill(pid, SIGTERM);
+    sent = true;
+  };
+  const Outcome o = s.run(launch);
+  if (writer >= 0) ::close(writer);
+  ASSERT_FALSE(o.timed_out) << "SIGTERM did not stop the read";
+  EXPECT_EQ(o.status, 128 + SIGTERM);
+  expect_one_line(o.err, "kemtrav: interrupted by signal 15;");
+  EXPECT_EQ(o.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInputEndlessInput,
+    testing::Values(EndlessInput{"NamedPipeWithAQuietWriter",
+                                 [](const Scratch& s, int& writer) {
+                                   ASSERT_EQ(::mkfifo(s.file("kt.data").c_str(), 0644), 0);
+                                   // Read and write: opening does not wait for a reader.
+                                   writer = ::open(s.file("kt.data").c_str(), O_RDWR | O_CLOEXEC);
+                                   ASSERT_GE(writer, 0);
+                                 }},
+                    EndlessInput{"EndlessDevice",
+                                 [](const Scratch& s, int&) { fs::create_symlink("/dev/zero", s.file("kt.data")); }}),
+    [](const testing::TestParamInfo<EndlessInput>& info) { return std::string(info.param.name); });
+
+TEST(BadInputEndlessInput, NamedPipeWithoutWriterReadsAsEmpty) {
+  Scratch s;
+  s.write("ktinput.data", settings(0));
+  ASSERT_EQ(::mkfifo(s.file("kt.data").c_str(), 0644), 0);
+  const Outcome o = s.run(within(10s));
+  ASSERT_FALSE(o.timed_out) << "the program waits for a writer";
+  EXPECT_EQ(rows_of_clean_run(s, o).size(), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// A calculation the model cannot solve shows NaN after its totals, not the
+// results of the record before; the next record is as if alone
+
+struct UnsolvedCase {
+  const char* name;
+  int kl;
+  std::string before;    // an ordinary record before it
+  std::string unsolved;
+  std::string after;     // an ordinary record after it
+  std::string message;   // the model's message before the row
+};
+void PrintTo(const UnsolvedCase& c, std::ostream* os) { *os << c.name; }
+
+class BadInputUnsolved : public testing::TestWithParam<UnsolvedCase> {};
+
+TEST_P(BadInputUnsolved, RowShowsNaNAfterTheTotalsAndTheNextRowIsAsAlone) {
+  const UnsolvedCase& c = GetParam();
+  const std::string expected_before = row_alone(settings(c.kl), c.before);
+  const std::string expected_after = row_alone(settings(c.kl), c.after);
+  Scratch s;
+  const Outcome o = s.run(settings(c.kl), c.before + c.unsolved + c.after);
+  EXPECT_EQ(o.status, 0);
+  expect_only_record_warnings(o.err);
+  EXPECT_NE(o.out.find(c.message), std::string::npos) << o.out;
+  const std::vector<std::string> rows = rows_in(o.out);
+  ASSERT_EQ(rows.size(), 3u) << o.out;
+  EXPECT_EQ(s.read("kemtrav.out"), table_of(rows));
+  EXPECT_EQ(rows[0], expected_before);
+  for (int k = 5; k <= 15; ++k) {
+    std::string field = text_of(rows[1], k);
+    field.erase(0, field.find_first_not_of(' '));
+    EXPECT_EQ(field, "NaN") << "field " << k << " of " << rows[1];
+  }
+  EXPECT_EQ(rows[2], expected_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInputUnsolved,
+    testing::Values(
+        UnsolvedCase{"AllOxidesZeroAfterAnOrdinaryRecord", 0, kOrdinary,
+                     record("100e6", "1473.15", "0.030", "0.005", "0 0 0 0 0 0 0 0 0 0"), kOrdinary,
+                     " the solution cannot be bracketed\n"},
+        UnsolvedCase{"HighestPressureAfterA200MPaRecord", 0, record("200e6", "1473.15", "0.030", "0.005"),
+                     record("1e12", "1473.15", "0.030", "0.005"), kOrdinary, " the solution cannot be bracketed\n"},
+        UnsolvedCase{"NoSaturationPressureInTheRangeAfterAnInclusion", -1, kInclusion,
+                     record("0", "300", "1e-9", "0"), kInclusion, " no saturation pressure between 1 and 1e12 Pa"}),
+    [](const testing::TestParamInfo<UnsolvedCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Warnings on standard error: what the reader ignores, records with
+// implausible values, rows the format cannot hold or no magma can have.  The
+// rows stay as they are.
+
+struct WarningCase {
+  const char* name;
+  std::string settings;
+  std::string records;
+  std::vector<std::string> warnings;  // the lines of standard error, in order
+  std::size_t rows;
+};
+void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
+
+class BadInputWarnings : public testing::TestWithParam<WarningCase> {};
+
+TEST_P(BadInputWarnings, OnStandardErrorWhileTheRowsStayAsTheyAre) {
+  const WarningCase& c = GetParam();
+  Scratch s;
+  const Outcome o = s.run(c.settings, c.records, within(20s));
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(s.read("kemtrav.out"), table_of(rows_in(o.out)));
+  EXPECT_EQ(rows_in(o.out).size(), c.rows) << o.out;
+  std::string expected;
+  for (const std::string& w : c.warnings) expected += "kemtrav: " + w + "\n";
+  EXPECT_EQ(o.err, expected);
+}
+
+const std::string kMissingOxide = "100e6 1473.15 0.030 0.005 0.492 0.018 0.158 0.015 0.085 0.0017 0.080 0.110 0.027\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInputWarnings,
+    testing::Values(
+        WarningCase{"LastRecordShortOfOneNumber", settings(0), kOrdinary + kOrdinary + kMissingOxide,
+                    {"record 3 has 13 of 14 numbers: ignored"}, 2},
+        WarningCase{"FirstRecordMissingAValueTakesTheNextLinesFirst", settings(0), kMissingOxide + kOrdinary,
+                    {"record 1 (lines 1-2) is complete before the end of line 2; ignored there: \"1473.15 0.030 0.005 "
+                     "0.492 0.018 0.158 0.015 0.085 0.0017 0.080 0.110 0.027 0.005\""},
+                     1},
+        WarningCase{"RecordOverTwoLinesAmongOneLineRecords", settings(0),
+                    kOrdinary + "100e6 1473.15 0.030 0.005\n" + kBasalt + "\n" + kOrdinary,
+                    {"record 2 spans 2 lines (lines 2-3), the record before it 1: is a value missing?"}, 3},
+        WarningCase{"PressureTooWideForItsField", settings(0), record("1e12", "1473.15", "0.030", "0.005"),
+                    {"record 1: field 1 (pressure, MPa) does not fit its format (1e+06)"}, 1},
+        WarningCase{"NegativeWaterAndWhatItGives", settings(0), record("100e6", "1473.15", "-0.01", "0.005"),
+                    {"record 1: negative H2O (-0.01); calculated as given",
+                     "record 1: field 3 (total H2O, wt%) is negative (-1.0000); field 5 (dissolved H2O, wt%) is "
+                     "negative (-1.00)"},
+                    1},
+        WarningCase{"TemperatureBelowTheMagmaticRange", settings(-1), record("0", "300", "0.025", "0.0008"),
+                    {"record 1: temperature 300 K outside 500-3000 K; calculated as given"}, 1},
+        WarningCase{"TemperatureAboveTheMagmaticRange", settings(0), record("100e6", "3500", "0.030", "0.005"),
+                    {"record 1: temperature 3500 K outside 500-3000 K; calculated as given"}, 1},
+        // One warning per record and field along a path, not one per row.
+        WarningCase{"OncePerRecordAlongAPath", settings(2, 0, "0.0", "1000", "12000"),
+                    record("100e6", "2500", "0.030", "0.005"),
+                    {"record 1: field 10 (fluid, vol%) does not fit its format (237.283, impossible); field 11 "
+                     "(melt density, kg/m3) does not fit its format (-16298.2, impossible); field 13 (magma density, "
+                     "kg/m3) does not fit its format (22489)",
+                     "record 1: field 2 (temperature, K) does not fit its format (10500)"},
+                    10}),
+    [](const testing::TestParamInfo<WarningCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Gas removal of more than the fluid, or less than none, is refused
+
+struct FlossCase {
+  const char* name;
+  const char* floss;
+};
+void PrintTo(const FlossCase& c, std::ostream* os) { *os << c.name; }
+
+class BadInputFloss : public testing::TestWithParam<FlossCase> {};
+
+TEST_P(BadInputFloss, OutsideZeroToOneIsASettingsError) {
+  Scratch s;
+  s.write("kemtrav.out", kOldTable);
+  const Outcome o = s.run(settings(1, 1, GetParam().floss), kOrdinary);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  expect_one_line(o.err, std::string("kemtrav: cannot read \"ktinput.data\", settings, item 5: floss = ") +
+                             GetParam().floss + " must lie between 0 and 1");
+  EXPECT_EQ(s.read("kemtrav.out"), kOldTable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadInputFloss,
+                         testing::Values(FlossCase{"MoreThanTheFluid", "1.5"}, FlossCase{"Negative", "-0.5"},
+                                         FlossCase{"NotANumber", "NaN"}),
+                         [](const testing::TestParamInfo<FlossCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Paths of more than a million rows are announced before they start; they
+// run as before (here until a signal stops them)
+
+struct LongPath {
+  const char* name;
+  std::string settings;
+  std::string record;
+  const char* warning;
+};
+void PrintTo(const LongPath& c, std::ostream* os) { *os << c.name; }
+
+class BadInputLongPath : public testing::TestWithParam<LongPath> {};
+
+TEST_P(BadInputLongPath, AnnouncedOnStandardErrorAndRun) {
+  const LongPath& c = GetParam();
+  Scratch s;
+  bool sent = false;
+  Launch launch = within(30s);
+  launch.while_running = [&](pid_t pid) {
+    if (sent || temporary_table_size(s) < 100 * (kRowLength + 1)) return;
+    ::kill(pid, SIGTERM);
+    sent = true;
+  };
+  const Outcome o = s.run(c.settings, c.record, launch);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(o.status, 128 + SIGTERM);
+  const std::vector<std::string> lines = split_lines(o.err);
+  ASSERT_GE(lines.size(), 2u) << o.err;
+  EXPECT_EQ(lines.front(), std::string("kemtrav: ") + c.warning);
+  EXPECT_EQ(lines.back().rfind("kemtrav: interrupted by signal 15;", 0), 0u) << o.err;
+  EXPECT_GE(rows_in(o.out).size(), 100u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInputLongPath,
+    testing::Values(LongPath{"DecompressionFromTheHighestPressure", settings(1),
+                             record("1e12", "1473.15", "0.030", "0.005"),
+                             "record 1: the decompression path from 1000000000000 Pa takes about 2000004 rows"},
+                    LongPath{"TemperatureStepOfANanokelvin", settings(2, 0, "0.0", "-1e-9", "1000"),
+                             record("100e6", "1473.15", "0.030", "0.005"),
+                             "record 1: the temperature path from 1473.15 K in steps of -1e-09 K to 1000 K takes "
+                             "about 473150000001 rows"}),
+    [](const testing::TestParamInfo<LongPath>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Arbitrary bytes as the two input files
@@ -692,22 +1128,27 @@ std::string problems_of(const Outcome& o, const std::string& table) {
   }
   const std::vector<std::string> written = split_lines(table);
   const std::vector<std::string> shown = rows_in(o.out);
-  // After a failed write (status 2) the table lacks the rows from there on.
-  if (o.status == 2 ? !is_prefix(written, shown) : written != shown) {
+  // After a failed write (status 2) the old table stays: here, none.
+  if (o.status == 2 ? !table.empty() : written != shown) {
     p << "rows of standard output and kemtrav.out differ; ";
   }
-  const std::size_t lines = static_cast<std::size_t>(std::count(o.err.begin(), o.err.end(), '\n'));
+  // Warnings on records may come before the one line of an error.
+  std::string errors;
+  for (const std::string& line : split_lines(o.err)) {
+    if (line.rfind("kemtrav: record ", 0) != 0) errors += line + "\n";
+  }
+  const std::size_t lines = static_cast<std::size_t>(std::count(errors.begin(), errors.end(), '\n'));
   const char* start = o.status == 1   ? "kemtrav: cannot read \""
                       : o.status == 2 ? "kemtrav: output file \"kemtrav.out\" cannot be written"
                                       : nullptr;
-  if (start == nullptr ? !o.err.empty() : (lines != 1 || o.err.rfind(start, 0) != 0)) {
+  if (start == nullptr ? !errors.empty() : (lines != 1 || errors.rfind(start, 0) != 0)) {
     p << "standard error: \"" << escaped(o.err) << "\"; ";
   }
   return p.str();
 }
 
 // The table may grow to 34 rows, which bounds long paths (they end with
-// status 2 there).
+// status 2 there, leaving no table).
 TEST(BadInputArbitraryBytes, EveryRunEndsWithStatusZeroOneOrTwoAndWholeRows) {
   constexpr int kCases = 400;
   struct Case {

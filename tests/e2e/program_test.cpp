@@ -352,7 +352,8 @@ TEST_P(ProgramKlCheck, OutOfRangeWritesTheTwoMessagesAndNothingElse) {
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, " kl in ktinput.data out of range\n kl cannot be < -1 or > 2\n");
   EXPECT_EQ(o.err, "");
-  EXPECT_EQ(s.read("kemtrav.out"), old);
+  // The run's table, without rows, takes the old one's place.
+  EXPECT_EQ(s.read("kemtrav.out"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ProgramKlCheck, testing::Values(3, -2),
@@ -386,7 +387,10 @@ TEST_P(ProgramInputError, StopsWithStatusOneAndKeepsEarlierRows) {
   const std::vector<std::string> rows = split_lines(o.out);
   EXPECT_EQ(rows.size(), c.rows) << o.out;
   for (const std::string& r : rows) EXPECT_EQ(r.size(), kRowLength) << r;
-  EXPECT_EQ(s.read("kemtrav.out"), c.rows == 0 ? old : o.out);
+  // Settings that cannot be read leave the old table; a record that cannot
+  // be read ends a run whose table holds the rows before it.
+  const bool settings_error = c.in_message.front() == "ktinput.data";
+  EXPECT_EQ(s.read("kemtrav.out"), settings_error ? old : o.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -424,7 +428,7 @@ TEST(ProgramSettingsFile, MissingOneIsCreatedEmptyAndStopsTheRun) {
 // ---------------------------------------------------------------------------
 // Reading the input files
 
-TEST(ProgramReader, RecordOverThreeLinesIgnoresTheRestOfItsLastLine) {
+TEST(ProgramReader, RecordOverThreeLinesIgnoresTheRestOfItsLastLineAndSaysSo) {
   const std::string second = record("50e6", "1373.15", "0.020", "0.001", kRhyolite);
   Scratch one_line;
   const std::vector<std::string> expected = rows_of_clean_run(
@@ -435,7 +439,10 @@ TEST(ProgramReader, RecordOverThreeLinesIgnoresTheRestOfItsLastLine) {
                           "0.005 0.492 0.018 0.158 0.015\n"
                           "0.085 0.0017 0.080 0.110 0.027 0.005 90e6\n" +
                               second);
-  const std::vector<std::string> rows = rows_of_clean_run(s, o);
+  const std::vector<std::string> rows = rows_of_warned_run(s, o);
+  EXPECT_EQ(o.err,
+            "kemtrav: record 1 (lines 1-3) is complete before the end of line 3; ignored there: \"90e6\"\n"
+            "kemtrav: record 1 spans 3 lines (lines 1-3), the record after it 1: is a value missing?\n");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(text_of(rows[0], 1), " 100.0");
   EXPECT_EQ(text_of(rows[1], 1), "  50.0");
@@ -450,13 +457,14 @@ TEST(ProgramReader, SettingsOnSevenLines) {
   EXPECT_EQ(column(rows, 2), (std::vector<std::string>{"1273.", "1298.", "1323."}));
 }
 
-TEST(ProgramReader, ShortLastRecordEndsTheRunNormally) {
+TEST(ProgramReader, ShortLastRecordEndsTheRunNormallyAndIsNamedAsIgnored) {
   Scratch s;
   const Outcome o = s.run(settings(0), record("100e6", "1473.15", "0.030", "0.005") +
                                            "50e6 1473.15 0.030 0.005 0.492 0.018 0.158 0.015 0.085 0.0017\n");
-  const std::vector<std::string> rows = rows_of_clean_run(s, o);
+  const std::vector<std::string> rows = rows_of_warned_run(s, o);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(text_of(rows[0], 1), " 100.0");
+  EXPECT_EQ(o.err, "kemtrav: record 2 has 10 of 14 numbers: ignored\n");
 }
 
 TEST(ProgramReader, MissingRecordsFileIsCreatedEmptyAndGivesNoRows) {
@@ -522,14 +530,16 @@ TEST(ProgramOutputFile, OldLongerContentIsReplacedByThisRunsRows) {
   EXPECT_EQ(rows.size(), 2u);
 }
 
-TEST(ProgramOutputFile, RunWithoutRowsLeavesItAsItWas) {
+// A run without records has an empty table: the old one is not this run's.
+TEST(ProgramOutputFile, RunWithoutRowsLeavesAnEmptyTable) {
   Scratch s;
   const std::string old = "rows of an earlier run\nand more of them\n";
   s.write("kemtrav.out", old);
   const Outcome o = s.run(settings(0), "");
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(s.read("kemtrav.out"), old);
+  EXPECT_TRUE(s.exists("kemtrav.out"));
+  EXPECT_EQ(s.read("kemtrav.out"), "");
 }
 
 TEST(ProgramOutputFile, DirectoryInItsPlaceStopsWithStatusTwo) {
@@ -566,7 +576,7 @@ TEST_P(ProgramSaturationState, RecordAfterABracketingFailureIsCalculatedAsAlone)
   Scratch s;
   const Outcome o = s.run(settings(0), GetParam().record + ordinary);
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.err, "");
+  expect_only_record_warnings(o.err);
   EXPECT_NE(o.out.find(" *** error from kemtrav2\n"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find(" the solution cannot be bracketed\n"), std::string::npos) << o.out;
   std::vector<std::string> rows;

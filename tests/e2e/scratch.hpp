@@ -115,8 +115,13 @@ struct Outcome {
 // How a run is started and watched.
 struct Launch {
   // Largest file the program may write (RLIMIT_FSIZE), bytes; 0: no limit.
-  // SIGXFSZ is ignored, so a write beyond the limit fails with EFBIG.
+  // SIGXFSZ is ignored, so a write beyond the limit fails with EFBIG, unless
+  // `file_size_signal` leaves it as a shell leaves it (the process ends).
   long long file_size_limit = 0;
+  bool file_size_signal = false;
+  // Standard output is closed by its reader once this many bytes have come
+  // (as `kemtrav | head` does); 0: read to the end.
+  std::size_t close_output_after = 0;
   // A run still going after this long is killed with SIGKILL.
   std::chrono::milliseconds deadline{60000};
   // Called about every millisecond while the program runs, with its process id.
@@ -167,6 +172,8 @@ class Scratch {
     limit.rlim_max = static_cast<rlim_t>(launch.file_size_limit);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
+    struct sigaction as_by_default {};
+    as_by_default.sa_handler = SIG_DFL;
     sigset_t no_signals;
     sigemptyset(&no_signals);
 
@@ -188,7 +195,7 @@ class Scratch {
       ::dup2(err_pipe[1], 2);
       ::sigprocmask(SIG_SETMASK, &no_signals, nullptr);
       if (launch.file_size_limit > 0) {
-        ::sigaction(SIGXFSZ, &ignore, nullptr);
+        ::sigaction(SIGXFSZ, launch.file_size_signal ? &as_by_default : &ignore, nullptr);
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
       }
       ::execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
@@ -217,6 +224,10 @@ class Scratch {
         const ssize_t n = ::read(fds[i].fd, buffer.data(), buffer.size());
         if (n > 0) {
           sinks[i]->append(buffer.data(), static_cast<std::size_t>(n));
+          if (i == 0 && launch.close_output_after > 0 && o.out.size() >= launch.close_output_after) {
+            ::close(fds[i].fd);
+            fds[i].fd = -1;
+          }
         } else if (n == 0 || errno != EINTR) {
           ::close(fds[i].fd);
           fds[i].fd = -1;
@@ -301,6 +312,29 @@ inline std::vector<std::string> column(const std::vector<std::string>& rows, int
   std::vector<std::string> c;
   for (const std::string& r : rows) c.push_back(text_of(r, k));
   return c;
+}
+
+// Standard error holds warnings on records only (lines "kemtrav: record N...").
+inline void expect_only_record_warnings(const std::string& err) {
+  for (const std::string& line : split_lines(err)) {
+    EXPECT_EQ(line.rfind("kemtrav: record ", 0), 0u) << "not a warning on a record: " << line;
+  }
+  EXPECT_TRUE(err.empty() || err.back() == '\n') << err;
+}
+
+// Checks what a run that writes only rows, and perhaps warnings, shows: rows
+// of 118 characters, the same characters on standard output and in
+// "kemtrav.out", exit status 0.  Returns the rows.
+inline std::vector<std::string> rows_of_warned_run(const Scratch& s, const Outcome& o) {
+  EXPECT_EQ(o.status, 0) << "stderr: " << o.err;
+  expect_only_record_warnings(o.err);
+  EXPECT_EQ(s.read("kemtrav.out"), o.out) << "standard output and kemtrav.out differ";
+  EXPECT_TRUE(o.out.empty() || o.out.back() == '\n');
+  const std::vector<std::string> rows = split_lines(o.out);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].size(), kRowLength) << "row " << i + 1 << ": \"" << rows[i] << "\"";
+  }
+  return rows;
 }
 
 // Checks what every run that writes only rows shows: rows of 118 characters,

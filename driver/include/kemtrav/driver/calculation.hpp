@@ -13,7 +13,9 @@ namespace kemtrav::driver {
 
 using properties::call_model;
 using properties::finish_step;
+using properties::kPressureFloorThreshold;
 using properties::kPressureStepBase;
+using properties::kSmallStepFactor;
 using properties::pressure_step;
 using properties::remove_gas;
 using properties::RunState;
@@ -23,7 +25,33 @@ using properties::temperature_step;
 // The quantities of the row of a calculation.
 RowValues row_values(const RunState& st, const StepNumbers& n);
 
+// What a row shows that the reader should know of: fields too wide for the
+// format (asterisks) and property values no magma can have (a negative
+// content, density or fraction, a fraction above 100 %).  Each field is
+// reported once per record.
+struct RowFindings {
+  unsigned reported = 0;  // bit k-1: field k already reported for the record
+  std::string text;       // the new findings of the last row, "; " between them ("": none)
+};
+
 // The corrections of the model's results, the magma properties and the row.
-std::string finish_calculation(RunState& st, const model::Workspace& ws);
+// A calculation the model did not solve (`solved` false) is carried through
+// as far as the state of the run goes, so that the next calculation is as
+// before, but its row shows NaN in every field after the totals.  When
+// `findings` is not null it receives what the row shows that is not sound.
+std::string finish_calculation(RunState& st, const model::Workspace& ws, bool solved = true,
+                               RowFindings* findings = nullptr);
+
+// Findings on a record as read: negative contents, a temperature outside
+// kLowestPlausibleTemperature..kHighestPlausibleTemperature; "" when there
+// are none.
+inline constexpr double kLowestPlausibleTemperature = 500.0;    // K
+inline constexpr double kHighestPlausibleTemperature = 3000.0;  // K
+std::string input_findings(double t, const model::Composition& wt);
+
+// The number of rows of the path that starts in `st` (kl 1: decompression,
+// 2: temperature path), as the steps will run it, or about that where the
+// steps are too many to count one by one.
+double path_rows(const Settings& s, int kl, const RunState& st);
 
 }  // namespace kemtrav::driver

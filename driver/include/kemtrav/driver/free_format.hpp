@@ -30,6 +30,10 @@ struct ReadResult {
   Status status = Status::ok;
   std::size_t item = 0;  // bad_value: 1-based number of the item within this read
   std::string text;      // bad_value: the offending text as it stands in the file
+  std::size_t filled = 0;     // items filled (or left as they were by null values) before the read ended
+  long long first_line = 0;   // line of the first value of the read (1-based; 0: no value)
+  long long last_line = 0;    // line of the last value of the read
+  std::string rest;           // ok: the start of what stood after the last value on its line, skipped
 };
 
 class FreeFormatReader {
@@ -42,6 +46,7 @@ class FreeFormatReader {
 
  private:
   std::istream& in_;
+  long long line_ = 1;  // line the stream stands on
 };
 
 }  // namespace kemtrav::driver

@@ -8,14 +8,16 @@
 
 namespace kemtrav::driver {
 
-// The table is opened (and created when missing) at the start of the run
-// without being emptied; the first row of the run empties it, so that a run
-// that writes no row leaves an existing file as it was, and a run that writes
-// rows leaves exactly its own rows.  Rows are written whole: when a write
-// fails part-way (a full disk, a file size limit), the file is cut back to
-// the last whole row before the error is reported.  Throws OutputError.
+// The table of a run is written to a temporary file in the folder of
+// "kemtrav.out" (of the file a link named so leads to), and takes its place
+// when the run ends (commit()), so that the old table stays whole until a new
+// one exists.  When a write fails (a full disk, a file size limit) or the run
+// ends without commit(), the temporary file is removed and "kemtrav.out" is
+// left as it was.  Throws OutputError.
 class OutputTable : public RowSink {
  public:
+  // Checks that "kemtrav.out" may be replaced (a regular file that may be
+  // written, or none) and creates the temporary file.
   explicit OutputTable(const std::filesystem::path& path);
   ~OutputTable() override;
   OutputTable(const OutputTable&) = delete;
@@ -23,14 +25,25 @@ class OutputTable : public RowSink {
 
   void write(const std::string& row) override;
   void write_rows(const std::string& rows) override;
+  void begin() override { begun_ = true; }
+
+  // The settings were accepted: the run has a table of its own.
+  bool begun() const { return begun_; }
+  // The file the table replaces (the end of the links "kemtrav.out" leads through).
+  const std::filesystem::path& target() const { return target_; }
+
+  // Puts the table in the place of "kemtrav.out".
+  void commit();
 
  private:
-  [[noreturn]] void fail(const char* what, int error) const;
+  [[noreturn]] void fail(const char* what, int error);
+  void discard() noexcept;
 
   std::filesystem::path path_;
+  std::filesystem::path target_;
+  std::string temporary_;
   int fd_ = -1;
-  bool started_ = false;
-  long long size_ = 0;  // bytes of whole rows written
+  bool begun_ = false;
 };
 
 }  // namespace kemtrav::driver

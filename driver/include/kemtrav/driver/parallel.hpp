@@ -41,6 +41,7 @@ bool is_unread(double v);
 struct RecordInput {
   std::array<double, 14> values{};
   std::array<bool, 14> assigned{};
+  int number = 0;  // record number in the file, from 1
   bool complete() const;
 };
 
@@ -50,6 +51,7 @@ struct RecordOutcome {
   bool pressure_stop = false;  // the model stopped the run: pressure out of range
   std::string messages;       // the model's messages, as they appear before the row
   std::string row;            // the output row
+  std::string findings;       // what the row shows that is not sound (RowFindings::text)
   RunState end;               // the run state after the calculation
   std::array<double, 4> fluid{};  // kemtravc(3), kemtravc(4), gasvol(1), gasvol(2) after it
 };

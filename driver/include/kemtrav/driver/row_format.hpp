@@ -57,6 +57,13 @@ struct RowValues {
   double etamag;      // Pa s -> log10
 };
 
+// The fields of kRowFormatText, read once.
+const std::array<FieldFormat, 15>& row_layout();
+
+// The values of the fifteen fields, in the units of the row (before the
+// format rounds them).
+std::array<double, 15> shown_values(const RowValues& values);
+
 // The row as written: 118 characters followed by a line end.
 std::string format_row(const RowValues& values);
 

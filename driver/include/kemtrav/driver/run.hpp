@@ -36,6 +36,9 @@ class RowSink {
   virtual void write(const std::string& row) = 0;
   // Several whole rows, one after the other; by default one write each.
   virtual void write_rows(const std::string& rows);
+  // The settings have been read and accepted: from here on the run has a
+  // table of its own, even one without rows.
+  virtual void begin() {}
 };
 
 // A run stopped from outside (a signal) after its last whole row.
@@ -48,7 +51,7 @@ class Interrupted : public std::runtime_error {
   int signal_;
 };
 
-// How a run is carried out; none of this changes its output.
+// How a run is carried out; none of this changes its rows.
 struct RunOptions {
   // Threads for independent records (a saturation-pressure or
   // saturation-state run without gas removal); 0: every CPU the process may
@@ -57,11 +60,20 @@ struct RunOptions {
   // When not null and nonzero, the run stops after the row being written
   // (the number of the signal that asked for it).
   const volatile std::sig_atomic_t* stop = nullptr;
+  // When not null, where the warnings go (one line each, beginning with
+  // "kemtrav: "): what the reader ignores, records with implausible values,
+  // rows that show values the format cannot hold or no magma can have, paths
+  // of more than kManyPathRows rows.
+  std::ostream* warnings = nullptr;
 };
+
+// A path with more rows than this is announced on the warnings before it starts.
+inline constexpr double kManyPathRows = 1e6;
 
 // The run on settings and records given as streams: rows and the model's
 // messages to `out`, each row also to `table`.  Throws InputError,
-// OutputError, Interrupted and model::PressureOutOfRange.
+// OutputError (also when `out` fails), Interrupted and
+// model::PressureOutOfRange.
 void run_streams(std::istream& settings, std::istream& records, RowSink& table, std::ostream& out,
                  const RunOptions& options = {});
 
@@ -72,7 +84,10 @@ inline constexpr int kExitOutputError = 2;
 // After an interruption by signal N: 128 + N, as shells report it.
 
 // Runs the program in `dir`: rows and the model's messages to `out`, errors
-// of the input and output files to `err`.  Returns the exit status.
+// of the input and output files and the warnings to `err`.  One run at a
+// time in a folder (a lock on ".kemtrav.lock" there).  The table is written
+// to a temporary file beside "kemtrav.out" and takes its place when the run
+// ends, unless the output failed.  Returns the exit status.
 int run_program(const std::filesystem::path& dir, std::ostream& out, std::ostream& err,
                 const RunOptions& options = {});
 

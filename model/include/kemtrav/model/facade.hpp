@@ -35,6 +35,10 @@ struct SaturationOutput {
   // the volatiles leave, a volatile below the absent threshold set to 0.
   Composition composition{};
   int mode = kModeBoth;  // the mode the entry ended in (a volatile may have been dropped)
+  // false: the entry found no bracket for the dissolved contents and gave no
+  // result (it then leaves the previous results in place, and so does this
+  // call: `results` are previous_results).
+  bool solved = true;
   SaturationDiagnostics diagnostics;
 };
 

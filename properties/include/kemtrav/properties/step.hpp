@@ -27,8 +27,12 @@ struct Settings {
   std::vector<double> fac;   // factors applied from those steps on
 };
 
-// Pressure step base of the decompression path, Pa.
+// Pressure step base of the decompression path, Pa; below twice the base
+// the steps are kSmallStepFactor times smaller, and once the pressure falls
+// below kPressureFloorThreshold the path ends with a step to the atmosphere.
 inline constexpr double kPressureStepBase = 1e6;
+inline constexpr double kSmallStepFactor = 0.3f;       // small steps are 0.3f * dp * 0.5
+inline constexpr double kPressureFloorThreshold = 1e6;  // Pa
 
 // State of the run loop carried from step to step.
 struct RunState {
@@ -53,7 +57,11 @@ struct RunState {
 void remove_gas(const Settings& s, RunState& st);
 
 // Gas removal (from the second calculation of the run on) and the model call.
-void call_model(const Settings& s, bool saturation_pressure_run, RunState& st, model::Workspace& ws);
+// Returns false when the model gave no result: no bracket for the dissolved
+// contents (the model then leaves the previous calculation's results in
+// place, and they stay there for the next one), or no saturation pressure
+// where a melt with dissolved volatiles must have one.
+bool call_model(const Settings& s, bool saturation_pressure_run, RunState& st, model::Workspace& ws);
 
 // The numbers of one calculation after the corrections of the model's
 // results: what the row shows, in internal units.
