@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -655,29 +656,44 @@ TEST(BadInputFileSizeLimit, WithTheSignalAsByDefaultTheWriteFailsAndIsReported) 
 // ---------------------------------------------------------------------------
 // Two runs in one folder: the second refuses at once
 
+// The first run is held at its records, a named pipe the test keeps open
+// without writing, so that it is still running, whatever the machine's
+// load, when the second starts; closing the pipe then lets it end.
 TEST(BadInputTwoRuns, SecondRunInTheSameFolderRefusesAtOnce) {
   Scratch s;
+  s.write("ktinput.data", settings(0));
+  s.write("kemtrav.out", kOldTable);
+  ASSERT_EQ(::mkfifo(s.file("kt.data").c_str(), 0600), 0);
+  const int writer = ::open(s.file("kt.data").c_str(), O_RDWR | O_CLOEXEC);  // does not wait for a reader
+  ASSERT_GE(writer, 0);
   Outcome second;
   bool started = false;
   Launch launch;
   launch.deadline = 60s;
   launch.while_running = [&](pid_t) {
-    std::error_code ec;
-    const bool rows = temporary_table_size(s) > 0 || fs::file_size(s.file("kemtrav.out"), ec) > 0;
-    if (started || !rows) return;
+    if (started) return;
+    // The first run holds the folder's lock once the lock file is locked.
+    const int fd = ::open(s.file(".kemtrav.lock").c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (!held) ::flock(fd, LOCK_UN);
+    ::close(fd);
+    if (!held) return;
     started = true;
     second = s.run(within(10s));
+    ::close(writer);
   };
-  const Outcome first = s.run(settings(1), deep_start(), launch);
-  ASSERT_TRUE(started) << "the first run ended before it wrote a row";
+  const Outcome first = s.run(launch);
+  if (!started) ::close(writer);
+  ASSERT_TRUE(started) << "the first run never held the folder's lock";
   EXPECT_FALSE(second.timed_out);
   EXPECT_EQ(second.status, 2);
   EXPECT_EQ(second.out, "");
   expect_one_line(second.err, "kemtrav: another kemtrav run is working in the folder \"" + s.work().string() + "\"");
   EXPECT_EQ(first.status, 0);
-  const std::vector<std::string> rows = rows_in(first.out);
-  EXPECT_EQ(s.read("kemtrav.out"), table_of(rows));
-  EXPECT_GT(rows.size(), 9000u);
+  EXPECT_FALSE(first.timed_out);
+  // The first run read no record: its table is the empty table of a run without rows.
+  EXPECT_EQ(s.read("kemtrav.out"), "");
 }
 
 // ---------------------------------------------------------------------------
