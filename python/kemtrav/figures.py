@@ -278,8 +278,11 @@ def h2o_co2_diagram(melt, T_K=None, pressures_Pa=None, isopleths=(0.2, 0.4, 0.6,
         if label_samples and names:
             for x, y, name in zip(h, c, names):
                 if math.isfinite(x) and math.isfinite(y):
-                    ax.annotate(name, (x, y), xytext=(4, -3), textcoords="offset points", fontsize=7, color="C3",
-                                ha="left", va="top", gid="sample label", annotation_clip=False)
+                    # Below and right of the point; above it on the H2O axis (no CO2).
+                    up = y <= 0
+                    ax.annotate(name, (x, y), xytext=(4, 3 if up else -3), textcoords="offset points", fontsize=7,
+                                color="C3", ha="left", va="bottom" if up else "top", gid="sample label",
+                                annotation_clip=False, bbox=LABEL_BOX)
     for j, (label, table) in enumerate(_paths(paths)):
         ax.plot(table["H2O_melt_wt"], table["CO2_melt_ppm"], "-", lw=2.0, color=f"C{(j + 1) % 10}",
                 label=label, gid="path")
