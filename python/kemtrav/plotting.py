@@ -13,8 +13,9 @@ row and step). A kemtrav.out holds one path of the first record (settings kl
 1 or 2) or one row per record (kl 0 or -1); the kind is read from its rows:
 
 - one row: a record;
-- one temperature, pressures falling, and the totals of each row what the
-  row before leaves (equal in a closed system, between its dissolved
+- one temperature, pressures falling (or repeated where a step is finer
+  than the written 0.1 MPa), and the totals of each row what the row before
+  leaves (equal in a closed system, between its dissolved
   contents and its totals in an open one): a decompression path;
 - one pressure, temperatures rising or falling in steps, the same check on
   the totals: a temperature path;
@@ -91,10 +92,12 @@ def kind_of_output_table(t: pd.DataFrame) -> str:
     P, T = t["P_MPa"].to_numpy(float), t["T_K"].to_numpy(float)
     dP, dT = np.diff(P), np.diff(T)
     follows = _totals_follow(t, H2O_TOLERANCE_WT, CO2_TOLERANCE_WT)
-    if np.all(dT == 0) and np.all(dP < 0):
+    # Steps finer than the written digits repeat a value: a path's pressure
+    # (temperature) never rises (falls, or never falls when heating).
+    if np.all(dT == 0) and np.all(dP <= 0) and P[-1] < P[0]:
         kind, varying = "decompression", "pressures fall"
-    elif np.all(dP == 0) and dT.size and (np.all(dT < 0) or np.all(dT > 0)):
-        kind, varying = "temperature", "temperatures " + ("fall" if dT[0] < 0 else "rise")
+    elif np.all(dP == 0) and ((np.all(dT <= 0) and T[-1] < T[0]) or (np.all(dT >= 0) and T[-1] > T[0])):
+        kind, varying = "temperature", "temperatures " + ("fall" if T[-1] < T[0] else "rise")
     else:
         return "records"
     at = "one temperature" if kind == "decompression" else "one pressure"
@@ -128,6 +131,7 @@ PATH_COLUMNS = ("step", "H2O_melt_wt", "CO2_melt_ppm", "gas_vol_frac")
 
 
 def check_path_table(df: pd.DataFrame, source) -> None:
+    """ValueError unless df has the columns of a table of the path command."""
     missing = [c for c in PATH_COLUMNS if c not in df]
     if _pressure_column(df) is None:
         missing.append("P_MPa (or P_bar)")
@@ -174,9 +178,12 @@ def kind_of_path_table(df: pd.DataFrame) -> str:
                         "or --kind temperature to draw them against one axis")
 
 
-def kind_of(source: str, table: pd.DataFrame) -> str:
+def kind_of(source: str, table: pd.DataFrame, name=None) -> str:
+    """The kind of a file's table (see read_results); name: the file's, for
+    the error of a table that is no table of paths."""
     if source == "kemtrav.out":
         return kind_of_output_table(table)
+    check_path_table(table, name or "the table")
     return kind_of_path_table(table)
 
 
@@ -255,7 +262,9 @@ def figure(source: str, table: pd.DataFrame, kind: str | None = None, name: str 
     of its own (kind_of), with its title and caption; name: the file's name
     for the caption."""
     from . import figures
-    kind = kind or kind_of(source, table)
+    if source != "kemtrav.out":
+        check_path_table(table, name or "the table")
+    kind = kind or kind_of(source, table, name)
     if kind not in KINDS:
         raise ValueError(f"kind {kind!r}: one of {', '.join(KINDS)}")
     against = "temperature" if kind == "temperature" else "pressure"
@@ -267,7 +276,6 @@ def figure(source: str, table: pd.DataFrame, kind: str | None = None, name: str 
             fig = figures.path_figure(table, against=against, title=path_title(table, kind),
                                       caption=OUTPUT_TABLE_PATH_CAPTION)
         return fig, kind
-    check_path_table(table, name or "the table")
     groups = path_groups(table)
     names = _path_names(table, groups)
     if kind == "records":

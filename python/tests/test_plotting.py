@@ -127,8 +127,12 @@ def ambiguous_cases(outputs):
     broken.loc[3, "H2O_total_wt"] = 3.5  # more H2O than the step before had
     records = outputs["melt-inclusions"].copy()
     records["P_MPa"], records["T_K"] = 200.0, 1373.0  # states of several melts at one P and T
+    repeated = decompression_rows(outputs, 5)
+    repeated.loc[2, "P_MPa"] = repeated.loc[1, "P_MPa"]  # a step finer than the written 0.1 MPa
     return {
         "two rows": (decompression_rows(outputs, 2), None, "2 rows"),
+        "repeated pressure": (repeated, "decompression", None),
+        "heating rows": (outputs["temperature-path"].iloc[::-1].reset_index(drop=True), "temperature", None),
         "totals break off": (broken, None, "row 4 cannot follow from row 3"),
         "one row": (decompression_rows(outputs, 1), "records", None),
         "one P and T": (records, "records", None),
@@ -136,7 +140,8 @@ def ambiguous_cases(outputs):
     }
 
 
-@pytest.mark.parametrize("case", ["two rows", "totals break off", "one row", "one P and T", "cooling rows"])
+@pytest.mark.parametrize("case", ["two rows", "totals break off", "one row", "one P and T", "cooling rows",
+                                  "repeated pressure", "heating rows"])
 def test_kind_of_short_and_edited_files(outputs, case):
     table, kind, message = ambiguous_cases(outputs)[case]
     if kind is not None:
@@ -161,6 +166,8 @@ def test_plot_command_asks_for_the_kind_and_takes_it(outputs, tmp_path):
         r = cli("plot", two, "-o", tmp_path / f"two-{kind}.png", "--kind", kind)
         assert r.returncode == 0, r.stderr
         assert (tmp_path / f"two-{kind}.png").stat().st_size > 5000
+    r = cli("plot", ROOT / "examples" / "notebook" / "melt_inclusions.csv", "-o", tmp_path / "x.png")
+    assert r.returncode == 1 and "melt_inclusions.csv: not a table of paths" in r.stderr, r.stderr
 
 
 # ---------------------------------------------------------------------------
