@@ -69,8 +69,10 @@ def isobar_points(melt, pressure_Pa, temperature_K, points=41, threads=1, max_tu
     value), up to max_points: the curve bends sharply near the pure-CO2 end,
     where even steps in mole fraction draw a kink. A composition whose
     result is not ok is left out and its interval not divided again."""
-    first = [p for p in _kemtrav.isobar(melt, float(pressure_Pa), float(temperature_K), int(points), int(threads))]
-    curve = sorted(((p.fluid.h2o_mole_fraction, p) for p in first if _ok(p)), key=lambda t: -t[0])
+    first = _kemtrav.isobar(melt, float(pressure_Pa), float(temperature_K), int(points), int(threads))
+    last = len(first) - 1
+    # The library's compositions: from pure H2O, the last exactly pure CO2.
+    curve = [(0.0 if k == last else 1.0 - k / last, p) for k, p in enumerate(first) if _ok(p)]
     failed = set()
     while len(curve) < max_points:
         x = np.array([t[0] for t in curve])
@@ -80,10 +82,10 @@ def isobar_points(melt, pressure_Pa, temperature_K, points=41, threads=1, max_tu
         bent = np.nonzero(_turns(h, c) > max_turn_deg)[0] + 1
         wanted = set()
         for i in bent:
-            for a, b in ((i - 1, i), (i, i + 1)):
-                key = (x[a], x[b])
-                if key not in failed and x[a] - x[b] > 1e-6:
-                    wanted.add(key)
+            sides = [(x[i - 1], x[i]), (x[i], x[i + 1])]
+            if any(key in failed for key in sides):
+                continue  # the turn at the edge of a gap stays
+            wanted.update(key for key in sides if key[0] - key[1] > 1e-6)
         wanted = sorted(wanted)[:max_points - len(curve)]
         if not wanted:
             break
