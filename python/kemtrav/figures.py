@@ -382,21 +382,36 @@ def _caption(fig, title, caption):
             engine.set(rect=(0, 0.03 * lines + 0.01, 1, 1 - 0.03 * lines - 0.01))
 
 
-def path_figure(states, ax=None, *, against="pressure", title=None, caption=None):
+def _against(tables) -> str:
+    """Temperature when no path changes its pressure and one changes its
+    temperature, else pressure."""
+    def changes(t, column):
+        v = t[column].to_numpy(dtype=float) if column in t else np.array([])
+        v = v[np.isfinite(v)]
+        return v.size > 1 and v.min() != v.max()
+    if any(changes(t, "P_MPa") for _, t in tables) or not any(changes(t, "T_K") for _, t in tables):
+        return "pressure"
+    return "temperature"
+
+
+def path_figure(states, ax=None, *, against=None, title=None, caption=None):
     """The figure of one or more degassing paths in six panels: dissolved
     H2O and CO2, CO2 in the fluid (mol %), gas volume fraction, densities
     and viscosities, against pressure (MPa, against="pressure") or
-    temperature (degrees C, against="temperature"). states: the library's
+    temperature (degrees C, against="temperature"; by default temperature
+    when the pressure does not change along the paths). states: the library's
     path steps, a table of read_output_table or of kemtrav.paths (one
     path), or a dict label -> path for several (one colour each, labelled
     in the first panel). ax: a Figure (or SubFigure) to draw into, or six
     axes; by default a new figure. title, caption: text above and below the
     panels. Steps without fluid are gaps in the fluid's composition and
     density. Returns the figure."""
-    if against not in AXES:
-        raise ValueError(f"against={against!r}: 'pressure' or 'temperature'")
     several = isinstance(states, dict)
     tables = [(str(k), path_table(v)) for k, v in states.items()] if several else [(None, path_table(states))]
+    if against is None:
+        against = _against(tables)
+    if against not in AXES:
+        raise ValueError(f"against={against!r}: 'pressure' or 'temperature'")
     fig, axes = _axes(ax, len(PANELS), (2, 3), (10.0, 6.5))
     x_label = AXES[against][1]
     styles = ("-", "--", ":")

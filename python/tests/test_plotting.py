@@ -327,3 +327,18 @@ def test_diagram_command(analyses, tmp_path):
                           (["--P-MPa", "100", "-o", tmp_path / "x.jpg"], "png or .svg")]:
         r = cli("diagram", analyses, *args)
         assert r.returncode == 1 and message in r.stderr, r.stderr
+
+
+def test_path_figure_of_library_steps_against_temperature():
+    steps = kemtrav.temperature_path(BASALT, 1e8, 0.03, 0.001, kemtrav.standard_temperatures(1473.15, -50, 1273.15))
+    fig = figures.path_figure(steps)
+    h2o = fig.axes[0].lines[0]
+    assert list(h2o.get_xdata()) == [s.temperature_K - 273.15 for s in steps]
+    assert list(h2o.get_ydata()) == [s.h2o_dissolved_wt_fraction * 100 for s in steps]
+    assert all(a.get_xlabel() == "temperature (°C)" for a in fig.axes[3:])
+    close(fig)
+    fig = figures.path_figure(steps, against="pressure")
+    assert all(a.get_xlabel() == "pressure (MPa)" for a in fig.axes[3:])
+    close(fig)
+    with pytest.raises(ValueError, match="'pressure' or 'temperature'"):
+        figures.path_figure(steps, against="depth")
