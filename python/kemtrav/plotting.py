@@ -27,7 +27,6 @@ to the next, is ambiguous: the command asks for --kind and says why.
 
 from __future__ import annotations
 
-import math
 import pathlib
 
 import numpy as np
@@ -237,10 +236,12 @@ def is_saturation_pressures(t: pd.DataFrame) -> bool:
     return bool(np.all(h & c & ~fluid_present(t)))
 
 
-def records_title(t: pd.DataFrame) -> str:
+def records_title(t: pd.DataFrame, noun="melt") -> str:
+    """The title of records in the output table's columns: saturation
+    pressures or states, how many, at what temperatures (and pressure)."""
     n = len(t)
     what = "Saturation pressures" if is_saturation_pressures(t) else "Saturation states"
-    melts = "1 melt" if n == 1 else f"{n} melts"
+    melts = f"1 {noun}" if n == 1 else f"{n} {noun}s"
     T = _temperatures_text(t["T_K"].to_numpy(float) - 273.15)
     P = t["P_MPa"].to_numpy(float)
     at = ""
@@ -282,7 +283,7 @@ def figure(source: str, table: pd.DataFrame, kind: str | None = None, name: str 
         t = figures.path_table(table)
         labels = [f"{n}:{s}" for n, s in zip(table["row"], table["step"])] if "row" in table else None
         fig = figures.records_figure(t, labels=labels if len(t) <= 30 else None,
-                                     title=records_title(t).replace("melts", "rows"))
+                                     title=records_title(t, "row"))
         return fig, kind
     if len(groups) == 1:
         t = figures.path_table(groups[0][1])

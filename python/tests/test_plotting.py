@@ -3,7 +3,6 @@ temperature paths, independent records; kemtrav.out and tables of the path
 command), the files it cannot tell, the diagram's units and its command,
 and the isobars' sampling near the pure-CO2 end."""
 
-import math
 import os
 import shutil
 import subprocess
@@ -60,10 +59,6 @@ def close(fig):
 
 def panel(fig, title):
     return next(a for a in fig.axes if a.get_title() == title)
-
-
-def drawn(ax):
-    return [l for l in ax.lines if l.get_gid() not in (None,)]
 
 
 # ---------------------------------------------------------------------------
