@@ -68,7 +68,8 @@ def isobar_points(melt, pressure_Pa, temperature_K, points=41, threads=1, max_tu
     by more than max_turn_deg at a point (each axis scaled by its largest
     value), up to max_points: the curve bends sharply near the pure-CO2 end,
     where even steps in mole fraction draw a kink. A composition whose
-    result is not ok is left out and its interval not divided again."""
+    result is not ok is left out, the quarter points of its interval are
+    tried once, and the interval is not divided again."""
     first = _kemtrav.isobar(melt, float(pressure_Pa), float(temperature_K), int(points), int(threads))
     last = len(first) - 1
     # The library's compositions: from pure H2O, the last exactly pure CO2.
@@ -92,11 +93,19 @@ def isobar_points(melt, pressure_Pa, temperature_K, points=41, threads=1, max_tu
         mids = [0.5 * (a + b) for a, b in wanted]
         results = _kemtrav.dissolved_at_fluid_batch(melt, float(pressure_Pa), float(temperature_K), mids,
                                                     int(threads) if threads else 0)
+        retry = []
         for key, m, r in zip(wanted, mids, results):
             if _ok(r):
                 curve.append((m, r))
             else:
+                # The quarter points once: results that are not ok lie next
+                # to pure CO2, and one of them may still be outside.
                 failed.add(key)
+                retry += [0.25 * key[0] + 0.75 * key[1], 0.75 * key[0] + 0.25 * key[1]]
+        if retry:
+            results = _kemtrav.dissolved_at_fluid_batch(melt, float(pressure_Pa), float(temperature_K), retry,
+                                                        int(threads) if threads else 0)
+            curve += [(m, r) for m, r in zip(retry, results) if _ok(r)]
         curve.sort(key=lambda t: -t[0])
     return [t[1] for t in curve]
 
