@@ -8,6 +8,7 @@
     python3 -m kemtrav isobars analyses.csv --T-C 1200 --P-MPa 50,100,200 -o isobars.csv
     python3 -m kemtrav validate --csv rows.csv
     python3 -m kemtrav plot kemtrav.out -o figure.png
+    python3 -m kemtrav diagram analyses.csv --T-C 1200 --P-MPa 50,100,200 -o diagram.png
 """
 
 import argparse
@@ -182,30 +183,92 @@ def _parser() -> argparse.ArgumentParser:
                    help="the solubility model (default kemtrav, the library's own; or dixon-1997, "
                    "iacono-marziano-2012, liu-2005, shishkina-2014, a comma list, or 'all': the statistics of "
                    "every model inside and outside its calibration, and one panel per model in the figure)")
-    text = "figure of a degassing path written by the batch program (kemtrav.out) against pressure"
+    text = ("figure of a file of results: kemtrav.out of the batch program, or a CSV or Excel table of the path "
+            "command; a decompression path against pressure, a temperature path against temperature, or "
+            "independent records (saturation pressures or states of many melts) as one point each")
     c = commands.add_parser("plot", help=text, description=text)
-    c.add_argument("output_table", help="kemtrav.out of the batch program")
-    c.add_argument("-o", "--output", help="figure file, PNG or SVG by its extension (default: kemtrav.png beside "
-                   "the input)")
+    c.add_argument("output_table", metavar="FILE", help="kemtrav.out of the batch program, or a table (.csv, .xlsx) "
+                   "of the path command")
+    c.add_argument("-o", "--output", help="figure file, PNG or SVG by its extension (default: the input's name "
+                   "with .png, kemtrav.png for kemtrav.out)")
+    c.add_argument("--kind", choices=["decompression", "temperature", "records"],
+                   help="the kind of figure, when the file's rows do not tell it (default: read from the rows)")
+    c.add_argument("--sheet", default=0, help="the sheet of an Excel table, by name or number (default: the first)")
+    text = ("H2O-CO2 diagram of a table of analyses: isobars and isopleths of the melt of one sample (--sample) or "
+            "of the mean melt of the table, the samples as labelled points, optionally their degassing paths")
+    c = commands.add_parser("diagram", help=text, description=text)
+    c.add_argument("table", help="table of analyses: CSV, or Excel (.xlsx); oxides and H2O in wt %%, CO2 in ppm")
+    c.add_argument("-o", "--output", required=True, help="figure file, PNG or SVG by its extension")
+    c.add_argument("--sheet", default=0, help="the sheet of an Excel table, by name or number (default: the first)")
+    t = c.add_mutually_exclusive_group()
+    t.add_argument("--T-C", type=float, help="temperature, degrees C (default: the sample's column T_C or T_K, or "
+                   "the table's when all its rows have one temperature)")
+    t.add_argument("--T-K", type=float, help="temperature, K")
+    p = c.add_mutually_exclusive_group(required=True)
+    p.add_argument("--P-MPa", type=_floats, help="pressures of the isobars, MPa, comma-separated")
+    p.add_argument("--P-bar", type=_floats, help="pressures of the isobars, bar, comma-separated")
+    c.add_argument("--sample", metavar="NAME", help="draw the isobars and isopleths of this sample's melt (by its "
+                   "name in the column Sample, Name, ... or its row number; default: the mean melt of the table)")
+    c.add_argument("--isopleths", type=_floats, default=[0.2, 0.4, 0.6, 0.8],
+                   help="H2O mole fractions of the fluid of the isopleths, comma-separated (default 0.2,0.4,0.6,0.8)")
+    c.add_argument("--paths", action="store_true", help="draw the degassing path of the sample (--sample), or of "
+                   "every sample, from its saturation pressure with its own melt")
+    c.add_argument("--open-fraction", type=float, default=0.0,
+                   help="fraction of the fluid removed at each step of the paths (0 closed, 1 open; default 0)")
+    c.add_argument("--fe3-fet", type=float, help="Fe3+/FeT of total iron (FeOT) when the table has no such column")
+    c.add_argument("--ignore", action="append", default=[], metavar="COLUMN",
+                   help="leave out an oxide column the model does not use (P2O5, Cr2O3, ...); repeatable")
+    c.add_argument("--threads", type=int, default=0, help="threads (default 0: every CPU)")
     return parser
+
+
+def _figure_kind(target) -> str:
+    kind = target.suffix.lower().lstrip(".")
+    if kind not in ("png", "svg"):
+        raise ValueError(f"{target}: the figure file must end in .png or .svg")
+    return kind
+
+
+def _sheet(text):
+    return int(text) if isinstance(text, str) and text.isdigit() else text
 
 
 def _plot(args) -> int:
     import pathlib
     source = pathlib.Path(args.output_table)
-    target = pathlib.Path(args.output) if args.output else source.with_name("kemtrav.png")
-    kind = target.suffix.lower().lstrip(".")
-    if kind not in ("png", "svg"):
-        print(f"kemtrav: {target}: the figure file must end in .png or .svg", file=sys.stderr)
-        return 1
+    if args.output:
+        target = pathlib.Path(args.output)
+    else:
+        target = source.with_name("kemtrav.png") if source.name == "kemtrav.out" else source.with_suffix(".png")
     try:
-        from . import figures, output_table
-        table = output_table.read_output_table(source)
-        if table.empty:
-            raise ValueError(f"{source}: no rows")
-        fig = figures.path_figure(table)
-        fig.suptitle(f"{source.name}: {len(table)} steps", fontsize=11)
+        kind = _figure_kind(target)
+        from . import plotting
+        what, table = plotting.read_results(source, sheet=_sheet(args.sheet))
+        try:
+            fig, _ = plotting.figure(what, table, args.kind, name=source.name)
+        except plotting.AmbiguousKind as e:
+            raise ValueError(f"{source}: {e}") from None
         fig.savefig(target, format=kind, dpi=150)
+    except (OSError, ValueError) as e:
+        print(f"kemtrav: {e}", file=sys.stderr)
+        return 1
+    print(target)
+    return 0
+
+
+def _diagram(args) -> int:
+    import pathlib
+    target = pathlib.Path(args.output)
+    try:
+        kind = _figure_kind(target)
+        from . import diagram
+        T = {"C": args.T_C} if args.T_C is not None else {"K": args.T_K} if args.T_K is not None else {}
+        P_MPa = args.P_MPa if args.P_MPa is not None else [p / 10.0 for p in args.P_bar]
+        df = tables.read_table(args.table, sheet=_sheet(args.sheet))
+        ax = diagram.diagram(df, P_MPa, T, sample=args.sample, isopleths=args.isopleths, paths=args.paths,
+                             open_fraction=args.open_fraction, fe3_over_fe_total=args.fe3_fet, ignore=args.ignore,
+                             threads=args.threads, source=pathlib.Path(args.table).name)
+        ax.figure.savefig(target, format=kind, dpi=150)
     except (OSError, ValueError) as e:
         print(f"kemtrav: {e}", file=sys.stderr)
         return 1
@@ -243,6 +306,8 @@ def main(argv=None) -> int:
         return _validate(args)
     if args.command == "plot":
         return _plot(args)
+    if args.command == "diagram":
+        return _diagram(args)
     return _run_table_command(args)
 
 

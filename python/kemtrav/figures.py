@@ -1,7 +1,13 @@
 """Figures: the H2O-CO2 diagram of a melt (isobars, isopleths, samples,
-degassing paths) and the figure of a degassing path against pressure.
+degassing paths), the figure of one or more paths against pressure or
+temperature, and the figure of independent records (one point each).
 
 matplotlib draws them with its non-interactive Agg backend.
+
+Units: the diagram takes its temperature and pressures with the unit in the
+keyword (T_C= or T_K=, pressures_MPa= or pressures_Pa=); the path and record
+figures take the library's results, or tables whose column names carry the
+unit (P_MPa, T_K, H2O_melt_wt, ...).
 """
 
 import math
@@ -12,23 +18,118 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
 import pandas as pd  # noqa: E402
+from matplotlib.lines import Line2D  # noqa: E402
+from matplotlib.ticker import MaxNLocator  # noqa: E402
 
 from . import _kemtrav  # noqa: E402
-from .output_table import COLUMNS  # noqa: E402
+from .output_table import COLUMNS  # noqa: E402,F401
 
 LABEL_BOX = dict(boxstyle="round,pad=0.15", facecolor="white", edgecolor="none", alpha=0.85)
+# Lowest pressure in Pa accepted by the diagram: a lower value is a pressure
+# given in MPa (or bar) where Pa was asked for.
+LOWEST_PRESSURE_PA = 1e3
+# Lowest temperature in K accepted by the diagram (0 degrees C): a lower value
+# is a temperature in degrees C given where K was asked for.
+LOWEST_TEMPERATURE_K = 273.15
+# Isobars: fluid compositions are added between neighbouring points where
+# the curve turns by more than this (degrees, in the axes' own scale).
+ISOBAR_MAX_TURN_DEG = 1.0
+ISOBAR_MAX_POINTS = 400
+
+
+def _ok(point) -> bool:
+    ok = point.ok
+    return bool(ok() if callable(ok) else ok)
 
 
 def _curve(points):
     """H2O (wt %) and CO2 (ppm) of the points of a curve whose status is ok."""
-    ok = [p for p in points if p.ok]
+    ok = [p for p in points if _ok(p)]
     return (np.array([p.h2o_dissolved_wt_fraction * 100.0 for p in ok]),
             np.array([p.co2_dissolved_wt_fraction * 1e6 for p in ok]))
 
 
+def _turns(h, c):
+    """Turning angle (degrees) at each interior point of the polyline (h, c),
+    each axis scaled by the largest value on the curve."""
+    hs = h / (np.max(np.abs(h)) or 1.0)
+    cs = c / (np.max(np.abs(c)) or 1.0)
+    a = np.arctan2(np.diff(cs), np.diff(hs))
+    d = np.degrees(np.abs(np.diff(a)))
+    return np.minimum(d, 360.0 - d)
+
+
+def isobar_points(melt, pressure_Pa, temperature_K, points=41, threads=1, max_turn_deg=ISOBAR_MAX_TURN_DEG,
+                  max_points=ISOBAR_MAX_POINTS):
+    """The points of an isobar whose status is ok, from pure H2O to pure CO2
+    (the library's results). It starts from `points` fluid compositions
+    evenly spaced in H2O mole fraction (kemtrav.isobar) and adds the
+    compositions halfway between neighbours wherever the drawn curve turns
+    by more than max_turn_deg at a point (each axis scaled by its largest
+    value), up to max_points: the curve bends sharply near the pure-CO2 end,
+    where even steps in mole fraction draw a kink. A composition whose
+    result is not ok is left out, the quarter points of its interval are
+    tried once, and the interval is not divided again."""
+    first = _kemtrav.isobar(melt, float(pressure_Pa), float(temperature_K), int(points), int(threads))
+    last = len(first) - 1
+    # The library's compositions: from pure H2O, the last exactly pure CO2.
+    curve = [(0.0 if k == last else 1.0 - k / last, p) for k, p in enumerate(first) if _ok(p)]
+    failed = set()
+    while len(curve) < max_points:
+        x = np.array([t[0] for t in curve])
+        h, c = _curve([t[1] for t in curve])
+        if len(x) < 3:
+            break
+        bent = np.nonzero(_turns(h, c) > max_turn_deg)[0] + 1
+        wanted = set()
+        for i in bent:
+            sides = [(x[i - 1], x[i]), (x[i], x[i + 1])]
+            if any(key in failed for key in sides):
+                continue  # the turn at the edge of a gap stays
+            wanted.update(key for key in sides if key[0] - key[1] > 1e-6)
+        wanted = sorted(wanted)[:max_points - len(curve)]
+        if not wanted:
+            break
+        mids = [0.5 * (a + b) for a, b in wanted]
+        results = _kemtrav.dissolved_at_fluid_batch(melt, float(pressure_Pa), float(temperature_K), mids,
+                                                    int(threads) if threads else 0)
+        retry = []
+        for key, m, r in zip(wanted, mids, results):
+            if _ok(r):
+                curve.append((m, r))
+            else:
+                # The quarter points once: results that are not ok lie next
+                # to pure CO2, and one of them may still be outside.
+                failed.add(key)
+                retry += [0.25 * key[0] + 0.75 * key[1], 0.75 * key[0] + 0.25 * key[1]]
+        if retry:
+            results = _kemtrav.dissolved_at_fluid_batch(melt, float(pressure_Pa), float(temperature_K), retry,
+                                                        int(threads) if threads else 0)
+            curve += [(m, r) for m, r in zip(retry, results) if _ok(r)]
+        curve.sort(key=lambda t: -t[0])
+    return [t[1] for t in curve]
+
+
+_NAME_COLUMNS = ("sample", "name", "id", "label", "sample_name", "analysis")
+
+
+def name_column(df: pd.DataFrame):
+    """The column of a table that names its samples: Sample, Name, ID, Label
+    (any case), else the first column of text; None if there is none."""
+    by_lower = {str(c).lower(): c for c in df.columns}
+    for n in _NAME_COLUMNS:
+        if n in by_lower:
+            return by_lower[n]
+    for c in df.columns:
+        if df[c].dtype == object:
+            return c
+    return None
+
+
 def _samples_xy(samples):
-    """H2O (wt %), CO2 (ppm) and names of measured samples: a DataFrame (or a
-    dict of columns) with H2O_wt or H2O and CO2_ppm or CO2, or pairs."""
+    """H2O (wt %), CO2 (ppm) and names (None when there are none) of measured
+    samples: a DataFrame (or a dict of columns) with H2O_wt or H2O and
+    CO2_ppm or CO2 (names from Sample, Name, ... as name_column), or pairs."""
     if isinstance(samples, (pd.DataFrame, dict)):
         df = pd.DataFrame(samples)
         by_lower = {str(c).lower(): c for c in df.columns}
@@ -36,15 +137,18 @@ def _samples_xy(samples):
         c = by_lower.get("co2_ppm", by_lower.get("co2"))
         if h is None or c is None:
             raise ValueError("samples need the columns H2O_wt (or H2O) and CO2_ppm (or CO2)")
-        return df[h].to_numpy(dtype=float), df[c].to_numpy(dtype=float)
+        names = name_column(df)
+        return (df[h].to_numpy(dtype=float), df[c].to_numpy(dtype=float),
+                None if names is None else [str(v) for v in df[names]])
     a = np.asarray(samples, dtype=float).reshape(-1, 2)
-    return a[:, 0], a[:, 1]
+    return a[:, 0], a[:, 1], None
 
 
 def path_table(states) -> pd.DataFrame:
     """A degassing path as a DataFrame with the columns of the output table:
-    a DataFrame (from read_output_table) as it is, or the library's path
-    steps (saturation states) converted to the same units."""
+    a DataFrame (from read_output_table) as it is, a table of
+    kemtrav.paths converted, or the library's path steps (saturation
+    states) converted to the same units, with log10_visc_melt_Pas."""
     if isinstance(states, pd.DataFrame):
         if "gas_vol_frac" in states.columns:
             return _from_path_rows(states)
@@ -99,20 +203,70 @@ def _paths(paths):
             for i, p in enumerate(paths)]
 
 
-def h2o_co2_diagram(melt, T_K, pressures_Pa, isopleths=(0.2, 0.4, 0.6, 0.8), samples=None, paths=None, ax=None,
-                    points=41, threads=1):
-    """Dissolved CO2 (ppm) against dissolved H2O (wt %) of a melt at T_K:
-    one isobar (solid) per pressure in pressures_Pa, labelled in MPa at its
-    line; one isopleth (dashed) per fluid H2O mole fraction in isopleths,
-    from the lowest to the highest of the pressures, labelled with the mole
-    fraction; samples as points (see _samples_xy); paths as lines. Returns
-    the axes; the isobar and isopleth lines have the gid "isobar" and
-    "isopleth"."""
+def _given(name, values):
+    """The one of the keyword values that is given; TypeError without one or with several."""
+    given = [(k, v) for k, v in values.items() if v is not None]
+    if len(given) != 1:
+        keys = " or ".join(f"{k}=" for k in values)
+        if not given:
+            raise TypeError(f"h2o_co2_diagram needs the {name} with its unit: {keys}")
+        raise TypeError(f"h2o_co2_diagram takes the {name} once: {keys}, not " +
+                        " and ".join(f"{k}=" for k, _ in given))
+    return given[0]
+
+
+def diagram_conditions(T_K=None, pressures_Pa=None, *, T_C=None, pressures_MPa=None):
+    """The temperature (K) and the pressures (Pa, ascending) of a diagram
+    from one temperature and one list of pressures, each with its unit.
+    Values that cannot be meant in the unit given raise ValueError."""
+    unit, T = _given("temperature", {"T_C": T_C, "T_K": T_K})
+    T = float(T)
+    T_K = T + 273.15 if unit == "T_C" else T
+    if not math.isfinite(T_K) or T_K < LOWEST_TEMPERATURE_K:
+        hint = " (a temperature in degrees C? pass T_C=)" if unit == "T_K" else ""
+        raise ValueError(f"{unit}={T:g} is below 0 degrees C: no silicate melt{hint}")
+    unit, P = _given("pressures", {"pressures_MPa": pressures_MPa, "pressures_Pa": pressures_Pa})
+    values = [float(p) for p in np.atleast_1d(np.asarray(P, dtype=float))]
+    if not values:
+        raise ValueError(f"{unit}: no pressures")
+    pa = [p * 1e6 for p in values] if unit == "pressures_MPa" else values
+    if any(not math.isfinite(p) or p <= 0 for p in pa):
+        raise ValueError(f"{unit}={values}: pressures must be finite and above 0")
+    if unit == "pressures_Pa" and min(pa) < LOWEST_PRESSURE_PA:
+        raise ValueError(f"pressures_Pa={values}: a pressure below {LOWEST_PRESSURE_PA:g} Pa cannot be meant; "
+                         f"these look like MPa: pass pressures_MPa={values}")
+    if unit == "pressures_MPa" and max(pa) > _kemtrav.MAX_PRESSURE_PA:
+        raise ValueError(f"pressures_MPa={values}: above the model's highest pressure "
+                         f"({_kemtrav.MAX_PRESSURE_PA / 1e6:g} MPa); these look like Pa: pass pressures_Pa=")
+    return T_K, sorted(pa)
+
+
+def h2o_co2_diagram(melt, T_K=None, pressures_Pa=None, isopleths=(0.2, 0.4, 0.6, 0.8), samples=None, paths=None,
+                    ax=None, points=41, threads=1, *, T_C=None, pressures_MPa=None, title=None, label_samples=True):
+    """Dissolved CO2 (ppm) against dissolved H2O (wt %) of a melt.
+
+    The temperature: T_C= (degrees C) or T_K= (K); the isobars' pressures:
+    pressures_MPa= or pressures_Pa=. A call without a unit is refused
+    (TypeError), and so are values that cannot be meant in the unit given
+    (pressures below 1000 Pa, temperatures below 0 degrees C: ValueError).
+    The positional form h2o_co2_diagram(melt, T_K, pressures_Pa) keeps its
+    meaning: the second argument is in K and the third in Pa.
+
+    One isobar (solid) per pressure, labelled in MPa at its line, each from
+    the library's results at fluid compositions from pure H2O to pure CO2
+    (see isobar_points; only results whose status is ok); one isopleth
+    (dashed) per fluid H2O mole fraction in isopleths, from the lowest to the
+    highest of the pressures, labelled with the mole fraction; samples as
+    points, labelled with their names when they have them (see _samples_xy;
+    drawn over the axes so that a sample without CO2 shows on the H2O axis);
+    paths as lines. title: the axes' title (default: the temperature).
+    Returns the axes; the isobar and isopleth lines have the gid "isobar"
+    and "isopleth", the samples "samples", the paths "path"."""
+    T_K, pressures = diagram_conditions(T_K, pressures_Pa, T_C=T_C, pressures_MPa=pressures_MPa)
     if ax is None:
         _, ax = plt.subplots(figsize=(7.0, 5.5), layout="constrained")
-    pressures = sorted(float(p) for p in pressures_Pa)
     for i, P in enumerate(pressures):
-        h, c = _curve(_kemtrav.isobar(melt, P, T_K, points, threads))
+        h, c = _curve(isobar_points(melt, P, T_K, points, threads))
         if len(h) == 0:
             continue
         ax.plot(h, c, "-", color="C0", lw=1.4, gid="isobar", label="isobars" if i == 0 else None)
@@ -120,34 +274,42 @@ def h2o_co2_diagram(melt, T_K, pressures_Pa, isopleths=(0.2, 0.4, 0.6, 0.8), sam
         k = min(max(k, len(h) // 6), len(h) - 1) if c[k] <= 0 else k
         ax.annotate(f"{P / 1e6:g} MPa", (h[k], c[k]), xytext=(4, 3), textcoords="offset points", fontsize=8,
                     color="C0", ha="left", va="bottom", bbox=LABEL_BOX)
-    if pressures:
-        p_iso = np.linspace(max(pressures[-1] / 200.0, 1e5), pressures[-1], points)
-        for i, x in enumerate(isopleths):
-            h, c = _curve(_kemtrav.isopleth(melt, float(x), T_K, list(p_iso), threads))
-            if len(h) == 0:
-                continue
-            ax.plot(h, c, "--", color="0.45", lw=1.0, gid="isopleth", label="isopleths" if i == 0 else None)
-            ax.annotate(f"X$_{{H_2O}}$ = {x:g}", (h[-1], c[-1]), xytext=(4, 4), textcoords="offset points",
-                        fontsize=7.5, color="0.3", ha="left", va="bottom", bbox=LABEL_BOX)
+    p_iso = np.linspace(max(pressures[-1] / 200.0, 1e5), pressures[-1], points)
+    for i, x in enumerate(isopleths):
+        h, c = _curve(_kemtrav.isopleth(melt, float(x), T_K, list(p_iso), threads))
+        if len(h) == 0:
+            continue
+        ax.plot(h, c, "--", color="0.45", lw=1.0, gid="isopleth", label="isopleths" if i == 0 else None)
+        ax.annotate(f"X$_{{H_2O}}$ = {x:g}", (h[-1], c[-1]), xytext=(4, 4), textcoords="offset points",
+                    fontsize=7.5, color="0.3", ha="left", va="bottom", bbox=LABEL_BOX)
     if samples is not None:
-        h, c = _samples_xy(samples)
-        ax.plot(h, c, "o", ms=5, color="C3", mec="k", mew=0.5, ls="none", label="samples", gid="samples")
+        h, c, names = _samples_xy(samples)
+        ax.plot(h, c, "o", ms=5, color="C3", mec="k", mew=0.5, ls="none", label="samples", gid="samples",
+                clip_on=False, zorder=5)
+        if label_samples and names:
+            for x, y, name in zip(h, c, names):
+                if math.isfinite(x) and math.isfinite(y):
+                    # Below and right of the point; above it on the H2O axis (no CO2).
+                    up = y <= 0
+                    ax.annotate(name, (x, y), xytext=(4, 3 if up else -3), textcoords="offset points", fontsize=7,
+                                color="C3", ha="left", va="bottom" if up else "top", gid="sample label",
+                                annotation_clip=False, bbox=LABEL_BOX)
     for j, (label, table) in enumerate(_paths(paths)):
         ax.plot(table["H2O_melt_wt"], table["CO2_melt_ppm"], "-", lw=2.0, color=f"C{(j + 1) % 10}",
                 label=label, gid="path")
     ax.set_xlabel("dissolved H$_2$O (wt %)")
     ax.set_ylabel("dissolved CO$_2$ (ppm)")
-    ax.set_xlim(left=0)
-    ax.set_ylim(bottom=0)
     ax.margins(x=0.12, y=0.08)
     ax.set_xlim(left=0)
     ax.set_ylim(bottom=0)
-    ax.set_title(f"H$_2$O–CO$_2$ saturation at {T_K - 273.15:.6g} °C", fontsize=10)
+    ax.set_title(title if title is not None else f"H$_2$O–CO$_2$ saturation at {T_K - 273.15:.6g} °C", fontsize=10)
     ax.legend(loc="upper right", fontsize=8, framealpha=0.9)
     return ax
 
 
-# Panels of the path figure: (title, y label, [(column, legend label)]).
+# Panels of the path figure: (title, y label, [(column, legend label)]). The
+# viscosity of melt plus crystals is drawn only where a table has crystals
+# (see _series); the batch program's melts have none.
 PANELS = [
     ("Dissolved H$_2$O", "H$_2$O in melt (wt %)", [("H2O_melt_wt", None)]),
     ("Dissolved CO$_2$", "CO$_2$ in melt (ppm)", [("CO2_melt_ppm", None)]),
@@ -156,52 +318,203 @@ PANELS = [
     ("Densities", "density (kg/m$^3$)", [("rho_melt_kgm3", "melt"), ("rho_fluid_kgm3", "fluid"),
                                          ("rho_mix_kgm3", "melt + fluid")]),
     ("Viscosity", "log$_{10}$ viscosity (Pa s)", [("log10_visc_melt_Pas", "melt"),
-                                                  ("log10_visc_crystals_Pas", "with crystals"),
-                                                  ("log10_visc_magma_Pas", "magma")]),
+                                                  ("log10_visc_crystals_Pas", "melt + crystals"),
+                                                  ("log10_visc_magma_Pas", "melt + fluid")]),
 ]
 
-
 FLUID_COLUMNS = ("CO2_fluid_mol", "rho_fluid_kgm3")
+AXES = {"pressure": ("P_MPa", "pressure (MPa)"), "temperature": ("T_C", "temperature (°C)")}
 
 
-def path_figure(states, ax=None):
-    """The figure of a degassing path against pressure (MPa) in six panels:
-    dissolved H2O and CO2, CO2 in the fluid (mol %), gas volume fraction,
-    densities and viscosities. states: the library's path steps or a table
-    of read_output_table. ax: a Figure (or SubFigure) to draw into, or six
-    axes; by default a new figure. Returns the figure."""
-    table = path_table(states)
+def fluid_present(table: pd.DataFrame) -> np.ndarray:
+    """Rows that hold a fluid: a positive fluid weight or volume fraction, or
+    a mixture lighter than its melt. The batch program writes the fractions
+    to 0.01 %, so a small fluid fraction shows as 0.00 there while the
+    densities (to 0.01 kg/m3) still tell it."""
+    n = len(table)
+
+    def col(name):
+        return table[name].to_numpy(dtype=float) if name in table else np.full(n, np.nan)
+
+    with np.errstate(invalid="ignore"):
+        return (col("gas_wt") > 0) | (col("gas_vol") > 0) | (col("rho_mix_kgm3") < col("rho_melt_kgm3"))
+
+
+def _series(table: pd.DataFrame, column: str):
+    """The values of a panel's column, or None when it is not drawn: missing,
+    all NaN, or (melt plus crystals) a table without crystals. A table of
+    the batch program has no melt-only column: its crystal fraction is 0, so
+    its melt-plus-crystals viscosity is the melt's and is drawn as such."""
+    if column == "log10_visc_melt_Pas" and column not in table:
+        column = "log10_visc_crystals_Pas"  # a table of the batch program
+    elif column == "log10_visc_crystals_Pas":
+        if "log10_visc_melt_Pas" not in table or column not in table:
+            return None
+        y = table[column].to_numpy(dtype=float)
+        if np.array_equal(y, table["log10_visc_melt_Pas"].to_numpy(dtype=float), equal_nan=True):
+            return None  # no crystals
+    if column not in table:
+        return None
+    y = table[column].to_numpy(dtype=float).copy()
+    if not np.isfinite(y).any():
+        return None
+    return y
+
+
+def _axes(ax, n, shape, figsize):
     if ax is None:
-        fig = plt.figure(figsize=(10.0, 6.5), layout="constrained")
-        axes = fig.subplots(2, 3, sharex=True).ravel()
-    elif hasattr(ax, "subplots"):
-        fig = ax
-        axes = fig.subplots(2, 3, sharex=True).ravel()
-    else:
-        axes = list(np.ravel(ax))
-        if len(axes) != len(PANELS):
-            raise ValueError(f"path_figure needs {len(PANELS)} axes, got {len(axes)}")
-        fig = axes[0].figure
-    P = table["P_MPa"].to_numpy(dtype=float)
-    # Steps without fluid have no fluid composition or density (the tables
-    # hold 0 or a placeholder there): they are gaps in those lines.
-    no_fluid = ~(table["gas_wt"].to_numpy(dtype=float) > 0) if "gas_wt" in table else np.zeros(len(P), bool)
-    for a, (title, ylabel, series) in zip(axes, PANELS):
-        drawn = 0
-        for column, label in series:
-            if column in table and np.isfinite(table[column].to_numpy(dtype=float)).any():
-                y = table[column].to_numpy(dtype=float).copy()
+        fig = plt.figure(figsize=figsize, layout="constrained")
+        return fig, list(fig.subplots(*shape, sharex=True).ravel())
+    if hasattr(ax, "subplots"):
+        return ax, list(ax.subplots(*shape, sharex=True).ravel())
+    axes = list(np.ravel(ax))
+    if len(axes) < n:
+        raise ValueError(f"the figure needs {n} axes, got {len(axes)}")
+    return axes[0].figure, axes
+
+
+def _x_values(table: pd.DataFrame, against: str) -> np.ndarray:
+    if against == "temperature":
+        return table["T_K"].to_numpy(dtype=float) - 273.15
+    return table["P_MPa"].to_numpy(dtype=float)
+
+
+def _caption(fig, title, caption):
+    """A title above the panels and a caption below them (either may be None)."""
+    if title:
+        fig.suptitle(title, fontsize=11)
+    if caption:
+        fig.text(0.5, 0.005, caption, ha="center", va="bottom", fontsize=8, color="0.25", gid="caption")
+        engine = fig.get_layout_engine()
+        if engine is not None and hasattr(engine, "set"):
+            lines = caption.count("\n") + 1
+            engine.set(rect=(0, 0.03 * lines + 0.01, 1, 1 - 0.03 * lines - 0.01))
+
+
+def _against(tables) -> str:
+    """Temperature when no path changes its pressure and one changes its
+    temperature, else pressure."""
+    def changes(t, column):
+        v = t[column].to_numpy(dtype=float) if column in t else np.array([])
+        v = v[np.isfinite(v)]
+        return v.size > 1 and v.min() != v.max()
+    if any(changes(t, "P_MPa") for _, t in tables) or not any(changes(t, "T_K") for _, t in tables):
+        return "pressure"
+    return "temperature"
+
+
+def path_figure(states, ax=None, *, against=None, title=None, caption=None):
+    """The figure of one or more degassing paths in six panels: dissolved
+    H2O and CO2, CO2 in the fluid (mol %), gas volume fraction, densities
+    and viscosities, against pressure (MPa, against="pressure") or
+    temperature (degrees C, against="temperature"; by default temperature
+    when the pressure does not change along the paths). states: the library's
+    path steps, a table of read_output_table or of kemtrav.paths (one
+    path), or a dict label -> path for several (one colour each, labelled
+    in the first panel). ax: a Figure (or SubFigure) to draw into, or six
+    axes; by default a new figure. title, caption: text above and below the
+    panels. Steps without fluid are gaps in the fluid's composition and
+    density. Returns the figure."""
+    several = isinstance(states, dict)
+    tables = [(str(k), path_table(v)) for k, v in states.items()] if several else [(None, path_table(states))]
+    if against is None:
+        against = _against(tables)
+    if against not in AXES:
+        raise ValueError(f"against={against!r}: 'pressure' or 'temperature'")
+    fig, axes = _axes(ax, len(PANELS), (2, 3), (10.0, 6.5))
+    x_label = AXES[against][1]
+    styles = ("-", "--", ":")
+    for j, (name, table) in enumerate(tables):
+        x = _x_values(table, against)
+        no_fluid = ~fluid_present(table)
+        for a, (_, _, series) in zip(axes, PANELS):
+            for k, (column, label) in enumerate(series):
+                y = _series(table, column)
+                if y is None:
+                    continue
                 if column in FLUID_COLUMNS:
                     y[no_fluid] = np.nan
-                a.plot(P, y, "-", lw=1.5, label=label)
-                drawn += 1
-        a.set_title(title, fontsize=10)
+                if several:
+                    # One colour per path, one line style per quantity.
+                    a.plot(x, y, lw=1.4, color=f"C{j % 10}", ls=styles[k % 3], gid=column,
+                           label=name if a is axes[0] else f"_{label}")
+                else:
+                    a.plot(x, y, "-", lw=1.5, label=label, gid=column)
+    for a, (panel, ylabel, _) in zip(axes, PANELS):
+        a.set_title(panel, fontsize=10)
         a.set_ylabel(ylabel)
         a.grid(True, lw=0.4, alpha=0.5)
-        if drawn > 1:
-            a.legend(fontsize=8, loc="best")
-    for a in axes[len(axes) // 2:] if len(axes) == len(PANELS) else axes:
-        a.set_xlabel("pressure (MPa)")
+        if several and a is not axes[0]:
+            # The quantities by line style, the paths by colour (first panel).
+            drawn = {str(l.get_label())[1:]: l.get_linestyle() for l in a.lines}
+            if len(drawn) > 1:
+                a.legend([Line2D([], [], color="0.3", ls=ls) for ls in drawn.values()], list(drawn), fontsize=7,
+                         loc="best")
+        elif sum(not str(l.get_label()).startswith("_") for l in a.lines) > 1:
+            a.legend(fontsize=7 if several else 8, loc="best")
+    for a in axes[len(PANELS) // 2:len(PANELS)]:
+        a.set_xlabel(x_label)
     for a in axes:
         a.tick_params(labelbottom=True)
+    _caption(fig, title, caption)
+    return fig
+
+
+# Panels of the figure of independent records: (title, y label, [(column, label)]).
+RECORD_PANELS = [
+    ("Pressure", "pressure (MPa)", [("P_MPa", None)]),
+    ("Temperature", "temperature (°C)", [("T_C", None)]),
+    ("Dissolved H$_2$O", "H$_2$O in melt (wt %)", [("H2O_melt_wt", None)]),
+    ("Dissolved CO$_2$", "CO$_2$ in melt (ppm)", [("CO2_melt_ppm", None)]),
+    ("Fluid composition", "CO$_2$ in fluid (mol %)", [("CO2_fluid_mol", None)]),
+    ("Gas volume", "gas volume fraction (vol %)", [("gas_vol", None)]),
+    ("Densities", "density (kg/m$^3$)", [("rho_melt_kgm3", "melt"), ("rho_fluid_kgm3", "fluid"),
+                                         ("rho_mix_kgm3", "melt + fluid")]),
+    ("Viscosity", "log$_{10}$ viscosity (Pa s)", [("log10_visc_melt_Pas", "melt"),
+                                                  ("log10_visc_crystals_Pas", "melt + crystals"),
+                                                  ("log10_visc_magma_Pas", "melt + fluid")]),
+]
+MARKERS = ("o", "s", "^")
+
+
+def records_figure(table, ax=None, *, labels=None, fluid_composition_without_fluid=True, title=None, caption=None):
+    """The figure of independent records (saturation pressures or states of
+    many melts), one point per record and quantity in eight panels: pressure,
+    temperature, dissolved H2O and CO2, CO2 in the fluid, gas volume,
+    densities and viscosities, against the record's number (from 1, or
+    labels: one name per record). table: a table of read_output_table, of
+    the library's states (see path_table) or of kemtrav.paths' columns.
+    fluid_composition_without_fluid: draw the fluid's composition and
+    density of records without fluid (a saturation pressure's is that of
+    the first bubble); else they are left out. Returns the figure."""
+    table = path_table(table)
+    if "T_C" not in table and "T_K" in table:
+        table = table.assign(T_C=table["T_K"] - 273.15)
+    fig, axes = _axes(ax, len(RECORD_PANELS), (2, 4), (12.0, 6.5))
+    n = len(table)
+    x = np.arange(1, n + 1)
+    no_fluid = ~fluid_present(table)
+    for a, (panel, ylabel, series) in zip(axes, RECORD_PANELS):
+        for k, (column, label) in enumerate(series):
+            y = _series(table, column)
+            if y is None:
+                continue
+            if column in FLUID_COLUMNS and not fluid_composition_without_fluid:
+                y[no_fluid] = np.nan
+            a.plot(x, y, MARKERS[k % len(MARKERS)], ls="none", ms=5, mfc="none" if k else None, label=label,
+                   gid=column, clip_on=False)
+        a.set_title(panel, fontsize=10)
+        a.set_ylabel(ylabel)
+        a.grid(True, lw=0.4, alpha=0.5)
+        a.xaxis.set_major_locator(MaxNLocator(integer=True))
+        a.set_xlim(0.5, n + 0.5)
+        if sum(not str(l.get_label()).startswith("_") for l in a.lines) > 1:
+            a.legend(fontsize=8, loc="best")
+    for a in axes[len(RECORD_PANELS) // 2:len(RECORD_PANELS)]:
+        a.set_xlabel("record")
+        if labels is not None and n <= 30:
+            a.set_xticks(x, [str(v) for v in labels], rotation=90 if n > 8 else 0, fontsize=7)
+    for a in axes:
+        a.tick_params(labelbottom=True)
+    _caption(fig, title, caption)
     return fig

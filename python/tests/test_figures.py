@@ -41,6 +41,19 @@ def test_examples_found():
     assert EXAMPLES
 
 
+# The kind of figure of each example's kemtrav.out and the label of its x axis.
+EXAMPLE_KINDS = {
+    "decompression-basalt": ("decompression", "pressure (MPa)"),
+    "open-system-rhyolite": ("decompression", "pressure (MPa)"),
+    "temperature-path": ("temperature", "temperature (°C)"),
+    "melt-inclusions": ("records", "record"),
+}
+
+
+def test_every_example_has_its_kind():
+    assert sorted(EXAMPLE_KINDS) == sorted(p.name for p in EXAMPLES)
+
+
 @pytest.mark.parametrize("example", EXAMPLES, ids=lambda p: p.name)
 def test_plot_png_and_svg(example, tmp_path):
     out = run_example(example, tmp_path)
@@ -55,7 +68,9 @@ def test_plot_png_and_svg(example, tmp_path):
     assert r.returncode == 0, r.stderr
     text = svg.read_text(encoding="utf-8")
     assert "<svg" in text and len(text) > 5000
-    assert "pressure (MPa)" in text or "pressure" in text
+    # matplotlib writes each text of the figure as a comment of the SVG.
+    x_label = EXAMPLE_KINDS[example.name][1]
+    assert f"<!-- {x_label} -->" in text
 
 
 def test_plot_rejects_other_extension(tmp_path):
