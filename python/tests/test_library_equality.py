@@ -77,7 +77,7 @@ def test_statuses_cover_saturated_and_undersaturated():
 def test_dissolved_at_fluid_equals_library(x):
     name, iron, ratio, oxides = MELTS[0]
     melt = kemtrav.Melt(**{ox: float(v) for ox, v in zip(OXIDE_COLUMNS, oxides)})
-    got = kemtrav.dissolved_at_fluid(melt, 2e8, 1473.15, x)
+    got = kemtrav.library.dissolved_at_fluid(melt, 2e8, 1473.15, x)
     (want,) = library_results([" ".join(["fluid", iron, ratio] + oxides + [repr(2e8), repr(1473.15), repr(x)])])
     assert got.status == want.pop("status")
     for field, value in want.items():
