@@ -99,15 +99,35 @@ def _paths(paths):
             for i, p in enumerate(paths)]
 
 
-def h2o_co2_diagram(melt, T_K, pressures_Pa, isopleths=(0.2, 0.4, 0.6, 0.8), samples=None, paths=None, ax=None,
-                    points=41, threads=1):
-    """Dissolved CO2 (ppm) against dissolved H2O (wt %) of a melt at T_K:
-    one isobar (solid) per pressure in pressures_Pa, labelled in MPa at its
-    line; one isopleth (dashed) per fluid H2O mole fraction in isopleths,
-    from the lowest to the highest of the pressures, labelled with the mole
-    fraction; samples as points (see _samples_xy); paths as lines. Returns
-    the axes; the isobar and isopleth lines have the gid "isobar" and
-    "isopleth"."""
+# Isobars below this pressure (Pa) are no diagram anyone draws: pressures in
+# MPa or bar given as Pa.
+LEAST_ISOBAR_PA = 1e4
+
+
+def h2o_co2_diagram(melt, T_K=None, pressures_Pa=None, isopleths=(0.2, 0.4, 0.6, 0.8), samples=None, paths=None,
+                    ax=None, points=41, threads=1, *, T_C=None, pressures_MPa=None, pressures_bar=None):
+    """Dissolved CO2 (ppm) against dissolved H2O (wt %) of a melt at T_K (or
+    T_C=): one isobar (solid) per pressure in pressures_Pa (or
+    pressures_MPa=, pressures_bar=), labelled in MPa at its line; one
+    isopleth (dashed) per fluid H2O mole fraction in isopleths, from the
+    lowest to the highest of the pressures, labelled with the mole fraction;
+    samples as points (see _samples_xy); paths as lines. Returns the axes;
+    the isobar and isopleth lines have the gid "isobar" and "isopleth".
+    Pressures in Pa below 1e4 (0.01 MPa) are refused: they are MPa or bar."""
+    temperatures = [(T_K, "T_K", lambda v: v), (T_C, "T_C", lambda v: v + 273.15)]
+    given = [(v, n, f) for v, n, f in temperatures if v is not None]
+    if len(given) != 1:
+        raise TypeError("h2o_co2_diagram: give the temperature once, as T_K= or T_C=")
+    T_K = given[0][2](float(given[0][0]))
+    forms = [(pressures_Pa, 1.0), (pressures_MPa, 1e6), (pressures_bar, 1e5)]
+    given = [(v, f) for v, f in forms if v is not None]
+    if len(given) != 1:
+        raise TypeError("h2o_co2_diagram: give the pressures once, as pressures_Pa=, pressures_MPa= or pressures_bar=")
+    pressures_Pa = [float(p) * given[0][1] for p in np.atleast_1d(given[0][0])]
+    low = [p for p in pressures_Pa if p < LEAST_ISOBAR_PA]
+    if low:
+        raise ValueError(f"h2o_co2_diagram: pressures_Pa holds {low[0]:g} Pa, below 0.01 MPa: are the pressures in "
+                         "MPa or bar? give them as pressures_MPa= or pressures_bar=")
     if ax is None:
         _, ax = plt.subplots(figsize=(7.0, 5.5), layout="constrained")
     pressures = sorted(float(p) for p in pressures_Pa)

@@ -18,6 +18,7 @@ from __future__ import annotations
 
 import contextlib
 import difflib
+import io
 import math
 import pathlib
 import re
@@ -137,6 +138,8 @@ def place(df: pd.DataFrame, label) -> str:
     source = df.attrs.get("kemtrav_source")
     if source and isinstance(label, (int, np.integer)) and 0 <= label < source["rows"]:
         line = int(label) + source["first_line"]
+        for skipped in source.get("skipped", ()):
+            line += skipped <= line
         where = (f"{source['name']} line {line}" if source["sheet"] is None
                  else f"{source['name']} sheet {source['sheet']!r} row {line}")
     else:
@@ -680,25 +683,26 @@ def _csv_format(head: str) -> dict:
     return {"sep": ";", "decimal": ","} if decimal_comma else {"sep": ";"}
 
 
-def _head(path) -> str:
-    """The first 64 kB of a CSV file (a path or a text stream, left where it was)."""
+def _text(path) -> str:
+    """The text of a CSV file (a path or a text stream)."""
     if isinstance(path, (str, pathlib.Path)):
-        with open(path, encoding="utf-8", errors="replace", newline="") as f:
-            return f.read(65536)
-    if hasattr(path, "read") and hasattr(path, "seek") and hasattr(path, "tell"):
-        where = path.tell()
-        text = path.read(65536)
-        path.seek(where)
-        return text if isinstance(text, str) else text.decode("utf-8", errors="replace")
-    return ""
+        with open(path, encoding="utf-8-sig", errors="replace", newline="") as f:
+            return f.read()
+    text = path.read()
+    return text if isinstance(text, str) else text.decode("utf-8-sig", errors="replace")
 
 
 def _without_empty_rows(df: pd.DataFrame) -> pd.DataFrame:
-    """A table without its rows that have no cell at all (the trailing ',,,,'
-    rows of spreadsheets); the others keep their index, which counts them
-    from the first row after the header."""
+    """A sheet without its rows that have no cell at all; a column of whole
+    numbers is one of integers, as it would be without those rows."""
     empty = df.isna().all(axis=1)
-    return df[~empty] if empty.any() else df
+    if not empty.any():
+        return df
+    df = df[~empty].copy()
+    for c in df.columns:
+        if df[c].dtype == float and np.isfinite(df[c]).all() and (df[c] == np.floor(df[c])).all():
+            df[c] = df[c].astype("int64")
+    return df
 
 
 def read_table(path, sheet=0) -> pd.DataFrame:
@@ -733,13 +737,18 @@ def read_table(path, sheet=0) -> pd.DataFrame:
         sheet_name = sheets[sheet] if isinstance(sheet, int) else sheet
         df = _without_empty_rows(df)
         df.attrs["kemtrav_source"] = {"name": name, "sheet": sheet_name, "sheets": sheets, "first_line": 2,
-                                      "rows": len(df) and int(df.index.max()) + 1}
+                                      "rows": len(df) and int(df.index.max()) + 1, "skipped": []}
         return df
     if suffix == ".xls":
         raise TableError(f"{path}: the old Excel format .xls is not read; save the sheet as .xlsx or CSV")
-    form = _csv_format(_head(path))
+    text = _text(path)
+    form = _csv_format(text[:65536])
+    # Lines without any cell (blank, or only separators: the trailing ',,,,' rows of spreadsheets) are left out.
+    separator = form.get("sep", ",")
+    empty = [k for k, line in enumerate(text.splitlines()) if not line.replace(separator, "").replace('"', "").strip()]
     try:
-        df = pd.read_csv(path, float_precision="round_trip", skipinitialspace=True, skip_blank_lines=False, **form)
+        df = pd.read_csv(io.StringIO(text), float_precision="round_trip", skipinitialspace=True,
+                         skiprows=empty or None, **form)
     except pd.errors.ParserError as e:
         found = re.search(r"Expected (\d+) fields in line (\d+), saw (\d+)", str(e))
         if found:
@@ -747,9 +756,8 @@ def read_table(path, sheet=0) -> pd.DataFrame:
                              f"{found.group(1)} (a decimal comma in a comma-separated file? separate the fields "
                              "by ';' there)") from None
         raise TableError(f"{name}: {e}") from None
-    df = _without_empty_rows(df)
-    df.attrs["kemtrav_source"] = {"name": name, "sheet": None, "sheets": None, "first_line": 2,
-                                  "rows": len(df) and int(df.index.max()) + 1}
+    df.attrs["kemtrav_source"] = {"name": name, "sheet": None, "sheets": None, "first_line": 2, "rows": len(df),
+                                  "skipped": [k + 1 for k in empty]}
     return df
 
 
