@@ -91,6 +91,7 @@ class Findings:
         self.n = n
         self.word = word
         self.items = []
+        self.of_analyses = {}  # kind -> (analyses with it, analyses): the findings repeat() took in
 
     def add(self, kind: str, mask, text) -> None:
         """Findings of one kind on the rows of `mask`; text: one text for all
@@ -102,6 +103,8 @@ class Findings:
     def repeat(self, other: "Findings", starts) -> None:
         """The findings of another table whose row i is our rows
         starts[i] .. starts[i + 1] - 1 (starts: n + 1 positions)."""
+        for kind, count in other.counts().items():
+            self.of_analyses[kind] = (count, other.n)
         for kind, rows, texts in other.items:
             mine = [np.arange(starts[r], starts[r + 1]) for r in rows]
             spread = [t for r, t in zip(rows, texts) for _ in range(starts[r + 1] - starts[r])]
@@ -123,19 +126,21 @@ class Findings:
         return {kind: len(r) for kind, r in rows.items()}
 
     def attach(self, table) -> None:
-        """The counts as the table's attrs["kemtrav_findings"]."""
-        table.attrs["kemtrav_findings"] = {"rows": self.n, "word": self.word, "counts": self.counts()}
+        """The counts as the table's attrs["kemtrav_findings"]: kind ->
+        (rows with it, rows, "rows"), or for the findings of the analyses
+        of a long table (analyses with it, analyses, "analyses")."""
+        counts = {kind: (count, self.n, self.word) for kind, count in self.counts().items()}
+        counts.update({kind: (count, n, "analyses") for kind, (count, n) in self.of_analyses.items()
+                       if kind in counts})
+        table.attrs["kemtrav_findings"] = counts
 
 
 def summary_lines(table, command_line=False) -> list:
     """One line per kind of finding of a result table: "3 of 8 rows: ..."."""
-    info = table.attrs.get("kemtrav_findings")
-    if not info:
-        return []
     lines = []
-    for kind, count in info["counts"].items():
+    for kind, (count, total, word) in table.attrs.get("kemtrav_findings", {}).items():
         text, hint = KINDS.get(kind, (kind, ""))
-        lines.append(f"{count} of {info['rows']} {info['word']}: {text}{hint if command_line else ''}")
+        lines.append(f"{count} of {total} {word}: {text}{hint if command_line else ''}")
     return lines
 
 
@@ -147,7 +152,7 @@ def input_findings(a, temperature_K=None, pressure_Pa=None) -> Findings:
     """The findings about the inputs of the analyses `a` (a tables.Analyses)
     at the temperatures (K) and given pressures (Pa) of its rows."""
     f = Findings(a.n)
-    v = a.values
+    v = a.values if a.need_volatiles else {}
     if "CO2" in v:
         co2 = v["CO2"]
         f.add("co2_low", (co2 > 0) & (co2 < LEAST_CO2_PPM), lambda i: f"CO2 {co2[i]:g} ppm below 5 ppm: in wt%?")

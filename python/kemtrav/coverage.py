@@ -1,13 +1,14 @@
 """How far a melt and its conditions lie from the published H2O-CO2
 solubility experiments (the package's data/experiments.csv, 578 rows).
 
-Each melt and its conditions are a point of eleven numbers: the nine oxides
-SiO2 TiO2 Al2O3 FeOT MnO MgO CaO Na2O K2O in wt % of the anhydrous melt
+Each melt and its conditions are a point of ten numbers: the eight oxides
+SiO2 TiO2 Al2O3 FeOT MgO CaO Na2O K2O in wt % of the anhydrous melt
 renormalised to 100 (total iron as FeOT = FeO + 0.8998 Fe2O3, so that the
-split of iron does not count), the temperature in K and log10 of the
-pressure in MPa.  Each number is divided by its standard deviation over the
-experiments, so that one unit is as far as the experiments typically spread
-in that direction (about 9.8 wt % SiO2, 133 K, a factor of 4.6 in pressure).
+split of iron does not count; MnO counts in the total only), the
+temperature in K and log10 of the pressure in MPa.  Each number is divided
+by its standard deviation over the experiments, so that one unit is as far
+as the experiments typically spread in that direction (about 9.8 wt % SiO2,
+133 K, a factor of 5.9 in pressure).
 The coverage distance of a point is its Euclidean distance to the nearest
 experiment in those units.  The threshold is the distance within which 95 %
 of the experiments lie from their nearest experiment on another melt: each
@@ -43,19 +44,19 @@ FEATURES = ["SiO2", "TiO2", "Al2O3", "FeOT", "MgO", "CaO", "Na2O", "K2O", "T_K",
 
 
 def features(oxides: np.ndarray, temperature_K, pressure_Pa) -> np.ndarray:
-    """The eleven numbers of each row (before scaling): oxides an (n, 10)
+    """The ten numbers of each row (before scaling): oxides an (n, 10)
     array in the order of kemtrav.OXIDES, in wt % or any scale."""
     ox = np.asarray(oxides, dtype=float)
     feot = ox[:, 4] + FEO_PER_FE2O3 * ox[:, 3]
     # MnO counts in the total, not as a direction: many experiments do not
     # give it (0), and its spread (0.08 wt %) would make it weigh most.
     total = (feot + ox[:, 5] + ox[:, [0, 1, 2, 6, 7, 8, 9]].sum(axis=1))[:, None]
-    nine = np.column_stack([ox[:, 0], ox[:, 1], ox[:, 2], feot, ox[:, 6], ox[:, 7], ox[:, 8], ox[:, 9]])
+    eight = np.column_stack([ox[:, 0], ox[:, 1], ox[:, 2], feot, ox[:, 6], ox[:, 7], ox[:, 8], ox[:, 9]])
     with np.errstate(invalid="ignore", divide="ignore"):
-        nine = nine * (100.0 / total)
+        eight = eight * (100.0 / total)
         logp = np.log10(np.broadcast_to(np.asarray(pressure_Pa, dtype=float), (len(ox),)) / 1e6)
     t = np.broadcast_to(np.asarray(temperature_K, dtype=float), (len(ox),))
-    return np.column_stack([nine, t, logp])
+    return np.column_stack([eight, t, logp])
 
 
 @functools.lru_cache(maxsize=1)

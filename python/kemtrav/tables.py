@@ -257,6 +257,7 @@ class Analyses:
             self.factors[canonical] = factor
         self.n = len(df)
         self.df = df
+        self.need_volatiles = need_volatiles
         self.total_iron = "FeOT" in self.columns
         if self.total_iron and ("FeO" in self.columns or "Fe2O3" in self.columns):
             raise TableError("give the iron either as total iron (FeOT) or as Fe2O3 and FeO, not both")
@@ -295,6 +296,8 @@ class Analyses:
         row, the column and the value in the column's unit."""
         units = {"H2O": "wt%", "CO2": "ppm", "Fe3_FeT": ""}
         for name, values in self.values.items():
+            if name in ("H2O", "CO2") and not self.need_volatiles:
+                continue
             bad = ~(np.isfinite(values) & (values >= 0))
             if name == "Fe3_FeT":
                 bad |= values > 1
@@ -306,7 +309,7 @@ class Analyses:
                 limit = "between 0 and 1" if name == "Fe3_FeT" else "a number 0 or above"
                 raise TableError(f"{place(self.df, self.df.index[i])}, {what}: {values[i]:g}"
                                  f"{' ' + unit if unit else ''} is not {limit}")
-        if "H2O" in self.values and "CO2" in self.values:
+        if self.need_volatiles:
             total = self.values["H2O"] / 100.0 + self.values["CO2"] / 1e6
             bad = ~(total < 1.0)
             if bad.any():
