@@ -199,10 +199,10 @@ def result_findings(f: Findings, r: dict, *, pressure_found=None) -> None:
         f.add("p_high", p > MAX_PRESSURE_PA, lambda i: f"P {p[i] / 1e6:g} MPa above 1000 MPa")
 
 
-def coverage_findings(f: Findings, oxides, temperature_K, pressure_Pa) -> np.ndarray:
+def coverage_findings(f: Findings, oxides, temperature_K, pressure_Pa, threads=0) -> np.ndarray:
     """The coverage distance of every row, with a finding where it lies
     beyond the threshold."""
-    d = coverage.distances(oxides, temperature_K, pressure_Pa)
+    d = coverage.distances(oxides, temperature_K, pressure_Pa, threads=threads)
     limit = coverage.threshold()
     f.add("coverage", d > limit, lambda i: f"coverage distance {d[i]:.2f} above {limit:.2f}: far from the experiments")
     return d

@@ -31,8 +31,10 @@ a result without a pressure has no distance (NaN).
 
 from __future__ import annotations
 
+import concurrent.futures
 import functools
 import math
+import os
 
 import numpy as np
 
@@ -85,16 +87,36 @@ def threshold() -> float:
     return _experiments()[2]
 
 
-def distances(oxides, temperature_K, pressure_Pa, *, chunk=4096) -> np.ndarray:
+def _threads(threads: int) -> int:
+    if threads and threads > 0:
+        return int(threads)
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:
+        return os.cpu_count() or 1
+
+
+def distances(oxides, temperature_K, pressure_Pa, *, threads=0, chunk=4096) -> np.ndarray:
     """The coverage distance of every row (NaN where the pressure or the
-    temperature is not a positive finite number)."""
+    temperature is not a positive finite number), on `threads` threads (0:
+    every CPU; numpy releases the GIL); the same numbers on any number."""
     points, scale, _ = _experiments()
     x = features(oxides, temperature_K, pressure_Pa) / scale
     out = np.full(len(x), math.nan)
-    good = np.isfinite(x).all(axis=1)
-    rows = np.flatnonzero(good)
-    for start in range(0, len(rows), chunk):
+    rows = np.flatnonzero(np.isfinite(x).all(axis=1))
+    squares = (points * points).sum(axis=1)
+
+    def nearest(start):
         part = rows[start:start + chunk]
-        d2 = ((x[part, None, :] - points[None, :, :]) ** 2).sum(axis=2)
-        out[part] = np.sqrt(d2.min(axis=1))
+        # The nearest experiment by |x|^2 - 2 x.p + |p|^2 (one matrix product), then its distance exactly.
+        k = np.argmin(squares[None, :] - 2.0 * (x[part] @ points.T), axis=1)
+        out[part] = np.sqrt(((x[part] - points[k]) ** 2).sum(axis=1))
+
+    starts = range(0, len(rows), chunk)
+    if len(starts) <= 1:
+        for start in starts:
+            nearest(start)
+    else:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=min(_threads(threads), len(starts))) as pool:
+            list(pool.map(nearest, starts))
     return out

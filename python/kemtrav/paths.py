@@ -54,7 +54,7 @@ def _per_analysis(a: Analyses, calculate, threads, progress, desc, columns_of, c
             raise TableError(f"{place(a.df, a.df.index[i])}: {e}") from None
 
     blocks = _run([lambda i=i: task(i) for i in range(a.n)], threads, progress, desc)
-    return _long_table(a, blocks, columns_of, counter, findings)
+    return _long_table(a, blocks, columns_of, counter, findings, threads)
 
 
 def _identity(a: Analyses) -> list:
@@ -63,7 +63,7 @@ def _identity(a: Analyses) -> list:
     return [c for c in a.df.columns if c not in used]
 
 
-def _long_table(a: Analyses, blocks, columns_of, counter="step", findings=None) -> pd.DataFrame:
+def _long_table(a: Analyses, blocks, columns_of, counter="step", findings=None, threads=0) -> pd.DataFrame:
     """The rows of every analysis' block after its identity columns, with
     'row' (the analysis' index in the table) and a counter ('step' of a
     path, 'point' of curves) from 0 in each block; the coverage distance of
@@ -85,7 +85,7 @@ def _long_table(a: Analyses, blocks, columns_of, counter="step", findings=None) 
         codes = {name: k for k, name in enumerate(_kemtrav.STATUS_NAMES)}
         checks.result_findings(f, {"status": np.array([codes[r.status] for r in results], dtype=int)},
                                pressure_found=pressure)
-        distance = checks.coverage_findings(f, oxides, temperature, pressure)
+        distance = checks.coverage_findings(f, oxides, temperature, pressure, threads)
     column = f.column()
     position = 0
     for i, block in enumerate(blocks):

@@ -560,7 +560,7 @@ def saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=None, tempera
                     threads=threads, progress=progress)
     findings = a.findings(t[0])
     checks.result_findings(findings, r, pressure_found=r["pressure_Pa"])
-    distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], r["pressure_Pa"])
+    distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], r["pressure_Pa"], threads)
     cols = {f"P_{pressure_unit}": r["pressure_Pa"] / PRESSURE_FACTORS[pressure_unit]}
     cols.update(_conditions(pressure_unit, temperature_unit, t=t))
     cols.update({
@@ -594,7 +594,7 @@ def saturation_state(df: pd.DataFrame, P=None, T=None, *, P_MPa=None, P_bar=None
                     threads=threads, progress=progress)
     findings = a.findings(t[0], p[0])
     checks.result_findings(findings, r)
-    distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0])
+    distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0], threads)
     cols = _conditions(pressure_unit, temperature_unit, p=p, t=t)
     cols.update({
         "H2O_melt_wt": r["h2o_dissolved_wt_fraction"] * 100.0,
@@ -643,7 +643,7 @@ def dissolved_at_fluid(df: pd.DataFrame, P=None, XH2O_fluid=None, T=None, *, P_M
     r = a.calculate(_kemtrav.dissolved_at_fluid_arrays, p[0], t[0], x, threads=threads, progress=progress)
     findings = a.findings(t[0], p[0])
     checks.result_findings(findings, r)
-    distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0])
+    distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0], threads)
     cols = _conditions(pressure_unit, temperature_unit, p=p, t=t)
     if not x_given:
         cols["XH2O_fluid"] = x
