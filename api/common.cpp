@@ -60,7 +60,8 @@ std::vector<std::string> condition_warnings(double pressure_Pa, double temperatu
                 " C) outside 823.15-1773.15 K, the range of the published experiments");
   }
   if (pressure_Pa > kTestedMaxPressure_Pa) {
-    w.push_back("pressure " + number(pressure_Pa / 1e6) + " MPa above 1000 MPa, the highest of the published experiments");
+    w.push_back("pressure " + number(pressure_Pa / 1e6) +
+                " MPa above 1000 MPa, the highest of the published experiments");
   }
   const std::string of = std::string(what);
   if (co2 > 0.0 && co2 < kLeastCO2) {

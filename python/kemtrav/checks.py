@@ -29,9 +29,10 @@ The thresholds, and why:
 - Pressure above 1000 MPa: above every experiment.
 - Coverage distance above the threshold of kemtrav.coverage (2.11): far
   from every published experiment in composition, temperature and pressure.
-- A result of a fallback route of the solver (a status ok_after_fallback, or
-  any other status named ok_...), and a volatile dropped by the model's
-  absent threshold (a result field *_dropped), when the library reports them.
+- A result of a fallback route of the solver (a status ok_after_fallback),
+  any other status named ok_... (a result with a qualification), and a
+  volatile dropped by the model's absent threshold (a status ok_..._dropped...
+  or a result field *_dropped), when the library reports them.
 - Monte Carlo: a column whose draws fell below 0 (and were set to 0) for
   more than 2.5 % of an analysis' draws: then the percentiles from 2.5 up are
   no longer those of the errors given (2.5 is the lowest default percentile);
@@ -76,6 +77,7 @@ KINDS = {
     "coverage": ("melt and conditions far from every published experiment (coverage_distance above the "
                  "distance of 95 % of the experiments from those on other melts)", ""),
     "fallback": ("result from a fallback route of the solver", ""),
+    "qualified": ("result whose status qualifies ok (see the library's statuses)", ""),
     "dropped": ("a volatile below the model's absent threshold dropped from the calculation", ""),
     "clipped": (f"draws below 0 set to 0 for more than {CLIPPED_SHARE * 100:g} % of the draws of a column — an "
                 "absolute standard deviation where a percentage was meant?", " (--sd H2O=5% is 5 % of the value)"),
@@ -186,11 +188,12 @@ def result_findings(f: Findings, r: dict, *, pressure_found=None) -> None:
     qualified statuses, dropped volatiles, and for a saturation pressure
     (pressure_found, Pa) one above every experiment."""
     names = np.asarray(_kemtrav.STATUS_NAMES, dtype=object)[r["status"]]
-    for status in set(names):
-        status = str(status)
-        kind = STATUS_KINDS.get(status, "fallback" if status.startswith("ok_") else None)
+    for status in sorted(set(str(n) for n in names)):
+        kind = STATUS_KINDS.get(status)
+        if kind is None and status.startswith("ok_"):
+            kind = "dropped" if "dropped" in status else "qualified"
         if kind is not None:
-            f.add(kind, names == status, f"status {status}: a result of a fallback route")
+            f.add(kind, names == status, f"status {status}: {KINDS[kind][0].split(' (')[0]}")
     for key in sorted(k for k in r if k.endswith("_dropped")):
         volatile = key[: -len("_dropped")].upper().replace("VOLATILE", "a volatile")
         f.add("dropped", np.asarray(r[key], dtype=bool), f"{volatile} below the absent threshold, dropped")

@@ -222,12 +222,21 @@ def test_coverage_of_the_experiments_and_of_a_melt_far_outside():
     assert far["warnings"].str.contains("P 5000 MPa above 1000 MPa").all()
 
 
-def test_qualified_statuses_and_dropped_volatiles_become_warnings():
+def test_qualified_statuses_and_dropped_volatiles_become_warnings(monkeypatch):
     # The library's results may carry a fallback status or *_dropped flags; each is a warning of its row.
-    f = kemtrav.checks.Findings(3)
-    kemtrav.checks.result_findings(f, {"status": np.zeros(3, dtype=int), "co2_dropped": np.array([False, True, False])})
-    assert list(f.column()) == ["", "CO2 below the absent threshold, dropped", ""]
-    assert kemtrav.checks.summary_lines(_attached(f))[0].startswith("1 of 3 rows: a volatile below")
+    # (Statuses the library may name: a fallback, and any other ok_... .)
+    names = list(kemtrav._kemtrav.STATUS_NAMES)
+    monkeypatch.setattr(kemtrav._kemtrav, "STATUS_NAMES", names + ["ok_after_fallback", "ok_h2o_dropped"])
+    f = kemtrav.checks.Findings(4)
+    kemtrav.checks.result_findings(f, {"status": np.array([0, 0, len(names), len(names) + 1]),
+                                       "co2_dropped": np.array([False, True, False, False])})
+    assert list(f.column()) == ["", "CO2 below the absent threshold, dropped",
+                                "status ok_after_fallback: result from a fallback route of the solver",
+                                "status ok_h2o_dropped: a volatile below the model's absent threshold dropped from "
+                                "the calculation"]
+    assert kemtrav.checks.summary_lines(_attached(f)) == [
+        "1 of 4 rows: result from a fallback route of the solver",
+        "2 of 4 rows: a volatile below the model's absent threshold dropped from the calculation"]
 
 
 def _attached(f):
