@@ -76,6 +76,7 @@ _PYTHON_TERMS = {
     "fe3": lambda a: "fe3_over_fe_total=",
     "sheet": lambda a: f"sheet={a!r}" if a else "sheet=",
     "xh2o": lambda a: "XH2O_fluid=",
+    "sd": lambda a: "sd[{!r}] = {!r}".format(*a.split("=", 1)) if "=" in a else f"sd[{a!r}]",
 }
 _COMMAND_LINE_TERMS = {
     "ignore": lambda a: f"--ignore {a}" if a else "--ignore",
@@ -86,6 +87,7 @@ _COMMAND_LINE_TERMS = {
     "fe3": lambda a: "--fe3-fet",
     "sheet": lambda a: f"--sheet {a}" if a else "--sheet",
     "xh2o": lambda a: "--xh2o",
+    "sd": lambda a: f"--sd {a}",
 }
 _TERM = re.compile(r"\{\{(\w+)(?::(.*?))?\}\}")
 

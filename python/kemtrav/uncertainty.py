@@ -20,7 +20,8 @@ import pandas as pd
 
 from . import _kemtrav, checks
 from .progress import progress_bar
-from .tables import OXIDES, PRESSURE_FACTORS, TEMPERATURE_UNITS, Analyses, _join, place, temperature_arguments
+from .tables import (OXIDES, PRESSURE_FACTORS, TEMPERATURE_UNITS, Analyses, TableError, _join, place,
+                     temperature_arguments)
 
 DEFAULT_PERCENTILES = (2.5, 16, 50, 84, 97.5)
 # Calculations per batch of the library: large enough to keep every CPU
@@ -38,16 +39,16 @@ def _standard_deviation(key, spec, values: np.ndarray) -> np.ndarray:
     if isinstance(spec, str):
         text = spec.strip()
         if not text.endswith("%"):
-            raise ValueError(f"sd[{key!r}] = {spec!r}: give a number or a percentage such as '5%'")
+            raise TableError(f"{{{{sd:{key}={spec}}}}}: give a number or a percentage such as '5%'")
         try:
             fraction = float(text[:-1]) / 100.0
         except ValueError:
-            raise ValueError(f"sd[{key!r}] = {spec!r} is not a percentage") from None
+            raise TableError(f"{{{{sd:{key}={spec}}}}} is not a percentage") from None
         sd = np.abs(values) * fraction
     else:
         sd = np.full(values.shape, float(spec))
     if not np.all(np.isfinite(sd)) or np.any(sd < 0):
-        raise ValueError(f"sd[{key!r}] = {spec!r}: a standard deviation is finite and not negative")
+        raise TableError(f"{{{{sd:{key}={spec}}}}}: a standard deviation is finite and not negative")
     return sd
 
 
@@ -113,9 +114,9 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
     for key, spec in (sd or {}).items():
         name = lookup.get(str(key).strip().lower())
         if name is None:
-            raise ValueError(f"sd: {key!r} is none of the columns drawn ({' '.join(drawn)})")
+            raise TableError(f"{{{{sd:{key}}}}}: {key!r} is none of the columns drawn ({' '.join(drawn)})")
         if name in sds:
-            raise ValueError(f"sd: two standard deviations for {name}")
+            raise TableError(f"{{{{sd:{key}}}}}: two standard deviations for {name}")
         base = t[1] if name == "T" else a.values[name]
         sds[name] = _standard_deviation(key, spec, base)
 
