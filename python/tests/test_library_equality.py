@@ -49,6 +49,8 @@ def test_saturation_pressure_table_equals_library(form):
         for name, value in want.items():
             got = out[name].iloc[i]
             assert (got == value) if name == "status" else same_double(got, value), (rows[i], name, got, value)
+    # Correct analyses in the conditions of the experiments: nothing to warn of.
+    assert (out["warnings"] == "").all(), list(out["warnings"])
 
 
 @pytest.mark.parametrize("form", ["sep", "tot"])
