@@ -105,11 +105,14 @@ def distances(oxides, temperature_K, pressure_Pa, *, threads=0, chunk=4096) -> n
     out = np.full(len(x), math.nan)
     rows = np.flatnonzero(np.isfinite(x).all(axis=1))
     squares = (points * points).sum(axis=1)
+    minus_twice = -2.0 * points.T
 
     def nearest(start):
         part = rows[start:start + chunk]
-        # The nearest experiment by |x|^2 - 2 x.p + |p|^2 (one matrix product), then its distance exactly.
-        k = np.argmin(squares[None, :] - 2.0 * (x[part] @ points.T), axis=1)
+        # The nearest experiment by |p|^2 - 2 x.p (|x|^2 is the same for all), then its distance exactly.
+        screen = x[part] @ minus_twice
+        screen += squares
+        k = np.argmin(screen, axis=1)
         out[part] = np.sqrt(((x[part] - points[k]) ** 2).sum(axis=1))
 
     starts = range(0, len(rows), chunk)

@@ -723,15 +723,15 @@ def read_table(path, sheet=0) -> pd.DataFrame:
     suffix = pathlib.Path(str(path)).suffix.lower() if isinstance(path, (str, pathlib.Path)) else ""
     if suffix in EXCEL_SUFFIXES:
         try:
-            book = pd.ExcelFile(path, engine="openpyxl")
-            sheets = list(book.sheet_names)
-            if isinstance(sheet, int) and not 0 <= sheet < len(sheets):
-                raise TableError(f"{name}: no sheet number {sheet} (the workbook's sheets, from 0: "
-                                 f"{', '.join(map(str, sheets))})")
-            if isinstance(sheet, str) and sheet not in sheets:
-                raise TableError(f"{name}: no sheet {sheet!r} (the workbook's sheets: {', '.join(map(str, sheets))}); "
-                                 "choose one with {{sheet}}")
-            df = book.parse(sheet_name=sheet)
+            with pd.ExcelFile(path, engine="openpyxl") as book:
+                sheets = list(book.sheet_names)
+                if isinstance(sheet, int) and not 0 <= sheet < len(sheets):
+                    raise TableError(f"{name}: no sheet number {sheet} (the workbook's sheets, from 0: "
+                                     f"{', '.join(map(str, sheets))})")
+                if isinstance(sheet, str) and sheet not in sheets:
+                    raise TableError(f"{name}: no sheet {sheet!r} (the workbook's sheets: "
+                                     f"{', '.join(map(str, sheets))}); choose one with {{{{sheet}}}}")
+                df = book.parse(sheet_name=sheet)
         except ImportError as e:
             raise TableError(f"{path}: reading Excel needs openpyxl (Debian: python3-openpyxl): {e}") from None
         except (ValueError, KeyError, IndexError, zipfile.BadZipFile) as e:
