@@ -114,9 +114,14 @@ def in_command_line_terms(error: Exception) -> str:
     return error.in_command_line_terms() if isinstance(error, TableError) else str(error)
 
 
+def _safe(text: str) -> str:
+    """Text inside a message whose braces cannot be read as terms."""
+    return str(text).replace("{{", "{ {").replace("}}", "} }")
+
+
 def _quote(text) -> str:
-    """Text of a cell or a name inside a message (its braces cannot be read as terms)."""
-    return repr(text).replace("{{", "{ {").replace("}}", "} }")
+    """A cell or a name, quoted, inside a message."""
+    return _safe(repr(text))
 
 
 # Columns that name the sample of a row, in the order they are looked for.
@@ -154,7 +159,7 @@ def place(df: pd.DataFrame, label) -> str:
             value = None
         if value is not None and not (isinstance(value, float) and math.isnan(value)):
             where += f" ({column} {str(value)})"
-    return _quote(where)[1:-1]
+    return _safe(where)
 
 
 def _looks_like_oxide(lower: str) -> bool:
@@ -351,7 +356,7 @@ class Analyses:
             if not found:
                 raise
             row = self.df.index[first + int(found.group(1))]
-            raise TableError(f"{place(self.df, row)}: {_quote(found.group(2))[1:-1]}") from None
+            raise TableError(f"{place(self.df, row)}: {_safe(found.group(2))}") from None
 
     def calculate(self, function, *args, progress=False, **kwargs) -> dict:
         """An array calculation of the library on every row; a melt the
