@@ -243,3 +243,26 @@ def _attached(f):
     table = pd.DataFrame(index=range(f.n))
     f.attach(table)
     return table
+
+
+def test_one_melt_by_keyword_is_the_table_and_the_library():
+    # The units in the names: T_C is T_K - 273.15, H2O_wt and CO2_ppm the table's units; the same bits as the
+    # table of one row and as the library's positional form with the same conversions.
+    df = pd.read_csv(io.StringIO(GOOD)).head(1)
+    melt = kemtrav.melts(df)[0]
+    by_c = kemtrav.saturation_pressure(melt, T_C=1200, H2O_wt=2.1, CO2_ppm=850)
+    by_k = kemtrav.saturation_pressure(melt, T_K=1200 + 273.15, h2o_dissolved_wt_fraction=2.1 / 100,
+                                       co2_dissolved_wt_fraction=850 / 1e6)
+    library = kemtrav.library.saturation_pressure(melt, 1200 + 273.15, 2.1 / 100, 850 / 1e6)
+    table = kemtrav.saturation_pressure(df, T=1200)
+    assert by_c.pressure_Pa == by_k.pressure_Pa == library.pressure_Pa
+    assert table["P_MPa"].iloc[0] == library.pressure_Pa / 1e6
+    state = kemtrav.saturation_state(melt, P_bar=2000, T_C=1200, H2O_wt=3, CO2_ppm=5000)
+    assert state.h2o_dissolved_wt_fraction == kemtrav.library.saturation_state(
+        melt, 2000 * 1e5, 1200 + 273.15, 3 / 100, 5000 / 1e6).h2o_dissolved_wt_fraction
+    with pytest.raises(TypeError, match="give the temperature once, as T_C= or T_K= or temperature_K="):
+        kemtrav.saturation_pressure(melt, T_C=1200, T_K=1473.15, H2O_wt=2, CO2_ppm=500)
+    with pytest.raises(TypeError, match="T_K=1473.15 or T_C=1200"):
+        kemtrav.dissolved_at_fluid(melt, 2e8, 1473.15, 0.5)
+    assert kemtrav.saturation_pressure(melt, T_K=600, H2O_wt=2, CO2_ppm=500).warnings[0].startswith(
+        "temperature 600 K (326.85 C) outside 823.15-1773.15 K")
