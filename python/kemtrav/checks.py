@@ -17,11 +17,16 @@ The thresholds, and why:
   (0.025 for 2.5 wt %).  Judged over the table, since a single degassed glass
   or a CO2-only experiment may hold less than 0.1 wt % (26 experiments do).
 - H2O above 15 wt %: more than any experiment (12.1 wt %).
-- Temperature outside 550-1500 degrees C (823.15-1773.15 K): the range of the
-  experiments (825-1773 K); a temperature in K given as degrees C lies above
-  it for every melt hotter than 1227 degrees C, one in degrees C given as K
-  below it for every melt colder than 823 degrees C.  A temperature in
-  degrees C ending in .15 (1473.15) is one converted from K.
+- Temperature above 1400 degrees C (1673.15 K): hotter than erupted magmas
+  (basalts erupt below about 1250 degrees C) and than all but 2 of the 578
+  experiments; a temperature in K given as degrees C lies above it for every
+  melt hotter than 1127 degrees C, so a basalt's 1473 K typed as 1473 is
+  caught.  (The library's own warning is at the experiments' end, 1773.15 K:
+  it judges the range tested, not the unit.)
+- Temperature below 550 degrees C (823.15 K): below every experiment (825 K);
+  a temperature in degrees C given as K lies there for every melt colder
+  than 823 degrees C.  A temperature in degrees C ending in .15 (1473.15) is
+  one converted from K.
 - Oxide total, anhydrous as given (total iron as given), outside 90-102 wt %:
   an analysis of a glass with up to ~8 wt % H2O and CO2 by difference totals
   90 or more, a good one no more than 102; the model renormalises the oxides,
@@ -51,7 +56,7 @@ LEAST_H2O_WT = 0.1
 MOST_H2O_WT = 15.0
 LEAST_TOTAL_WT, MOST_TOTAL_WT = 90.0, 102.0
 MIN_TEMPERATURE_K = _kemtrav.TESTED_MIN_TEMPERATURE_K
-MAX_TEMPERATURE_K = _kemtrav.TESTED_MAX_TEMPERATURE_K
+MAX_TEMPERATURE_K = 1673.15  # 1400 degrees C: see above
 MAX_PRESSURE_PA = _kemtrav.TESTED_MAX_PRESSURE_PA
 CLIPPED_SHARE = 0.025
 
@@ -65,7 +70,8 @@ KINDS = {
     "h2o_low": ("H2O below 0.1 wt% on every row — is the H2O column a weight fraction? (it is read as wt%: 2.5, "
                 "not 0.025)", ""),
     "h2o_high": ("H2O above 15 wt%, more than any published experiment — is the H2O column's unit right?", ""),
-    "t_high": ("temperature above 1500 °C, hotter than every published experiment — a temperature in K given as °C?",
+    "t_high": ("temperature above 1400 °C, hotter than erupted magmas and all but 2 published experiments — a "
+               "temperature in K given as °C?",
                " (give a temperature in K with --T-K)"),
     "t_low": ("temperature below 550 °C, colder than every published experiment — a temperature in °C given as K?",
               " (give a temperature in °C with --T-C)"),
@@ -171,7 +177,7 @@ def input_findings(a, temperature_K=None, pressure_Pa=None) -> Findings:
     if temperature_K is not None:
         values, unit = a.given_temperature
         said = _temperature_text(values, unit)
-        f.add("t_high", temperature_K > MAX_TEMPERATURE_K, lambda i: f"{said(i)} above 1500 °C: in K?")
+        f.add("t_high", temperature_K > MAX_TEMPERATURE_K, lambda i: f"{said(i)} above 1400 °C: in K?")
         f.add("t_low", temperature_K < MIN_TEMPERATURE_K, lambda i: f"{said(i)} below 550 °C: in °C?")
         if unit == "C":
             fraction = values - np.floor(values)
