@@ -83,8 +83,11 @@ def _long_table(a: Analyses, blocks, columns_of, counter="step", findings=None, 
         temperature = np.array([r.temperature_K for r in results], dtype=float)
         pressure = np.array([r.pressure_Pa for r in results], dtype=float)
         codes = {name: k for k, name in enumerate(_kemtrav.STATUS_NAMES)}
-        checks.result_findings(f, {"status": np.array([codes[r.status] for r in results], dtype=int)},
-                               pressure_found=pressure)
+        found = {"status": np.array([codes[r.status] for r in results], dtype=int)}
+        # Flags of the library's results (a volatile dropped by the model), when they have them.
+        for flag in (n for n in dir(results[0]) if n.endswith("_dropped")):
+            found[flag] = np.array([bool(getattr(r, flag)) for r in results])
+        checks.result_findings(f, found, pressure_found=pressure)
         distance = checks.coverage_findings(f, oxides, temperature, pressure, threads)
     column = f.column()
     position = 0
