@@ -78,6 +78,8 @@ SaturationState step(const Melt& melt, const properties::Settings& s, properties
   const properties::StepNumbers n = properties::finish_step(st, cw.ws);
   SaturationState state = detail::state_of(st, n, cw.ws, cw.take());
   settle_no_fluid(melt, state);
+  state.warnings = detail::condition_warnings(state.pressure_Pa, state.temperature_K, state.h2o_total_wt_fraction,
+                                              state.co2_total_wt_fraction, "total");
   return state;
 }
 
@@ -136,6 +138,8 @@ SaturationPressure saturation_pressure(const Melt& melt, double temperature_K, d
   // No fluid composition: no dissolved volatile, saturated at no pressure.
   r.status = detail::status_of(cw.ws, messages, detail::no_fluid_composition(n));
   r.messages = std::move(messages);
+  r.warnings = detail::condition_warnings(r.pressure_Pa, temperature_K, h2o_dissolved_wt_fraction,
+                                          co2_dissolved_wt_fraction, "dissolved");
   return r;
 }
 

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,13 @@ namespace {
 }
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+// A number in six significant digits, as a person writes it.
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
 
 }  // namespace
 
@@ -42,6 +50,31 @@ void check_fluid_fraction(double x) {
 
 void check_open_fraction(double f) {
   if (!(f >= 0.0 && f <= 1.0)) invalid("open fraction must lie between 0 and 1", f);
+}
+
+std::vector<std::string> condition_warnings(double pressure_Pa, double temperature_K, double h2o, double co2,
+                                            const char* what) {
+  std::vector<std::string> w;
+  if (temperature_K < kTestedMinTemperature_K || temperature_K > kTestedMaxTemperature_K) {
+    w.push_back("temperature " + number(temperature_K) + " K (" + number(temperature_K - 273.15) +
+                " C) outside 823.15-1773.15 K, the range of the published experiments");
+  }
+  if (pressure_Pa > kTestedMaxPressure_Pa) {
+    w.push_back("pressure " + number(pressure_Pa / 1e6) +
+                " MPa above 1000 MPa, the highest of the published experiments");
+  }
+  const std::string of = std::string(what);
+  if (co2 > 0.0 && co2 < kLeastCO2) {
+    w.push_back(of + " CO2 " + number(co2 * 1e6) + " ppm below 5 ppm: is it a weight fraction (ppm / 1e6)?");
+  } else if (co2 > kMostCO2) {
+    w.push_back(of + " CO2 " + number(co2 * 100.0) + " wt % above 3 wt %, more than any experiment held: "
+                "is it a weight fraction (ppm / 1e6)?");
+  }
+  if (h2o > kMostH2O) {
+    w.push_back(of + " H2O " + number(h2o * 100.0) + " wt % above 15 wt %, more than any experiment held: "
+                "is it a weight fraction (wt % / 100)?");
+  }
+  return w;
 }
 
 model::Composition model_composition(const Melt& melt, double h2o, double co2) {

@@ -289,6 +289,12 @@ DissolvedAtFluid at_fluid(const Melt& melt, double P, double T, double xh, const
   return mixed(melt, P, T, xh, ends);
 }
 
+// The warnings of the conditions (the dissolved contents follow from them).
+DissolvedAtFluid with_warnings(DissolvedAtFluid r) {
+  r.warnings = detail::condition_warnings(r.pressure_Pa, r.temperature_K, 0.0, 0.0, "dissolved");
+  return r;
+}
+
 void check_point(double P, double T, double xh) {
   detail::check_pressure(P);
   detail::check_temperature(T);
@@ -300,20 +306,20 @@ void check_point(double P, double T, double xh) {
 DissolvedAtFluid dissolved_at_fluid(const Melt& melt, double pressure_Pa, double temperature_K,
                                     double fluid_h2o_mole_fraction) {
   check_point(pressure_Pa, temperature_K, fluid_h2o_mole_fraction);
-  return at_fluid(melt, pressure_Pa, temperature_K, fluid_h2o_mole_fraction,
-                  end_members(melt, pressure_Pa, temperature_K));
+  return with_warnings(at_fluid(melt, pressure_Pa, temperature_K, fluid_h2o_mole_fraction,
+                                end_members(melt, pressure_Pa, temperature_K)));
 }
 
 DissolvedAtFluid h2o_solubility(const Melt& melt, double pressure_Pa, double temperature_K) {
   check_point(pressure_Pa, temperature_K, 1.0);
   const PureSolution s = pure_solution(melt, pressure_Pa, temperature_K, model::kModeH2OOnly);
-  return end_member(melt, pressure_Pa, temperature_K, s, true);
+  return with_warnings(end_member(melt, pressure_Pa, temperature_K, s, true));
 }
 
 DissolvedAtFluid co2_solubility(const Melt& melt, double pressure_Pa, double temperature_K) {
   check_point(pressure_Pa, temperature_K, 0.0);
   const PureSolution s = pure_solution(melt, pressure_Pa, temperature_K, model::kModeCO2Only);
-  return end_member(melt, pressure_Pa, temperature_K, s, false);
+  return with_warnings(end_member(melt, pressure_Pa, temperature_K, s, false));
 }
 
 std::vector<DissolvedAtFluid> isobar(const Melt& melt, double pressure_Pa, double temperature_K, int points,
@@ -327,7 +333,7 @@ std::vector<DissolvedAtFluid> isobar(const Melt& melt, double pressure_Pa, doubl
     const int k = static_cast<int>(i);
     // From pure H2O to pure CO2; the ends exactly 1 and 0.
     const double xh = k == last ? 0.0 : 1.0 - static_cast<double>(k) / static_cast<double>(last);
-    out[i] = at_fluid(melt, pressure_Pa, temperature_K, xh, ends);
+    out[i] = with_warnings(at_fluid(melt, pressure_Pa, temperature_K, xh, ends));
   });
   return out;
 }

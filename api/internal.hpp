@@ -25,6 +25,14 @@ void check_contents(double h2o_wt_fraction, double co2_wt_fraction, const char* 
 void check_fluid_fraction(double fluid_h2o_mole_fraction);
 void check_open_fraction(double open_fraction);
 
+// The warnings of a calculation at a pressure (NaN when it has none, as a
+// saturation pressure that was not found), a temperature, and H2O and CO2
+// contents (weight fractions; `what` says "dissolved" or "total"): conditions
+// outside those of the published experiments, contents implausible as
+// weight fractions.
+std::vector<std::string> condition_warnings(double pressure_Pa, double temperature_K, double h2o, double co2,
+                                            const char* what);
+
 // The model's twelve weight fractions: H2O, CO2, then the melt's oxides as given.
 model::Composition model_composition(const Melt& melt, double h2o, double co2);
 

@@ -14,7 +14,7 @@
 import argparse
 import sys
 
-from . import paths, tables
+from . import checks, paths, tables
 
 
 TABLE_COMMANDS = {
@@ -38,18 +38,24 @@ def _floats(text: str) -> list:
     return values
 
 
-def _standard_deviation(text: str):
-    """NAME=VALUE: a number, or a percentage such as 5%."""
-    name, sep, value = text.partition("=")
-    if not sep or not name.strip() or not value.strip():
-        raise argparse.ArgumentTypeError(f"{text!r}: give NAME=VALUE, e.g. SiO2=0.5 or H2O=5%")
-    value = value.strip()
-    if value.endswith("%"):
-        return name.strip(), value
-    try:
-        return name.strip(), float(value)
-    except ValueError:
-        raise argparse.ArgumentTypeError(f"{text!r}: the value is a number or a percentage such as 5%") from None
+def _standard_deviations(text: str) -> list:
+    """NAME=VALUE[,NAME=VALUE...]: each value a number, or a percentage such as 5%."""
+    pairs = []
+    for item in (part for part in text.split(",") if part.strip()):
+        name, sep, value = item.partition("=")
+        if not sep or not name.strip() or not value.strip():
+            raise argparse.ArgumentTypeError(f"{item!r}: give NAME=VALUE, e.g. SiO2=0.5 or H2O=5%")
+        value = value.strip()
+        if value.endswith("%"):
+            pairs.append((name.strip(), value))
+            continue
+        try:
+            pairs.append((name.strip(), float(value)))
+        except ValueError:
+            raise argparse.ArgumentTypeError(f"{item!r}: the value is a number or a percentage such as 5%") from None
+    if not pairs:
+        raise argparse.ArgumentTypeError("give NAME=VALUE, e.g. SiO2=0.5 or H2O=5%")
+    return pairs
 
 
 def _table_command(c: argparse.ArgumentParser, name: str) -> None:
@@ -80,18 +86,22 @@ def _table_command(c: argparse.ArgumentParser, name: str) -> None:
                        help="fraction of the fluid exsolved at each step removed before the next (0 closed, "
                        "1 open; default 0)")
     if name == "mc":
-        c.add_argument("--sd", type=_standard_deviation, action="append", default=[], metavar="NAME=VALUE",
-                       help="standard deviation of a column: a number in its unit or a percentage (SiO2=0.5, "
-                       "H2O=5%%, CO2=10%%, T=20); repeatable")
+        c.add_argument("--sd", type=_standard_deviations, action="append", default=[], metavar="NAME=VALUE",
+                       help="standard deviation of a column: a number in its unit (absolute: H2O=0.2 is 0.2 wt%%) "
+                       "or a percentage of the value (H2O=5%%); SiO2=0.5, CO2=10%%, T=20; repeatable, or "
+                       "comma-separated")
         c.add_argument("--draws", type=int, default=1000, help="draws per analysis (default 1000)")
         c.add_argument("--seed", type=int, help="seed of the draws (the same seed, the same results)")
         c.add_argument("--percentiles", type=_floats, default=[2.5, 16, 50, 84, 97.5],
                        help="comma-separated (default 2.5,16,50,84,97.5)")
     c.add_argument("--bar", action="store_true", help="write pressures in bar (default MPa)")
     c.add_argument("--kelvin", action="store_true", help="write temperatures in K (default degrees C)")
-    c.add_argument("--fe3-fet", type=float, help="Fe3+/FeT of total iron (FeOT) when the table has no such column")
+    c.add_argument("--fe3-fet", type=float,
+                   help="Fe3+/FeT of total iron (FeOT, FeO*, FeOt): needed when the table gives total iron without "
+                   "an Fe3+/FeT column (no default: it changes the results; 0 for all iron ferrous)")
     c.add_argument("--ignore", action="append", default=[], metavar="COLUMN",
-                   help="leave out an oxide column the model does not use (P2O5, Cr2O3, ...); repeatable")
+                   help="leave out an oxide column the model does not use (P2O5, Cr2O3, ...); repeatable, or "
+                   "comma-separated (--ignore P2O5,Cr2O3)")
     c.add_argument("--threads", type=int, default=0, help="threads (default 0: every CPU)")
     bar = c.add_mutually_exclusive_group()
     bar.add_argument("--progress", dest="progress", action="store_const", const=True, default=None,
@@ -137,7 +147,7 @@ def _run_table_command(args) -> int:
         elif args.command == "mc":
             from . import uncertainty
             sd = {}
-            for key, value in args.sd:
+            for key, value in (pair for pairs in args.sd for pair in pairs):
                 if key in sd:
                     raise ValueError(f"--sd {key} given twice")
                 sd[key] = value
@@ -153,9 +163,12 @@ def _run_table_command(args) -> int:
         else:
             # Floats as the shortest text that reads back to the same number.
             sys.stdout.write(out.to_csv(index=False))
-    except (OSError, ValueError) as e:
-        print(f"kemtrav: {e}", file=sys.stderr)
+    except (OSError, ValueError, TypeError) as e:
+        print(f"kemtrav: {tables.in_command_line_terms(e)}", file=sys.stderr)
         return 1
+    # One line per kind of warning; the rows' own are in the column warnings.
+    for line in checks.summary_lines(out, command_line=True):
+        print(f"kemtrav: warning: {line}", file=sys.stderr)
     return 0
 
 

@@ -215,7 +215,7 @@ def _given(name, values):
     return given[0]
 
 
-def diagram_conditions(T_K=None, pressures_Pa=None, *, T_C=None, pressures_MPa=None):
+def diagram_conditions(T_K=None, pressures_Pa=None, *, T_C=None, pressures_MPa=None, pressures_bar=None):
     """The temperature (K) and the pressures (Pa, ascending) of a diagram
     from one temperature and one list of pressures, each with its unit.
     Values that cannot be meant in the unit given raise ValueError."""
@@ -225,16 +225,17 @@ def diagram_conditions(T_K=None, pressures_Pa=None, *, T_C=None, pressures_MPa=N
     if not math.isfinite(T_K) or T_K < LOWEST_TEMPERATURE_K:
         hint = " (a temperature in degrees C? pass T_C=)" if unit == "T_K" else ""
         raise ValueError(f"{unit}={T:g} is below 0 degrees C: no silicate melt{hint}")
-    unit, P = _given("pressures", {"pressures_MPa": pressures_MPa, "pressures_Pa": pressures_Pa})
+    unit, P = _given("pressures", {"pressures_MPa": pressures_MPa, "pressures_bar": pressures_bar,
+                                   "pressures_Pa": pressures_Pa})
     values = [float(p) for p in np.atleast_1d(np.asarray(P, dtype=float))]
     if not values:
         raise ValueError(f"{unit}: no pressures")
-    pa = [p * 1e6 for p in values] if unit == "pressures_MPa" else values
+    pa = [p * {"pressures_MPa": 1e6, "pressures_bar": 1e5, "pressures_Pa": 1.0}[unit] for p in values]
     if any(not math.isfinite(p) or p <= 0 for p in pa):
         raise ValueError(f"{unit}={values}: pressures must be finite and above 0")
     if unit == "pressures_Pa" and min(pa) < LOWEST_PRESSURE_PA:
         raise ValueError(f"pressures_Pa={values}: a pressure below {LOWEST_PRESSURE_PA:g} Pa cannot be meant; "
-                         f"these look like MPa: pass pressures_MPa={values}")
+                         f"are the pressures in MPa or bar? pass pressures_MPa={values} or pressures_bar=")
     if unit == "pressures_MPa" and max(pa) > _kemtrav.MAX_PRESSURE_PA:
         raise ValueError(f"pressures_MPa={values}: above the model's highest pressure "
                          f"({_kemtrav.MAX_PRESSURE_PA / 1e6:g} MPa); these look like Pa: pass pressures_Pa=")
@@ -242,11 +243,12 @@ def diagram_conditions(T_K=None, pressures_Pa=None, *, T_C=None, pressures_MPa=N
 
 
 def h2o_co2_diagram(melt, T_K=None, pressures_Pa=None, isopleths=(0.2, 0.4, 0.6, 0.8), samples=None, paths=None,
-                    ax=None, points=41, threads=1, *, T_C=None, pressures_MPa=None, title=None, label_samples=True):
+                    ax=None, points=41, threads=1, *, T_C=None, pressures_MPa=None, pressures_bar=None, title=None,
+                    label_samples=True):
     """Dissolved CO2 (ppm) against dissolved H2O (wt %) of a melt.
 
     The temperature: T_C= (degrees C) or T_K= (K); the isobars' pressures:
-    pressures_MPa= or pressures_Pa=. A call without a unit is refused
+    pressures_MPa=, pressures_bar= or pressures_Pa=. A call without a unit is refused
     (TypeError), and so are values that cannot be meant in the unit given
     (pressures below 1000 Pa, temperatures below 0 degrees C: ValueError).
     The positional form h2o_co2_diagram(melt, T_K, pressures_Pa) keeps its
@@ -262,7 +264,8 @@ def h2o_co2_diagram(melt, T_K=None, pressures_Pa=None, isopleths=(0.2, 0.4, 0.6,
     paths as lines. title: the axes' title (default: the temperature).
     Returns the axes; the isobar and isopleth lines have the gid "isobar"
     and "isopleth", the samples "samples", the paths "path"."""
-    T_K, pressures = diagram_conditions(T_K, pressures_Pa, T_C=T_C, pressures_MPa=pressures_MPa)
+    T_K, pressures = diagram_conditions(T_K, pressures_Pa, T_C=T_C, pressures_MPa=pressures_MPa,
+                                        pressures_bar=pressures_bar)
     if ax is None:
         _, ax = plt.subplots(figsize=(7.0, 5.5), layout="constrained")
     for i, P in enumerate(pressures):

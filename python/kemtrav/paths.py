@@ -15,9 +15,10 @@ import os
 import numpy as np
 import pandas as pd
 
-from . import _kemtrav
+from . import _kemtrav, checks
 from .progress import progress_bar
-from .tables import PRESSURE_FACTORS, STATUS_NAMES, Analyses, TableError, _check_units, _log10
+from .tables import (PRESSURE_FACTORS, STATUS_NAMES, Analyses, TableError, _check_units, _log10, place,
+                     pressure_arguments, temperature_arguments)
 
 
 def _threads(threads: int) -> int:
@@ -41,17 +42,19 @@ def _run(tasks, threads, progress, desc):
     return results
 
 
-def _per_analysis(a: Analyses, calculate, threads, progress, desc, columns_of, counter="step") -> pd.DataFrame:
+def _per_analysis(a: Analyses, calculate, threads, progress, desc, columns_of, counter="step",
+                  findings=None) -> pd.DataFrame:
     """calculate(i) (a list of library results) for every analysis i on
-    threads, as one long table; a refused argument names the table's row."""
+    threads, as one long table; a refused argument names the table's row.
+    findings: those of the analyses' inputs, repeated on each of their rows."""
     def task(i):
         try:
             return calculate(i)
         except ValueError as e:
-            raise TableError(f"row {a.df.index[i]!r}: {e}") from None
+            raise TableError(f"{place(a.df, a.df.index[i])}: {e}") from None
 
     blocks = _run([lambda i=i: task(i) for i in range(a.n)], threads, progress, desc)
-    return _long_table(a, blocks, columns_of, counter)
+    return _long_table(a, blocks, columns_of, counter, findings, threads)
 
 
 def _identity(a: Analyses) -> list:
@@ -60,12 +63,34 @@ def _identity(a: Analyses) -> list:
     return [c for c in a.df.columns if c not in used]
 
 
-def _long_table(a: Analyses, blocks, columns_of, counter="step") -> pd.DataFrame:
+def _long_table(a: Analyses, blocks, columns_of, counter="step", findings=None, threads=0) -> pd.DataFrame:
     """The rows of every analysis' block after its identity columns, with
     'row' (the analysis' index in the table) and a counter ('step' of a
-    path, 'point' of curves) from 0 in each block."""
+    path, 'point' of curves) from 0 in each block; the coverage distance of
+    each row and the warnings last (those of the analysis' inputs, then
+    those of the row's result)."""
     keep = _identity(a)
     frames = []
+    starts = np.concatenate([[0], np.cumsum([len(b) for b in blocks], dtype=int)]).astype(int)
+    owner = np.repeat(np.arange(len(blocks)), np.diff(starts))
+    results = [r for b in blocks for r in b]
+    f = checks.Findings(len(results), word="rows")
+    if findings is not None:
+        f.repeat(findings, starts)
+    distance = np.full(len(results), np.nan)
+    if results:
+        oxides = a.oxide_matrix()[owner]
+        temperature = np.array([r.temperature_K for r in results], dtype=float)
+        pressure = np.array([r.pressure_Pa for r in results], dtype=float)
+        codes = {name: k for k, name in enumerate(_kemtrav.STATUS_NAMES)}
+        found = {"status": np.array([codes[r.status] for r in results], dtype=int)}
+        # Flags of the library's results (a volatile dropped by the model), when they have them.
+        for flag in (n for n in dir(results[0]) if n.endswith("_dropped")):
+            found[flag] = np.array([bool(getattr(r, flag)) for r in results])
+        checks.result_findings(f, found, pressure_found=pressure)
+        distance = checks.coverage_findings(f, oxides, temperature, pressure, threads)
+    column = f.column()
+    position = 0
     for i, block in enumerate(blocks):
         cols = columns_of(block)
         n = len(next(iter(cols.values()))) if cols else 0
@@ -74,10 +99,16 @@ def _long_table(a: Analyses, blocks, columns_of, counter="step") -> pd.DataFrame
         frame[counter] = np.arange(n)
         for name, values in cols.items():
             frame[name] = values
+        frame["coverage_distance"] = distance[position:position + n]
+        frame["warnings"] = column[position:position + n]
+        position += n
         frames.append(frame)
     if not frames:
-        return pd.DataFrame(columns=keep + ["row", counter])
-    return pd.concat(frames, ignore_index=True)
+        out = pd.DataFrame(columns=keep + ["row", counter, "coverage_distance", "warnings"])
+    else:
+        out = pd.concat(frames, ignore_index=True)
+    f.attach(out)
+    return out
 
 
 def _state_columns(states, pressure_unit, temperature_unit) -> dict:
@@ -125,9 +156,9 @@ def _pressures_Pa(values, pressure_unit) -> list:
     return p
 
 
-def decompression_paths(df: pd.DataFrame, T=None, P_start=None, *, pressures=None, open_fraction=0.0,
-                        pressure_unit="MPa", temperature_unit="C", fe3_over_fe_total=None, ignore=(),
-                        threads=0, progress=None) -> pd.DataFrame:
+def decompression_paths(df: pd.DataFrame, T=None, P_start=None, *, T_C=None, T_K=None, pressures=None,
+                        open_fraction=0.0, pressure_unit="MPa", temperature_unit=None, fe3_over_fe_total=None,
+                        ignore=(), threads=0, progress=None) -> pd.DataFrame:
     """The decompression path of each analysis, its H2O and CO2 the totals
     of melt plus fluid at the start.  The pressures: `pressures` (the same
     for every analysis, in their order), else the batch program's schedule
@@ -136,10 +167,12 @@ def decompression_paths(df: pd.DataFrame, T=None, P_start=None, *, pressures=Non
     P_start from each analysis' own saturation pressure (a melt inclusion's
     contents are both dissolved and total there).  open_fraction: the
     fraction of the fluid exsolved at a step that is removed before the
-    next (0: closed system, 1: open).  T: degrees C (or K), or the column."""
+    next (0: closed system, 1: open).  T: degrees C (or K), T_C=, T_K=, or
+    the column."""
+    T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
     _check_units(pressure_unit, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
-    t = a.temperature(T, temperature_unit)
+    t = a.temperature(T, temperature_unit, t_unit)
     h2o, co2 = a.values["H2O"] / 100.0, a.values["CO2"] / 1e6
     melts = a.melts()
     if pressures is not None:
@@ -162,18 +195,19 @@ def decompression_paths(df: pd.DataFrame, T=None, P_start=None, *, pressures=Non
                                            float(open_fraction))
 
     return _per_analysis(a, path, threads, progress, "decompression paths",
-                         lambda s: _state_columns(s, pressure_unit, temperature_unit))
+                         lambda s: _state_columns(s, pressure_unit, temperature_unit), findings=a.findings(t[0]))
 
 
-def temperature_paths(df: pd.DataFrame, P=None, *, temperatures, open_fraction=0.0, pressure_unit="MPa",
-                      temperature_unit="C", fe3_over_fe_total=None, ignore=(), threads=0,
+def temperature_paths(df: pd.DataFrame, P=None, *, P_MPa=None, P_bar=None, temperatures, open_fraction=0.0,
+                      pressure_unit=None, temperature_unit="C", fe3_over_fe_total=None, ignore=(), threads=0,
                       progress=None) -> pd.DataFrame:
-    """The heating or cooling path of each analysis at pressure P (or the
-    column P_MPa or P_bar) over `temperatures` (degrees C or K, in their
-    order), its H2O and CO2 the totals at the start."""
+    """The heating or cooling path of each analysis at pressure P (P_MPa=,
+    P_bar=, or the column P_MPa or P_bar) over `temperatures` (degrees C or
+    K, in their order), its H2O and CO2 the totals at the start."""
+    P, p_unit, pressure_unit = pressure_arguments(P, P_MPa, P_bar, pressure_unit)
     _check_units(pressure_unit, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
-    p = a.pressure(P, pressure_unit)
+    p = a.pressure(P, pressure_unit, p_unit)
     h2o, co2 = a.values["H2O"] / 100.0, a.values["CO2"] / 1e6
     ts = [float(v) + (273.15 if temperature_unit == "C" else 0.0)
           for v in np.atleast_1d(np.asarray(temperatures, dtype=float))]
@@ -186,18 +220,19 @@ def temperature_paths(df: pd.DataFrame, P=None, *, temperatures, open_fraction=0
                                          float(open_fraction))
 
     return _per_analysis(a, path, threads, progress, "temperature paths",
-                         lambda s: _state_columns(s, pressure_unit, temperature_unit))
+                         lambda s: _state_columns(s, pressure_unit, temperature_unit), findings=a.findings())
 
 
-def isobars(df: pd.DataFrame, P, T=None, *, points=21, pressure_unit="MPa", temperature_unit="C",
-            fe3_over_fe_total=None, ignore=(), threads=0, progress=None) -> pd.DataFrame:
+def isobars(df: pd.DataFrame, P, T=None, *, T_C=None, T_K=None, points=21, pressure_unit="MPa",
+            temperature_unit=None, fe3_over_fe_total=None, ignore=(), threads=0, progress=None) -> pd.DataFrame:
     """The isobars of each analysis' melt: for every pressure of P (a number
     or a list), `points` fluid compositions from pure H2O to pure CO2 and the
     dissolved H2O and CO2 saturated with each.  The table's H2O and CO2, if
     any, are not used."""
+    T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
     _check_units(pressure_unit, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, need_volatiles=False)
-    t = a.temperature(T, temperature_unit)
+    t = a.temperature(T, temperature_unit, t_unit)
     melts = a.melts()
     pressures = _pressures_Pa(P, pressure_unit)
     if int(points) < 2:
@@ -207,17 +242,18 @@ def isobars(df: pd.DataFrame, P, T=None, *, points=21, pressure_unit="MPa", temp
         return [r for p in pressures for r in _kemtrav.isobar(melts[i], p, float(t[0][i]), int(points), 1)]
 
     return _per_analysis(a, curves, threads, progress, "isobars",
-                         lambda c: _curve_columns(c, pressure_unit, temperature_unit), "point")
+                         lambda c: _curve_columns(c, pressure_unit, temperature_unit), "point", a.findings(t[0]))
 
 
-def isopleths(df: pd.DataFrame, XH2O_fluid, T=None, *, pressures, pressure_unit="MPa", temperature_unit="C",
-              fe3_over_fe_total=None, ignore=(), threads=0, progress=None) -> pd.DataFrame:
+def isopleths(df: pd.DataFrame, XH2O_fluid, T=None, *, T_C=None, T_K=None, pressures, pressure_unit="MPa",
+              temperature_unit=None, fe3_over_fe_total=None, ignore=(), threads=0, progress=None) -> pd.DataFrame:
     """The isopleths of each analysis' melt: for every fluid H2O mole
     fraction of XH2O_fluid (a number or a list), the dissolved H2O and CO2
     saturated with that fluid at each of `pressures`."""
+    T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
     _check_units(pressure_unit, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, need_volatiles=False)
-    t = a.temperature(T, temperature_unit)
+    t = a.temperature(T, temperature_unit, t_unit)
     melts = a.melts()
     ps = _pressures_Pa(pressures, pressure_unit)
     xs = [float(x) for x in np.atleast_1d(np.asarray(XH2O_fluid, dtype=float))]
@@ -226,4 +262,4 @@ def isopleths(df: pd.DataFrame, XH2O_fluid, T=None, *, pressures, pressure_unit=
         return [r for x in xs for r in _kemtrav.isopleth(melts[i], x, float(t[0][i]), ps, 1)]
 
     return _per_analysis(a, curves, threads, progress, "isopleths",
-                         lambda c: _curve_columns(c, pressure_unit, temperature_unit), "point")
+                         lambda c: _curve_columns(c, pressure_unit, temperature_unit), "point", a.findings(t[0]))

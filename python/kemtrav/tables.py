@@ -8,13 +8,17 @@ are kept as they are; a column that looks like an oxide the model does not
 know (P2O5, a misspelled Na20) is an error unless it is named in `ignore`.
 
 Pressures are in MPa unless `pressure_unit="bar"`, temperatures in degrees C
-unless `temperature_unit="K"`; the unit is in the name of every column.
+unless `temperature_unit="K"`; the unit is in the name of every column (and
+of the arguments T_C, T_K, P_MPa, P_bar, which may stand for T and P).
+Every result table has a column `warnings`: "" for a row with nothing to
+say, else short findings joined with "; " (see kemtrav.checks).
 """
 
 from __future__ import annotations
 
 import contextlib
 import difflib
+import io
 import math
 import pathlib
 import re
@@ -23,7 +27,7 @@ import zipfile
 import numpy as np
 import pandas as pd
 
-from . import _kemtrav
+from . import _kemtrav, checks
 from .progress import _NoBar, progress_bar
 
 OXIDES = list(_kemtrav.OXIDES)
@@ -31,6 +35,14 @@ _TOTAL_IRON_NAMES = ("feot", "feo*", "feo_t", "feotot", "feo_tot")
 _RATIO_NAMES = ("fe3+/fet", "fe3/fet", "fe3_fet", "fe3+/fe_t", "fe3/fe", "fe3+/fe", "fe3_over_fe_total")
 _H2O_NAMES = ("h2o", "h2o_wt", "h2o_wt%", "h2o (wt%)")
 _CO2_NAMES = ("co2", "co2_ppm", "co2 (ppm)")
+# A unit written in a header after the name: "CO2 (wt%)", "CO2_wt", "H2O [ppm]", "SiO2 wt.%".
+_HEADER_UNIT = re.compile(r"^(?P<name>.+?)\s*(?:[_ ]\s*)?[(\[]?\s*(?P<unit>wt\.?\s*%|wt\.?|wt_?pct|ppmw?|ppm\s*wt|"
+                          r"mol\.?\s*%|mol|mol_?frac|fraction|frac|ppb|mg/kg|g/kg|%)\s*[)\]]?$")
+# The units a header may name, as the factor to the column's own unit (oxides
+# and H2O: wt %; CO2: ppm); a unit not here is refused, naming it.
+_UNIT_FACTORS = {"wt%": {"wt": 1.0, "ppm": 1e4}, "ppm": {"wt": 1e-4, "ppm": 1.0}, "mg/kg": {"wt": 1e-4, "ppm": 1.0}}
+_UNIT_WORDS = {"wt.%": "wt%", "wt%": "wt%", "wt": "wt%", "wt.": "wt%", "wtpct": "wt%", "wt_pct": "wt%", "%": "wt%",
+               "ppm": "ppm", "ppmw": "ppm", "ppmwt": "ppm", "mg/kg": "mg/kg"}
 _PRESSURE_NAMES = {"p_mpa": 1e6, "p_bar": 1e5, "p_pa": 1.0}
 _TEMPERATURE_NAMES = {"t_c": "C", "t_k": "K"}
 # Something written like an oxide: element symbols with counts, and oxygen.
@@ -52,8 +64,102 @@ _MELT_ERROR = re.compile(r"^melt (\d+): (.*)$", re.S)
 TEMPERATURE_UNITS = ("C", "K")
 
 
+# The names of what a user gives, in the two interfaces: the keyword
+# arguments of the Python functions and the flags of the command line.  A
+# message names them as {{key}} or {{key:argument}}.
+_PYTHON_TERMS = {
+    "ignore": lambda a: f"ignore=[{a!r}]" if a else "ignore=",
+    "T": lambda a: "T= (degrees C) or T_K=",
+    "T_K": lambda a: "T_K= (or temperature_unit='K')",
+    "T_C": lambda a: "T_C=",
+    "P": lambda a: "P= (MPa) or P_bar=",
+    "fe3": lambda a: "fe3_over_fe_total=",
+    "sheet": lambda a: f"sheet={a!r}" if a else "sheet=",
+    "xh2o": lambda a: "XH2O_fluid=",
+    "sd": lambda a: "sd[{!r}] = {!r}".format(*a.split("=", 1)) if "=" in a else f"sd[{a!r}]",
+}
+_COMMAND_LINE_TERMS = {
+    "ignore": lambda a: f"--ignore {a}" if a else "--ignore",
+    "T": lambda a: "--T-C or --T-K",
+    "T_K": lambda a: "--T-K",
+    "T_C": lambda a: "--T-C",
+    "P": lambda a: "--P-MPa or --P-bar",
+    "fe3": lambda a: "--fe3-fet",
+    "sheet": lambda a: f"--sheet {a}" if a else "--sheet",
+    "xh2o": lambda a: "--xh2o",
+    "sd": lambda a: f"--sd {a}",
+}
+_TERM = re.compile(r"\{\{(\w+)(?::(.*?))?\}\}")
+
+
+def _in_terms(template: str, terms: dict) -> str:
+    return _TERM.sub(lambda m: terms[m.group(1)](m.group(2) or ""), template)
+
+
 class TableError(ValueError):
-    """A table of analyses the calculations cannot take."""
+    """A table of analyses the calculations cannot take.  The message names
+    the Python arguments; in_command_line_terms() names the flags instead."""
+
+    def __init__(self, template: str):
+        self.template = template
+        super().__init__(_in_terms(template, _PYTHON_TERMS))
+
+    def in_command_line_terms(self) -> str:
+        return _in_terms(self.template, _COMMAND_LINE_TERMS)
+
+
+def in_command_line_terms(error: Exception) -> str:
+    """The message of an error, with the command line's flags for the
+    Python arguments it names."""
+    return error.in_command_line_terms() if isinstance(error, TableError) else str(error)
+
+
+def _safe(text: str) -> str:
+    """Text inside a message whose braces cannot be read as terms."""
+    return str(text).replace("{{", "{ {").replace("}}", "} }")
+
+
+def _quote(text) -> str:
+    """A cell or a name, quoted, inside a message."""
+    return _safe(repr(text))
+
+
+# Columns that name the sample of a row, in the order they are looked for.
+_SAMPLE_COLUMNS = ("sample", "sample name", "sample_name", "sample id", "sample_id", "name", "id", "label",
+                   "inclusion", "analysis", "spot")
+
+
+def sample_column(df: pd.DataFrame):
+    """The column that names the samples of a table, or None."""
+    lower = {str(c).strip().lower(): c for c in df.columns}
+    for name in _SAMPLE_COLUMNS:
+        if name in lower:
+            return lower[name]
+    return None
+
+
+def place(df: pd.DataFrame, label) -> str:
+    """A row as the user sees it: the line of a CSV file or the row of a
+    sheet that read_table read it from (header on line 1), else the table's
+    index; with the sample's name when the table has a column of them."""
+    source = df.attrs.get("kemtrav_source")
+    if source and isinstance(label, (int, np.integer)) and 0 <= label < source["rows"]:
+        line = int(label) + source["first_line"]
+        for skipped in source.get("skipped", ()):
+            line += skipped <= line
+        where = (f"{source['name']} line {line}" if source["sheet"] is None
+                 else f"{source['name']} sheet {source['sheet']!r} row {line}")
+    else:
+        where = f"row {label!r}"
+    column = sample_column(df)
+    if column is not None:
+        try:
+            value = df.at[label, column]
+        except (KeyError, ValueError):
+            value = None
+        if value is not None and not (isinstance(value, float) and math.isnan(value)):
+            where += f" ({column} {str(value)})"
+    return _safe(where)
 
 
 def _looks_like_oxide(lower: str) -> bool:
@@ -83,9 +189,44 @@ def _number_column(df: pd.DataFrame, column: str) -> np.ndarray:
         cell = values.loc[row]
         empty = cell is None or (isinstance(cell, float) and math.isnan(cell)) or (
             isinstance(cell, str) and not cell.strip())
-        what = "an empty cell" if empty else f"text {cell!r}"
-        raise TableError(f"column {column!r}, row {row!r}: {what} where a number is needed")
+        what = "an empty cell" if empty else f"text {_quote(cell)}"
+        if isinstance(cell, str) and re.fullmatch(r"\s*[-+]?\d+,\d*\s*", cell):
+            what += " (a decimal comma: write 50.5, or read the file with read_table, which takes ';' CSVs " \
+                    "with decimal commas)"
+        raise TableError(f"{place(df, row)}, column {_quote(column)}: {what} where a number is needed")
     return numbers.to_numpy(dtype=float)
+
+
+def _header(name: str, known: dict):
+    """The canonical name a header gives and the factor from its unit to
+    the column's unit, or (None, None); a unit that cannot be read is an
+    error naming it."""
+    lower = name.lower()
+    if lower in known:
+        return known[lower], 1.0
+    found = _HEADER_UNIT.match(lower)
+    if not found or found.group("name").strip() not in known:
+        return None, None
+    canonical = known[found.group("name").strip()]
+    unit = re.sub(r"\s+", "", found.group("unit"))
+    own = "ppm" if canonical == "CO2" else "wt"
+    word = _UNIT_WORDS.get(unit)
+    if canonical in ("Fe3_FeT",) or word is None or own not in _UNIT_FACTORS.get(word, {}):
+        wanted = "ppm (or wt%)" if canonical == "CO2" else "wt% (or ppm)" if canonical == "H2O" else "wt%"
+        raise TableError(f"column {_quote(name)}: the unit {found.group('unit')!r} is not read; give {canonical} "
+                         f"in {wanted}, with the unit in the header, e.g. '{canonical} ({wanted.split()[0]})'")
+    if canonical not in ("H2O", "CO2") and word != "wt%":
+        raise TableError(f"column {_quote(name)}: oxides are read in wt%, not {found.group('unit')!r}")
+    return canonical, _UNIT_FACTORS[word][own]
+
+
+def _names(value) -> list:
+    """A list of names: a list, or one text of names separated by commas."""
+    if value is None:
+        return []
+    if isinstance(value, str):
+        return [v.strip() for v in value.split(",") if v.strip()]
+    return [str(v).strip() for item in value for v in str(item).split(",") if v.strip()]
 
 
 class Analyses:
@@ -95,8 +236,9 @@ class Analyses:
         if not isinstance(df, pd.DataFrame):
             raise TypeError("a table of analyses is a pandas DataFrame")
         known = _known_names()
-        ignored = {str(c).lower() for c in ignore}
+        ignored = {c.lower() for c in _names(ignore)}
         self.columns: dict[str, str] = {}  # canonical name -> column of df
+        self.factors: dict[str, float] = {}  # canonical name -> factor from the header's unit to the column's
         self.extra: dict[str, str] = {}  # lower name -> column of df (pressure, temperature)
         for column in df.columns:
             name = str(column).strip()
@@ -106,20 +248,23 @@ class Analyses:
             if lower in _PRESSURE_NAMES or lower in _TEMPERATURE_NAMES:
                 self.extra[lower] = column
                 continue
-            canonical = known.get(lower)
+            canonical, factor = _header(name, known)
             if canonical is None:
                 close = difflib.get_close_matches(lower, list(known), n=1, cutoff=0.75)
                 if _looks_like_oxide(lower) or close:
                     hint = f" (did you mean {known[close[0]]}?)" if close else ""
                     raise TableError(
-                        f"column {name!r} is not an oxide of the model{hint}; the oxides are "
-                        f"{' '.join(OXIDES)} (or FeOT for total iron); name it in ignore= to leave it out"
+                        f"column {_quote(name)} is not an oxide of the model{hint}; the oxides are "
+                        f"{' '.join(OXIDES)} (or FeOT for total iron); leave it out with {{{{ignore:{name}}}}}"
                     )
                 continue
             if canonical in self.columns:
-                raise TableError(f"columns {self.columns[canonical]!r} and {name!r} both give {canonical}")
+                raise TableError(f"columns {_quote(self.columns[canonical])} and {_quote(name)} both give {canonical}")
             self.columns[canonical] = column
+            self.factors[canonical] = factor
         self.n = len(df)
+        self.df = df
+        self.need_volatiles = need_volatiles
         self.total_iron = "FeOT" in self.columns
         if self.total_iron and ("FeO" in self.columns or "Fe2O3" in self.columns):
             raise TableError("give the iron either as total iron (FeOT) or as Fe2O3 and FeO, not both")
@@ -132,15 +277,52 @@ class Analyses:
             required += ["H2O", "CO2"]
         missing = [c for c in required if c not in self.columns]
         if missing:
-            raise TableError(f"missing column{'s' if len(missing) > 1 else ''}: {' '.join(missing)}")
+            raise TableError(f"missing column{'s' if len(missing) > 1 else ''}: {' '.join(missing)}"
+                             + _missing_hint(df, self.columns))
         if "Fe3_FeT" in self.columns and not self.total_iron:
             raise TableError("an Fe3+/FeT column goes with total iron (FeOT)")
         if "Fe3_FeT" in self.columns and fe3_over_fe_total is not None:
             raise TableError("Fe3+/FeT is given both as a column and as an argument")
-        self.values = {name: _number_column(df, column) for name, column in self.columns.items()}
+        if self.total_iron and "Fe3_FeT" not in self.columns and fe3_over_fe_total is None:
+            raise TableError(
+                f"total iron ({self.columns['FeOT']}) needs Fe3+/FeT, the share of the iron that is ferric: give a "
+                "column Fe3+/FeT or {{fe3}} (e.g. 0.15 for a basalt near the QFM buffer, 0 for all iron ferrous). "
+                "It splits total iron into FeO and Fe2O3 and changes the results (a basaltic inclusion: 27, 61 "
+                "and 96 MPa for 0, 0.15 and 0.3)")
+        self.values = {}
+        for name, column in self.columns.items():
+            values = _number_column(df, column)
+            self.values[name] = values if self.factors[name] == 1.0 else values * self.factors[name]
         if self.total_iron and "Fe3_FeT" not in self.values:
-            self.values["Fe3_FeT"] = np.full(self.n, 0.0 if fe3_over_fe_total is None else float(fe3_over_fe_total))
-        self.df = df
+            self.values["Fe3_FeT"] = np.full(self.n, float(fe3_over_fe_total))
+        self._check_contents()
+
+    def _check_contents(self):
+        """Contents that no unit makes right: negative or not finite, H2O and
+        CO2 that leave no melt, a ratio Fe3+/FeT outside 0..1; named with the
+        row, the column and the value in the column's unit."""
+        units = {"H2O": "wt%", "CO2": "ppm", "Fe3_FeT": ""}
+        for name, values in self.values.items():
+            if name in ("H2O", "CO2") and not self.need_volatiles:
+                continue
+            bad = ~(np.isfinite(values) & (values >= 0))
+            if name == "Fe3_FeT":
+                bad |= values > 1
+            if bad.any():
+                i = int(np.argmax(bad))
+                column = self.columns.get(name)
+                what = f"column {_quote(column)}" if column is not None else "{{fe3}}"
+                unit = units.get(name, "wt%")
+                limit = "between 0 and 1" if name == "Fe3_FeT" else "a number 0 or above"
+                raise TableError(f"{place(self.df, self.df.index[i])}, {what}: {values[i]:g}"
+                                 f"{' ' + unit if unit else ''} is not {limit}")
+        if self.need_volatiles:
+            total = self.values["H2O"] / 100.0 + self.values["CO2"] / 1e6
+            bad = ~(total < 1.0)
+            if bad.any():
+                i = int(np.argmax(bad))
+                raise TableError(f"{place(self.df, self.df.index[i])}: H2O {self.values['H2O'][i]:g} wt% and CO2 "
+                                 f"{self.values['CO2'][i]:g} ppm leave no melt (together 100 wt% or more)")
 
     def melts(self) -> list:
         """One library Melt per row."""
@@ -174,7 +356,7 @@ class Analyses:
             if not found:
                 raise
             row = self.df.index[first + int(found.group(1))]
-            raise TableError(f"row {row!r}: {found.group(2)}") from None
+            raise TableError(f"{place(self.df, row)}: {_safe(found.group(2))}") from None
 
     def calculate(self, function, *args, progress=False, **kwargs) -> dict:
         """An array calculation of the library on every row; a melt the
@@ -196,19 +378,35 @@ class Analyses:
         return {k: (sum((p[k] for p in parts), []) if isinstance(parts[0][k], list)
                     else np.concatenate([p[k] for p in parts])) for k in parts[0]}
 
-    def pressure(self, P, pressure_unit: str):
+    def pressure(self, P, pressure_unit: str, given_unit=None):
         """The pressures in Pa, the same in the output unit, and whether the
-        table already has them under the output name."""
+        table already has them under the output name.  P: in given_unit
+        (default: the output unit), else the column P_MPa or P_bar."""
         factor = PRESSURE_FACTORS[pressure_unit]
         if P is not None:
+            unit = given_unit or pressure_unit
             given = np.full(self.n, float(P))
-            return given * factor, given, False
+            self._check_pressure(given * PRESSURE_FACTORS[unit], given, unit, None)
+            if unit == pressure_unit:
+                return given * factor, given, False
+            p = given * PRESSURE_FACTORS[unit]
+            return p, p / factor, False
         name, column, values = self._condition_column(
-            _PRESSURE_NAMES, "pressure", "give P (in MPa, or bar with pressure_unit='bar') or one column P_MPa or P_bar")
+            _PRESSURE_NAMES, "pressure", "give {{P}}, or one column P_MPa or P_bar")
         p = values * _PRESSURE_NAMES[name]
+        self._check_pressure(p, values, name[2:].replace("mpa", "MPa"), column)
         if _PRESSURE_NAMES[name] == factor:
             return p, values, str(column) == f"P_{pressure_unit}"
         return p, p / factor, False
+
+    def _check_pressure(self, pa, values, unit, column):
+        bad = ~((pa >= _kemtrav.MIN_PRESSURE_PA) & (pa <= _kemtrav.MAX_PRESSURE_PA))
+        if bad.any():
+            i = int(np.argmax(bad))
+            where = (f"{place(self.df, self.df.index[i])}, column {_quote(column)}" if column is not None
+                     else "the pressure ({{P}})")
+            raise TableError(f"{where}: {values[i]:g} {unit} is no pressure the model takes "
+                             "(1 Pa to 1e12 Pa, 1e-5 to 1e7 bar)")
 
     def _condition_column(self, known, quantity: str, hint: str):
         """The one column of a condition (pressure or temperature) the table
@@ -223,20 +421,56 @@ class Analyses:
         column = self.extra[names[0]]
         return names[0], column, _number_column(self.df, column)
 
-    def temperature(self, T, temperature_unit: str):
+    def temperature(self, T, temperature_unit: str, given_unit=None):
         """The temperatures in K, the same in the output unit, and whether the
-        table already has them under the output name."""
+        table already has them under the output name.  T: in given_unit
+        (default: the output unit), else the column T_C or T_K.  Remembers
+        the temperatures as given (self.given_temperature: values, unit)."""
         if T is not None:
+            unit = given_unit or temperature_unit
             given = np.full(self.n, float(T))
-            return (given + 273.15 if temperature_unit == "C" else given), given, False
+            kelvin = given + 273.15 if unit == "C" else given
+            self._check_temperature(kelvin, given, unit, None)
+            self.given_temperature = (given, unit)
+            if unit == temperature_unit:
+                return kelvin, given, False
+            return kelvin, (kelvin - 273.15 if temperature_unit == "C" else kelvin), False
         name, column, values = self._condition_column(
-            _TEMPERATURE_NAMES, "temperature",
-            "give T (in degrees C, or K with temperature_unit='K') or one column T_C or T_K")
+            _TEMPERATURE_NAMES, "temperature", "give {{T}}, or one column T_C or T_K")
         unit = _TEMPERATURE_NAMES[name]
         t = values + 273.15 if unit == "C" else values
+        self._check_temperature(t, values, unit, column)
+        self.given_temperature = (values, unit)
         if unit == temperature_unit:
             return t, values, str(column) == f"T_{temperature_unit}"
         return t, (t - 273.15 if temperature_unit == "C" else t), False
+
+    def _check_temperature(self, kelvin, values, unit, column):
+        bad = ~(np.isfinite(kelvin) & (kelvin > 0))
+        if bad.any():
+            i = int(np.argmax(bad))
+            where = (f"{place(self.df, self.df.index[i])}, column {_quote(column)}" if column is not None
+                     else "the temperature ({{T}})")
+            raise TableError(f"{where}: {values[i]:g} {'°C' if unit == 'C' else 'K'} is no temperature "
+                             "(at or below absolute zero)")
+
+    def findings(self, temperature_K=None, pressure_Pa=None, pressure_given=True):
+        """The warnings about the inputs of every row (see kemtrav.checks)."""
+        return checks.input_findings(self, temperature_K, pressure_Pa if pressure_given else None)
+
+
+def _missing_hint(df: pd.DataFrame, found: dict) -> str:
+    """What may explain missing columns: a workbook's other sheets, a CSV
+    whose fields are not separated by commas."""
+    source = df.attrs.get("kemtrav_source") or {}
+    sheets = source.get("sheets") or []
+    if source.get("sheet") is not None and len(sheets) > 1 and len(found) < 3:
+        others = [s for s in sheets if s != source["sheet"]]
+        return (f"; the sheet {source['sheet']!r} of {source['name']} has no analyses: choose another with "
+                f"{{{{sheet:{others[0]}}}}} (the workbook's sheets: {', '.join(map(str, sheets))})")
+    if len(df.columns) == 1 and re.search(r"[;\t|]", str(df.columns[0])):
+        return "; the table has one column whose header holds ';', tabs or '|': read the file with read_table"
+    return ""
 
 
 def _part(value, part: slice, n: int):
@@ -251,6 +485,39 @@ def _check_units(pressure_unit, temperature_unit):
         raise ValueError(f"pressure_unit must be 'MPa' or 'bar', not {pressure_unit!r}")
     if temperature_unit not in TEMPERATURE_UNITS:
         raise ValueError(f"temperature_unit must be 'C' or 'K', not {temperature_unit!r}")
+
+
+def _one(quantity: str, given: list, unit_argument, default: str):
+    """The one value of a condition among its spellings (value, unit of the
+    value or None for "the output unit"), its unit and the output unit."""
+    given = [(v, u) for v, u in given if v is not None]
+    if len(given) > 1:
+        raise TypeError(f"the {quantity} is given more than once ({', '.join(u or 'plain' for _, u in given)}); "
+                        "give it once")
+    output = unit_argument
+    if not given:
+        return None, output or default, output or default
+    value, unit = given[0]
+    if output is None:
+        output = unit or default
+    return value, unit or output, output
+
+
+def temperature_arguments(T, T_C, T_K, temperature_unit):
+    """(T, the unit T is in, the output unit) from T (in temperature_unit,
+    default degrees C), T_C or T_K; the output is in temperature_unit, else
+    in the unit of T_C or T_K."""
+    value, unit, output = _one("temperature", [(T, None), (T_C, "C"), (T_K, "K")], temperature_unit, "C")
+    _check_units("MPa", output)
+    return value, unit, output
+
+
+def pressure_arguments(P, P_MPa, P_bar, pressure_unit):
+    """(P, the unit P is in, the output unit) from P (in pressure_unit,
+    default MPa), P_MPa or P_bar."""
+    value, unit, output = _one("pressure", [(P, None), (P_MPa, "MPa"), (P_bar, "bar")], pressure_unit, "MPa")
+    _check_units(output, "C")
+    return value, unit, output
 
 
 def _log10(values):
@@ -269,27 +536,38 @@ def _conditions(pressure_unit, temperature_unit, p=None, t=None) -> dict:
     return cols
 
 
-def _join(df: pd.DataFrame, cols: dict) -> pd.DataFrame:
+def _join(df: pd.DataFrame, cols: dict, findings=None) -> pd.DataFrame:
     """The inputs with the results beside them (a result whose name an input
-    column already has gets the suffix _calc)."""
+    column already has gets the suffix _calc), and the warnings last."""
     out = df.copy()
     taken = {str(c) for c in df.columns}
+    if findings is not None:
+        cols = dict(cols)
+        cols["warnings"] = findings.column()
     for name, values in cols.items():
         key = name if name not in taken else f"{name}_calc"
         out[key] = values
+    if findings is not None:
+        findings.attach(out)
     return out
 
 
-def saturation_pressure(df: pd.DataFrame, T=None, *, temperature_unit="C", pressure_unit="MPa",
+def saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=None, temperature_unit=None, pressure_unit="MPa",
                         fe3_over_fe_total=None, ignore=(), threads=0, progress=None) -> pd.DataFrame:
     """Saturation pressure of each analysis (H2O and CO2 as dissolved in the
     melt).  T: the temperature of every row (degrees C, or K with
-    temperature_unit='K'); without it, the column T_C or T_K."""
+    temperature_unit='K'), or T_C= or T_K=; without any, the column T_C or
+    T_K.  The output's temperatures are in temperature_unit, by default the
+    unit of the temperature given (degrees C for T and the columns)."""
+    T, given_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
     _check_units(pressure_unit, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
-    t = a.temperature(T, temperature_unit)
+    t = a.temperature(T, temperature_unit, given_unit)
     r = a.calculate(_kemtrav.saturation_pressure_arrays, t[0], a.values["H2O"] / 100.0, a.values["CO2"] / 1e6,
                     threads=threads, progress=progress)
+    findings = a.findings(t[0])
+    checks.result_findings(findings, r, pressure_found=r["pressure_Pa"])
+    distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], r["pressure_Pa"], threads)
     cols = {f"P_{pressure_unit}": r["pressure_Pa"] / PRESSURE_FACTORS[pressure_unit]}
     cols.update(_conditions(pressure_unit, temperature_unit, t=t))
     cols.update({
@@ -299,24 +577,31 @@ def saturation_pressure(df: pd.DataFrame, T=None, *, temperature_unit="C", press
         "XCO2_fluid": r["fluid_co2_mole_fraction"],
         "rho_melt_kgm3": r["melt_density_kg_m3"],
         "log10_visc_melt_Pas": _log10(r["melt_viscosity_Pa_s"]),
+        "coverage_distance": distance,
         "status": STATUS_NAMES[r["status"]],
         "messages": [m.strip() for m in r["messages"]],
     })
-    return _join(df, cols)
+    return _join(df, cols, findings)
 
 
-def saturation_state(df: pd.DataFrame, P=None, T=None, *, pressure_unit="MPa", temperature_unit="C",
-                     fe3_over_fe_total=None, ignore=(), threads=0, progress=None) -> pd.DataFrame:
+def saturation_state(df: pd.DataFrame, P=None, T=None, *, P_MPa=None, P_bar=None, T_C=None, T_K=None,
+                     pressure_unit=None, temperature_unit=None, fe3_over_fe_total=None, ignore=(), threads=0,
+                     progress=None) -> pd.DataFrame:
     """Saturation state of each analysis (H2O and CO2 as totals of melt plus
     fluid) at P and T: the dissolved contents, the fluid and the magma's
-    properties.  P, T: for every row (MPa or bar, degrees C or K); without
-    them, the columns P_MPa or P_bar, T_C or T_K."""
-    _check_units(pressure_unit, temperature_unit)
+    properties.  P, T: for every row (MPa or bar, degrees C or K), or
+    P_MPa=, P_bar=, T_C=, T_K=; without them, the columns P_MPa or P_bar,
+    T_C or T_K."""
+    P, p_unit, pressure_unit = pressure_arguments(P, P_MPa, P_bar, pressure_unit)
+    T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
-    p = a.pressure(P, pressure_unit)
-    t = a.temperature(T, temperature_unit)
+    p = a.pressure(P, pressure_unit, p_unit)
+    t = a.temperature(T, temperature_unit, t_unit)
     r = a.calculate(_kemtrav.saturation_state_arrays, p[0], t[0], a.values["H2O"] / 100.0, a.values["CO2"] / 1e6,
                     threads=threads, progress=progress)
+    findings = a.findings(t[0], p[0])
+    checks.result_findings(findings, r)
+    distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0], threads)
     cols = _conditions(pressure_unit, temperature_unit, p=p, t=t)
     cols.update({
         "H2O_melt_wt": r["h2o_dissolved_wt_fraction"] * 100.0,
@@ -330,31 +615,42 @@ def saturation_state(df: pd.DataFrame, P=None, T=None, *, pressure_unit="MPa", t
         "rho_mix_kgm3": r["mixture_density_kg_m3"],
         "log10_visc_melt_Pas": _log10(r["melt_viscosity_Pa_s"]),
         "log10_visc_magma_Pas": _log10(r["magma_viscosity_Pa_s"]),
+        "coverage_distance": distance,
         "status": STATUS_NAMES[r["status"]],
         "messages": [m.strip() for m in r["messages"]],
     })
-    return _join(df, cols)
+    return _join(df, cols, findings)
 
 
-def dissolved_at_fluid(df: pd.DataFrame, P=None, XH2O_fluid=None, T=None, *, pressure_unit="MPa",
-                       temperature_unit="C", fe3_over_fe_total=None, ignore=(), threads=0,
-                       progress=None) -> pd.DataFrame:
+def dissolved_at_fluid(df: pd.DataFrame, P=None, XH2O_fluid=None, T=None, *, P_MPa=None, P_bar=None, T_C=None,
+                       T_K=None, pressure_unit=None, temperature_unit=None, fe3_over_fe_total=None, ignore=(),
+                       threads=0, progress=None) -> pd.DataFrame:
     """Dissolved H2O and CO2 of each melt (the table's oxides; its H2O and CO2
     columns, if any, are not used) saturated at P and T with a fluid of H2O
-    mole fraction XH2O_fluid.  P, T, XH2O_fluid: for every row, or the
-    columns P_MPa or P_bar, T_C or T_K, XH2O_fluid."""
-    _check_units(pressure_unit, temperature_unit)
+    mole fraction XH2O_fluid.  P, T, XH2O_fluid: for every row (or P_MPa=,
+    P_bar=, T_C=, T_K=), or the columns P_MPa or P_bar, T_C or T_K,
+    XH2O_fluid."""
+    P, p_unit, pressure_unit = pressure_arguments(P, P_MPa, P_bar, pressure_unit)
+    T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, need_volatiles=False)
-    p = a.pressure(P, pressure_unit)
-    t = a.temperature(T, temperature_unit)
+    p = a.pressure(P, pressure_unit, p_unit)
+    t = a.temperature(T, temperature_unit, t_unit)
     if XH2O_fluid is not None:
         x, x_given = np.full(a.n, float(XH2O_fluid)), False
     else:
         found = [c for c in df.columns if str(c).strip().lower() == "xh2o_fluid"]
         if len(found) != 1:
-            raise TableError("missing fluid composition: give XH2O_fluid or one column XH2O_fluid")
+            raise TableError("missing fluid composition: give {{xh2o}} or one column XH2O_fluid")
         x, x_given = _number_column(df, found[0]), True
+    bad = ~((x >= 0) & (x <= 1))
+    if bad.any():
+        i = int(np.argmax(bad))
+        where = f"{place(df, df.index[i])}, column 'XH2O_fluid'" if x_given else "{{xh2o}}"
+        raise TableError(f"{where}: {x[i]:g} is no H2O mole fraction of the fluid (0 to 1)")
     r = a.calculate(_kemtrav.dissolved_at_fluid_arrays, p[0], t[0], x, threads=threads, progress=progress)
+    findings = a.findings(t[0], p[0])
+    checks.result_findings(findings, r)
+    distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0], threads)
     cols = _conditions(pressure_unit, temperature_unit, p=p, t=t)
     if not x_given:
         cols["XH2O_fluid"] = x
@@ -363,10 +659,11 @@ def dissolved_at_fluid(df: pd.DataFrame, P=None, XH2O_fluid=None, T=None, *, pre
         "CO2_melt_ppm": r["co2_dissolved_wt_fraction"] * 1e6,
         f"P_check_{pressure_unit}": r["check_pressure_Pa"] / PRESSURE_FACTORS[pressure_unit],
         "XH2O_fluid_check": r["check_fluid_h2o_mole_fraction"],
+        "coverage_distance": distance,
         "status": STATUS_NAMES[r["status"]],
         "messages": [m.strip() for m in r["messages"]],
     })
-    return _join(df, cols)
+    return _join(df, cols, findings)
 
 
 def melts(df: pd.DataFrame, *, fe3_over_fe_total=None, ignore=()) -> list:
@@ -378,22 +675,100 @@ def melts(df: pd.DataFrame, *, fe3_over_fe_total=None, ignore=()) -> list:
 EXCEL_SUFFIXES = (".xlsx", ".xlsm")
 
 
+def _csv_format(head: str) -> dict:
+    """The separator and decimal mark of a CSV file from its first lines:
+    commas, or semicolons (with decimal commas when the numbers have them),
+    or tabs."""
+    lines = [line for line in head.splitlines() if line.strip()][:20]
+    if not lines:
+        return {}
+    header = lines[0]
+    counts = {sep: header.count(sep) for sep in (",", ";", "\t")}
+    sep = max(counts, key=lambda k: counts[k])
+    if counts[sep] == 0 or sep == ",":
+        return {}
+    if sep == "\t":
+        return {"sep": "\t"}
+    decimal_comma = any(re.search(r"(^|;)\s*[-+]?\d+,\d+\s*(;|$)", line) for line in lines[1:])
+    return {"sep": ";", "decimal": ","} if decimal_comma else {"sep": ";"}
+
+
+def _text(path) -> str:
+    """The text of a CSV file (a path or a text stream)."""
+    if isinstance(path, (str, pathlib.Path)):
+        with open(path, encoding="utf-8-sig", errors="replace", newline="") as f:
+            return f.read()
+    text = path.read()
+    return text if isinstance(text, str) else text.decode("utf-8-sig", errors="replace")
+
+
+def _without_empty_rows(df: pd.DataFrame) -> pd.DataFrame:
+    """A sheet without its rows that have no cell at all; a column of whole
+    numbers is one of integers, as it would be without those rows."""
+    empty = df.isna().all(axis=1)
+    if not empty.any():
+        return df
+    df = df[~empty].copy()
+    for c in df.columns:
+        if df[c].dtype == float and np.isfinite(df[c]).all() and (df[c] == np.floor(df[c])).all():
+            df[c] = df[c].astype("int64")
+    return df
+
+
 def read_table(path, sheet=0) -> pd.DataFrame:
     """A table of analyses: a CSV file, its numbers read to the last bit as
     written, or a sheet of an Excel workbook (.xlsx, .xlsm; sheet: its name
-    or position, default the first), its numbers as the cells hold them."""
+    or position, default the first), its numbers as the cells hold them.
+
+    A CSV file may separate its fields by commas, semicolons (then with
+    decimal points or decimal commas) or tabs.  Rows without any cell are
+    left out.  Errors about the rows name them as the file's lines (the
+    header is line 1) or the sheet's rows."""
+    name = pathlib.Path(str(path)).name if isinstance(path, (str, pathlib.Path)) else "table"
     suffix = pathlib.Path(str(path)).suffix.lower() if isinstance(path, (str, pathlib.Path)) else ""
     if suffix in EXCEL_SUFFIXES:
         try:
-            return pd.read_excel(path, sheet_name=sheet, engine="openpyxl")
+            with pd.ExcelFile(path, engine="openpyxl") as book:
+                sheets = list(book.sheet_names)
+                if isinstance(sheet, int) and not 0 <= sheet < len(sheets):
+                    raise TableError(f"{name}: no sheet number {sheet} (the workbook's sheets, from 0: "
+                                     f"{', '.join(map(str, sheets))})")
+                if isinstance(sheet, str) and sheet not in sheets:
+                    raise TableError(f"{name}: no sheet {sheet!r} (the workbook's sheets: "
+                                     f"{', '.join(map(str, sheets))}); choose one with {{{{sheet}}}}")
+                df = book.parse(sheet_name=sheet)
         except ImportError as e:
             raise TableError(f"{path}: reading Excel needs openpyxl (Debian: python3-openpyxl): {e}") from None
         except (ValueError, KeyError, IndexError, zipfile.BadZipFile) as e:
-            # A missing sheet, or a file that is no workbook.
+            if isinstance(e, TableError):
+                raise
+            # A file that is no workbook.
             raise TableError(f"{path}: {e or type(e).__name__}") from None
+        sheet_name = sheets[sheet] if isinstance(sheet, int) else sheet
+        df = _without_empty_rows(df)
+        df.attrs["kemtrav_source"] = {"name": name, "sheet": sheet_name, "sheets": sheets, "first_line": 2,
+                                      "rows": len(df) and int(df.index.max()) + 1, "skipped": []}
+        return df
     if suffix == ".xls":
         raise TableError(f"{path}: the old Excel format .xls is not read; save the sheet as .xlsx or CSV")
-    return pd.read_csv(path, float_precision="round_trip", skipinitialspace=True)
+    text = _text(path)
+    form = _csv_format(text[:65536])
+    # Lines without any cell (blank, or only separators: the trailing ',,,,' rows of spreadsheets) are left out.
+    separator = form.get("sep", ",")
+    empty = [k for k, line in enumerate(text.splitlines()) if not line.replace(separator, "").replace('"', "").strip()]
+    try:
+        df = pd.read_csv(io.StringIO(text), float_precision="round_trip", skipinitialspace=True,
+                         skiprows=empty or None, **form)
+    except pd.errors.ParserError as e:
+        found = re.search(r"Expected (\d+) fields in line (\d+), saw (\d+)", str(e))
+        if found:
+            raise TableError(f"{name} line {found.group(2)}: {found.group(3)} fields where the header has "
+                             f"{found.group(1)} (a decimal comma in a comma-separated file? separate the fields "
+                             "by ';' there)") from None
+        raise TableError(f"{name}: {e}") from None
+    df.attrs["kemtrav_source"] = {"name": name, "sheet": None, "sheets": None, "first_line": 2, "rows": len(df),
+                                  "skipped": [k + 1 for k in empty]}
+    return df
 
 
 def write_table(df: pd.DataFrame, path) -> None:

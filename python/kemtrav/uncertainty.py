@@ -18,9 +18,10 @@ from __future__ import annotations
 import numpy as np
 import pandas as pd
 
-from . import _kemtrav
+from . import _kemtrav, checks
 from .progress import progress_bar
-from .tables import OXIDES, PRESSURE_FACTORS, TEMPERATURE_UNITS, Analyses, _join
+from .tables import (OXIDES, PRESSURE_FACTORS, TEMPERATURE_UNITS, Analyses, TableError, _join, place,
+                     temperature_arguments)
 
 DEFAULT_PERCENTILES = (2.5, 16, 50, 84, 97.5)
 # Calculations per batch of the library: large enough to keep every CPU
@@ -38,16 +39,16 @@ def _standard_deviation(key, spec, values: np.ndarray) -> np.ndarray:
     if isinstance(spec, str):
         text = spec.strip()
         if not text.endswith("%"):
-            raise ValueError(f"sd[{key!r}] = {spec!r}: give a number or a percentage such as '5%'")
+            raise TableError(f"{{{{sd:{key}={spec}}}}}: give a number or a percentage such as '5%'")
         try:
             fraction = float(text[:-1]) / 100.0
         except ValueError:
-            raise ValueError(f"sd[{key!r}] = {spec!r} is not a percentage") from None
+            raise TableError(f"{{{{sd:{key}={spec}}}}} is not a percentage") from None
         sd = np.abs(values) * fraction
     else:
         sd = np.full(values.shape, float(spec))
     if not np.all(np.isfinite(sd)) or np.any(sd < 0):
-        raise ValueError(f"sd[{key!r}] = {spec!r}: a standard deviation is finite and not negative")
+        raise TableError(f"{{{{sd:{key}={spec}}}}}: a standard deviation is finite and not negative")
     return sd
 
 
@@ -59,8 +60,8 @@ def draw_entropy(seed):
     return np.random.SeedSequence(seed).entropy
 
 
-def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, sd=None, draws=1000, seed=None,
-                                    percentiles=DEFAULT_PERCENTILES, temperature_unit="C",
+def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=None, sd=None, draws=1000, seed=None,
+                                    percentiles=DEFAULT_PERCENTILES, temperature_unit=None,
                                     pressure_unit="MPa", fe3_over_fe_total=None, ignore=(),
                                     threads=0, first_row=0, progress=None) -> pd.DataFrame:
     """Percentiles of the saturation pressure of each analysis under normal
@@ -78,8 +79,11 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, sd=None, draws=
     progress: a progress bar on standard error (True, False; None: when
     standard error is a terminal and the run is long).
     Returns the table with P_MPa_p2.5 ... (one column per percentile, of
-    the draws whose status is ok) and ok_fraction.
+    the draws whose status is ok), ok_fraction and warnings (those of the
+    inputs, and a column whose draws were set to 0 for more than 2.5 % of
+    an analysis' draws).
     """
+    T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
     if pressure_unit not in PRESSURE_FACTORS:
         raise ValueError(f"pressure_unit must be 'MPa' or 'bar', not {pressure_unit!r}")
     if temperature_unit not in TEMPERATURE_UNITS:
@@ -94,7 +98,7 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, sd=None, draws=
     if any(not 0 <= q <= 100 for q in qs):
         raise ValueError("percentiles are between 0 and 100")
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
-    t = a.temperature(T, temperature_unit)
+    t = a.temperature(T, temperature_unit, t_unit)
     n = a.n
 
     # The columns that are drawn, in a fixed order (the draws depend on it):
@@ -110,9 +114,9 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, sd=None, draws=
     for key, spec in (sd or {}).items():
         name = lookup.get(str(key).strip().lower())
         if name is None:
-            raise ValueError(f"sd: {key!r} is none of the columns drawn ({' '.join(drawn)})")
+            raise TableError(f"{{{{sd:{key}}}}}: {key!r} is none of the columns drawn ({' '.join(drawn)})")
         if name in sds:
-            raise ValueError(f"sd: two standard deviations for {name}")
+            raise TableError(f"{{{{sd:{key}}}}}: two standard deviations for {name}")
         base = t[1] if name == "T" else a.values[name]
         sds[name] = _standard_deviation(key, spec, base)
 
@@ -127,6 +131,7 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, sd=None, draws=
     factor = PRESSURE_FACTORS[pressure_unit]
     table = np.full((n, len(qs)), np.nan)
     ok_fraction = np.zeros(n)
+    clipped = np.zeros((n, len(drawn) - 1))  # the share of each row's draws below 0, per column but T
     per_batch = max(1, BATCH_CALCULATIONS // draws)
     with progress_bar(progress, total=n * draws, unit="draw", desc="Monte Carlo") as bar:
         for start in range(0, n, per_batch):
@@ -137,6 +142,7 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, sd=None, draws=
                     np.random.SeedSequence(entropy, spawn_key=(first_row + i,))))
                 z = stream.standard_normal((len(drawn), draws))
                 x[j] = (means[i][:, None] + sigmas[i][:, None] * z).T
+            clipped[rows.start:rows.stop] = (x[:, :, :-1] < 0.0).mean(axis=1)
             x[:, :, :-1] = np.maximum(x[:, :, :-1], 0.0)  # every column but T
             calcs = x.reshape(len(rows) * draws, len(drawn))
             ox = np.zeros((calcs.shape[0], len(OXIDES)))
@@ -148,7 +154,8 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, sd=None, draws=
                     fe3_over_fe_total=np.repeat(fe3[rows.start:rows.stop], draws) if a.total_iron else fe3,
                     messages=False, threads=threads)
             except ValueError as e:
-                raise ValueError(f"rows {df.index[rows.start]!r}..{df.index[rows.stop - 1]!r}: {e}") from None
+                raise ValueError(f"{place(df, df.index[rows.start])} .. {place(df, df.index[rows.stop - 1])}: "
+                                 f"{e}") from None
             pressure = (r["pressure_Pa"] / factor).reshape(len(rows), draws)
             ok = (r["status"] == _OK).reshape(len(rows), draws)
             for j, i in enumerate(rows):
@@ -160,4 +167,8 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, sd=None, draws=
 
     cols = {f"P_{pressure_unit}_p{_percentile_name(q)}": table[:, k] for k, q in enumerate(qs)}
     cols["ok_fraction"] = ok_fraction
-    return _join(df, cols)
+    findings = a.findings(t[0])
+    over = clipped > checks.CLIPPED_SHARE
+    findings.add("clipped", over.any(axis=1), lambda i: "; ".join(
+        f"{drawn[k]} set to 0 in {clipped[i, k] * 100:.3g} % of draws" for k in np.flatnonzero(over[i])))
+    return _join(df, cols, findings)

@@ -78,6 +78,13 @@ Melt melt_from_kwargs(const py::kwargs& kwargs) {
       oxides[key] = value;
     }
   }
+  // The split of total iron changes every result (a saturation pressure by
+  // tens of per cent between Fe3+/FeT 0 and 0.3): it is never taken as 0 unsaid.
+  if (total_iron && !has_ratio) {
+    throw py::value_error(
+        "total iron (FeOT) needs fe3_over_fe_total=, the ratio Fe3+/FeT (e.g. 0.15 for a basalt near QFM): it "
+        "splits FeOT into FeO and Fe2O3 and changes the results; give 0 for all iron ferrous");
+  }
   if (total_iron) return melt_from_total_iron(oxides, ratio, false);
   if (has_ratio) throw py::value_error("fe3_over_fe_total goes with total iron (FeOT)");
   return melt_from(oxides, false);
@@ -90,6 +97,13 @@ py::dict contents_dict(const Melt::Contents& contents) {
 }
 
 std::string status_name(Status s) { return std::string(to_string(s)); }
+
+// The warnings of a result as one text, "; " between them ("" for none).
+std::string joined(const std::vector<std::string>& warnings) {
+  std::string text;
+  for (const std::string& w : warnings) text += (text.empty() ? "" : "; ") + w;
+  return text;
+}
 
 // A 1-d array of doubles of the batch length (a scalar stands for every entry).
 std::vector<double> column(const py::handle& values, std::size_t n, const char* name) {
@@ -230,6 +244,9 @@ class ResultColumns {
       py::list texts;
       for (const Result& r : results_) texts.append(py::str(r.messages));
       dict_["messages"] = texts;
+      py::list warnings;
+      for (const Result& r : results_) warnings.append(py::str(joined(r.warnings)));
+      dict_["warnings"] = warnings;
     }
     return dict_;
   }
@@ -253,6 +270,10 @@ PYBIND11_MODULE(_kemtrav, m) {
   m.attr("OXIDES") = py::cast(std::vector<std::string>(kOxideNames.begin(), kOxideNames.end()));
   m.attr("MIN_PRESSURE_PA") = kMinPressure_Pa;
   m.attr("MAX_PRESSURE_PA") = kMaxPressure_Pa;
+  // The conditions of the published experiments beyond which results are warned of.
+  m.attr("TESTED_MIN_TEMPERATURE_K") = kTestedMinTemperature_K;
+  m.attr("TESTED_MAX_TEMPERATURE_K") = kTestedMaxTemperature_K;
+  m.attr("TESTED_MAX_PRESSURE_PA") = kTestedMaxPressure_Pa;
   {
     // The status names in the order of their codes in the array results.
     std::vector<std::string> names;
@@ -273,11 +294,11 @@ PYBIND11_MODULE(_kemtrav, m) {
       .def_static(
           "from_wt_percent_total_iron",
           [](const py::dict& d, double r) { return melt_from_total_iron(d, r, false); }, py::arg("oxides"),
-          py::arg("fe3_over_fe_total") = 0.0)
+          py::arg("fe3_over_fe_total"))
       .def_static(
           "from_weight_fractions_total_iron",
           [](const py::dict& d, double r) { return melt_from_total_iron(d, r, true); }, py::arg("oxides"),
-          py::arg("fe3_over_fe_total") = 0.0)
+          py::arg("fe3_over_fe_total"))
       .def_property_readonly("contents", [](const Melt& melt) { return contents_dict(melt.contents()); })
       .def_property_readonly("weight_fractions", [](const Melt& melt) { return contents_dict(melt.weight_fractions()); })
       .def_property_readonly("fe3_over_fe_total", &Melt::fe3_over_fe_total)
@@ -315,6 +336,7 @@ PYBIND11_MODULE(_kemtrav, m) {
       .def_readonly("properties", &SaturationState::properties)
       .def_property_readonly("status", [](const SaturationState& r) { return status_name(r.status); })
       .def_readonly("messages", &SaturationState::messages)
+      .def_readonly("warnings", &SaturationState::warnings)
       .def("ok", &SaturationState::ok);
 
   py::class_<SaturationPressure>(m, "SaturationPressure")
@@ -326,6 +348,7 @@ PYBIND11_MODULE(_kemtrav, m) {
       .def_readonly("properties", &SaturationPressure::properties)
       .def_property_readonly("status", [](const SaturationPressure& r) { return status_name(r.status); })
       .def_readonly("messages", &SaturationPressure::messages)
+      .def_readonly("warnings", &SaturationPressure::warnings)
       .def("ok", &SaturationPressure::ok);
 
   py::class_<DissolvedAtFluid>(m, "DissolvedAtFluid")
@@ -340,6 +363,7 @@ PYBIND11_MODULE(_kemtrav, m) {
       .def_readonly("check_fluid_h2o_mole_fraction", &DissolvedAtFluid::check_fluid_h2o_mole_fraction)
       .def_property_readonly("status", [](const DissolvedAtFluid& r) { return status_name(r.status); })
       .def_readonly("messages", &DissolvedAtFluid::messages)
+      .def_readonly("warnings", &DissolvedAtFluid::warnings)
       .def("ok", &DissolvedAtFluid::ok);
 
   // Single calculations.
@@ -427,7 +451,8 @@ PYBIND11_MODULE(_kemtrav, m) {
   // Batches over arrays: the melts as an (n, 10) array of oxides, the results
   // as a dict of numpy arrays named as the library's fields (fluid and
   // properties flattened: fluid_h2o_mole_fraction, melt_density_kg_m3, ...),
-  // status as codes into STATUS_NAMES.  Messages only when asked for.
+  // status as codes into STATUS_NAMES.  Messages (and the warnings, each
+// result's joined with "; ") only when asked for.
   m.def(
       "saturation_pressure_arrays",
       [](const py::object& oxides, const py::object& t, const py::object& h2o, const py::object& co2,

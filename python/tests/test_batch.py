@@ -50,11 +50,11 @@ X = rng.uniform(0.05, 1.0, N)
 
 CASES = {
     "state": (lambda th: kemtrav.saturation_state_batch(MELTS, P, T, H2O, CO2, th),
-              lambda i: kemtrav.saturation_state(MELTS[i], P[i], T[i], H2O[i], CO2[i])),
+              lambda i: kemtrav.library.saturation_state(MELTS[i], P[i], T[i], H2O[i], CO2[i])),
     "pressure": (lambda th: kemtrav.saturation_pressure_batch(MELTS, T, H2O, CO2, th),
-                 lambda i: kemtrav.saturation_pressure(MELTS[i], T[i], H2O[i], CO2[i])),
+                 lambda i: kemtrav.library.saturation_pressure(MELTS[i], T[i], H2O[i], CO2[i])),
     "fluid": (lambda th: kemtrav.dissolved_at_fluid_batch(MELTS, P, T, X, th),
-              lambda i: kemtrav.dissolved_at_fluid(MELTS[i], P[i], T[i], X[i])),
+              lambda i: kemtrav.library.dissolved_at_fluid(MELTS[i], P[i], T[i], X[i])),
 }
 
 
@@ -73,7 +73,7 @@ def test_batch_equals_one_by_one_on_any_number_of_threads(kind):
 def test_batch_takes_one_melt_and_scalars_and_lists():
     lists = kemtrav.saturation_state_batch(BASALT, list(P[:5]), 1473.15, list(H2O[:5]), 0.002, 2)
     for i, r in enumerate(lists):
-        assert_same(r, kemtrav.saturation_state(BASALT, P[i], 1473.15, H2O[i], 0.002))
+        assert_same(r, kemtrav.library.saturation_state(BASALT, P[i], 1473.15, H2O[i], 0.002))
 
 
 def test_batch_checks_its_inputs():
@@ -84,22 +84,22 @@ def test_batch_checks_its_inputs():
 
 
 def test_results_keep_the_library_fields_and_status_names():
-    s = kemtrav.saturation_state(BASALT, 2e8, 1473.15, 0.03, 0.005)
+    s = kemtrav.library.saturation_state(BASALT, 2e8, 1473.15, 0.03, 0.005)
     assert s.status == "ok" and s.ok()
     assert s.h2o_total_wt_fraction == 0.03 and s.pressure_Pa == 2e8
     assert 0 < s.h2o_dissolved_wt_fraction < 0.03 and 0 < s.properties.fluid_volume_fraction < 1
     assert s.fluid.h2o_mole_fraction + s.fluid.co2_mole_fraction == pytest.approx(1.0)
-    none = kemtrav.saturation_pressure(BASALT, 1473.15, 0.0, 0.0)
+    none = kemtrav.library.saturation_pressure(BASALT, 1473.15, 0.0, 0.0)
     assert none.status == "undersaturated" and math.isnan(none.pressure_Pa)
-    under = kemtrav.saturation_state(BASALT, 4e8, 1473.15, 0.005, 0.0001)
+    under = kemtrav.library.saturation_state(BASALT, 4e8, 1473.15, 0.005, 0.0001)
     assert under.status == "undersaturated" and under.fluid.h2o_mole_fraction == 0.0
 
 
 @pytest.mark.parametrize("call", [
-    lambda: kemtrav.saturation_state(BASALT, 0.5, 1473.15, 0.03, 0.005),
-    lambda: kemtrav.saturation_state(BASALT, 2e8, -1.0, 0.03, 0.005),
-    lambda: kemtrav.saturation_pressure(BASALT, 1473.15, 0.7, 0.5),
-    lambda: kemtrav.dissolved_at_fluid(BASALT, 2e8, 1473.15, 1.5),
+    lambda: kemtrav.library.saturation_state(BASALT, 0.5, 1473.15, 0.03, 0.005),
+    lambda: kemtrav.library.saturation_state(BASALT, 2e8, -1.0, 0.03, 0.005),
+    lambda: kemtrav.library.saturation_pressure(BASALT, 1473.15, 0.7, 0.5),
+    lambda: kemtrav.library.dissolved_at_fluid(BASALT, 2e8, 1473.15, 1.5),
     lambda: kemtrav.Melt(SiO2=-1.0, Al2O3=10.0),
     lambda: kemtrav.Melt(SiO2=50.0, Si02=1.0),
     lambda: kemtrav.Melt(SiO2=50.0, FeO=8.0, fe3_over_fe_total=0.2),
@@ -115,7 +115,7 @@ def test_curves_and_paths():
     assert_same(iso[0], kemtrav.h2o_solubility(BASALT, 2e8, 1473.15))
     assert_same(iso[-1], kemtrav.co2_solubility(BASALT, 2e8, 1473.15))
     for r, p in zip(kemtrav.isopleth(BASALT, 0.5, 1473.15, [1e8, 2e8], threads=2), [1e8, 2e8]):
-        assert_same(r, kemtrav.dissolved_at_fluid(BASALT, p, 1473.15, 0.5))
+        assert_same(r, kemtrav.library.dissolved_at_fluid(BASALT, p, 1473.15, 0.5))
     pressures = kemtrav.standard_decompression_pressures(2e8)
     assert len(pressures) == 404 and pressures[-1] == 101325.0
     path = kemtrav.decompression_path(BASALT, 1473.15, 0.03, 0.005, pressures)
@@ -156,6 +156,8 @@ def test_array_results_equal_the_result_objects(kind):
                     assert kemtrav.STATUS_NAMES[got["status"][i]] == value
                 elif key == "messages":
                     assert got["messages"][i] == value
+                elif key == "warnings":
+                    assert got["warnings"][i] == "; ".join(value)
                 else:
                     assert same_double(got[key][i], value), (i, key)
 
@@ -168,7 +170,7 @@ def test_array_total_iron_equals_the_total_iron_melt():
     for i, ratio in enumerate((0.0, 0.3, 0.6)):
         melt = kemtrav.Melt(SiO2=76.5, TiO2=0.08, Al2O3=12.5, FeOT=1.1, MnO=0.05, MgO=0.05, CaO=0.6, Na2O=3.9,
                             K2O=4.8, fe3_over_fe_total=ratio)
-        want = kemtrav.saturation_pressure(melt, 1173.15, [0.05, 0.03, 0.01][i], 0.0002)
+        want = kemtrav.library.saturation_pressure(melt, 1173.15, [0.05, 0.03, 0.01][i], 0.0002)
         assert same_double(got["pressure_Pa"][i], want.pressure_Pa)
 
 

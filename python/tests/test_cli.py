@@ -44,6 +44,8 @@ def run(*args, cwd):
 ])
 def test_cli_writes_the_table_results(tmp_path: pathlib.Path, command, options, function, kwargs):
     (tmp_path / "analyses.csv").write_text(CSV)
+    if "--fe3-fet" not in options:  # total iron needs its Fe3+/FeT
+        options, kwargs = options + ["--fe3-fet", "0"], kwargs | dict(fe3_over_fe_total=0.0)
     done = run(command, "analyses.csv", *options, "-o", "results.csv", cwd=tmp_path)
     assert done.returncode == 0, done.stderr
     got = kemtrav.read_table(tmp_path / "results.csv")
@@ -54,10 +56,10 @@ def test_cli_writes_the_table_results(tmp_path: pathlib.Path, command, options, 
 def test_cli_writes_excel_and_reads_a_sheet(tmp_path: pathlib.Path):
     pytest.importorskip("openpyxl")
     (tmp_path / "analyses.csv").write_text(CSV)
-    done = run("satp", "analyses.csv", "--T-C", "1200", "-o", "results.xlsx", cwd=tmp_path)
+    done = run("satp", "analyses.csv", "--T-C", "1200", "--fe3-fet", "0", "-o", "results.xlsx", cwd=tmp_path)
     assert done.returncode == 0, done.stderr
     book = kemtrav.read_table(tmp_path / "results.xlsx")
-    want = kemtrav.saturation_pressure(kemtrav.read_table(tmp_path / "analyses.csv"), T=1200)
+    want = kemtrav.saturation_pressure(kemtrav.read_table(tmp_path / "analyses.csv"), T=1200, fe3_over_fe_total=0)
     # A workbook holds its numbers as 16 significant digits (CSV keeps every bit).
     pd.testing.assert_frame_equal(book.fillna(""), want.fillna(""), check_dtype=False, rtol=1e-15, atol=0)
     # A workbook of analyses on its second sheet, by name and by number.
@@ -65,9 +67,10 @@ def test_cli_writes_excel_and_reads_a_sheet(tmp_path: pathlib.Path):
     with pd.ExcelWriter(tmp_path / "analyses.xlsx", engine="openpyxl") as book:
         pd.DataFrame({"note": ["cover"]}).to_excel(book, sheet_name="about", index=False)
         analyses.to_excel(book, sheet_name="inclusions", index=False)
-    want = kemtrav.saturation_state(analyses, P=100, T=1200).to_csv(index=False)
+    want = kemtrav.saturation_state(analyses, P=100, T=1200, fe3_over_fe_total=0).to_csv(index=False)
     for sheet in ("inclusions", "1"):
-        again = run("state", "analyses.xlsx", "--sheet", sheet, "--P-MPa", "100", "--T-C", "1200", cwd=tmp_path)
+        again = run("state", "analyses.xlsx", "--sheet", sheet, "--P-MPa", "100", "--T-C", "1200", "--fe3-fet", "0",
+                    cwd=tmp_path)
         assert again.returncode == 0, again.stderr
         assert again.stdout == want
 
@@ -84,7 +87,7 @@ def test_cli_writes_excel_and_reads_a_sheet(tmp_path: pathlib.Path):
 ])
 def test_cli_reports_bad_arguments(tmp_path: pathlib.Path, args, message):
     (tmp_path / "analyses.csv").write_text(CSV)
-    done = run(*args, cwd=tmp_path)
+    done = run(*args, "--fe3-fet", "0", cwd=tmp_path)
     assert done.returncode in (1, 2), (args, done.stdout)
     assert message in done.stderr
     assert done.stdout == ""

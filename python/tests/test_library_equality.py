@@ -49,6 +49,8 @@ def test_saturation_pressure_table_equals_library(form):
         for name, value in want.items():
             got = out[name].iloc[i]
             assert (got == value) if name == "status" else same_double(got, value), (rows[i], name, got, value)
+    # Correct analyses in the conditions of the experiments: nothing to warn of.
+    assert (out["warnings"] == "").all(), list(out["warnings"])
 
 
 @pytest.mark.parametrize("form", ["sep", "tot"])
@@ -77,7 +79,7 @@ def test_statuses_cover_saturated_and_undersaturated():
 def test_dissolved_at_fluid_equals_library(x):
     name, iron, ratio, oxides = MELTS[0]
     melt = kemtrav.Melt(**{ox: float(v) for ox, v in zip(OXIDE_COLUMNS, oxides)})
-    got = kemtrav.dissolved_at_fluid(melt, 2e8, 1473.15, x)
+    got = kemtrav.library.dissolved_at_fluid(melt, 2e8, 1473.15, x)
     (want,) = library_results([" ".join(["fluid", iron, ratio] + oxides + [repr(2e8), repr(1473.15), repr(x)])])
     assert got.status == want.pop("status")
     for field, value in want.items():

@@ -11,10 +11,10 @@ import pytest
 
 import kemtrav
 
-CSV = """Sample,Note,SiO2,TiO2,Al2O3,FeOT,MnO,MgO,CaO,Na2O,K2O,H2O,CO2,P_MPa
-MI-1,host ol,50.5,1.5,15.5,9.4,0.17,7.8,11.5,2.7,0.15,2.1,850,150
-MI-2,,59.5,0.8,17.2,6.0,0.12,3.4,6.6,3.7,1.4,4.0,300,220
-MI-3,dry,50.5,1.5,15.5,9.4,0.17,7.8,11.5,2.7,0.15,0,0,100
+CSV = """Sample,Note,SiO2,TiO2,Al2O3,FeOT,MnO,MgO,CaO,Na2O,K2O,H2O,CO2,P_MPa,Fe3+/FeT
+MI-1,host ol,50.5,1.5,15.5,9.4,0.17,7.8,11.5,2.7,0.15,2.1,850,150,0
+MI-2,,59.5,0.8,17.2,6.0,0.12,3.4,6.6,3.7,1.4,4.0,300,220,0
+MI-3,dry,50.5,1.5,15.5,9.4,0.17,7.8,11.5,2.7,0.15,0,0,100,0
 """
 T_C = 1200.0
 
@@ -25,7 +25,8 @@ def df():
 
 
 def melt(row):
-    return kemtrav.Melt(FeOT=row.FeOT, **{ox: getattr(row, ox) for ox in kemtrav.OXIDES if ox not in ("Fe2O3", "FeO")})
+    return kemtrav.Melt(FeOT=row.FeOT, fe3_over_fe_total=0.0,
+                        **{ox: getattr(row, ox) for ox in kemtrav.OXIDES if ox not in ("Fe2O3", "FeO")})
 
 
 def test_a_path_from_each_saturation_pressure(df):

@@ -17,10 +17,10 @@ from conftest import ROOT
 from kemtrav import figures, plotting
 from test_figures import BASALT, BIN, EXAMPLE_KINDS
 
-ANALYSES = """Sample,SiO2,TiO2,Al2O3,FeOT,MnO,MgO,CaO,Na2O,K2O,H2O,CO2,T_C
-MI-1,50.5,1.5,15.5,9.4,0.17,7.8,11.5,2.7,0.15,2.1,850,1200
-MI-2,49.8,1.7,16.1,9.9,0.18,7.1,11.0,3.0,0.30,1.4,1200,1200
-MG-1,51.2,1.4,15.2,9.1,0.16,8.0,11.8,2.6,0.12,0.4,0,1200
+ANALYSES = """Sample,SiO2,TiO2,Al2O3,FeOT,MnO,MgO,CaO,Na2O,K2O,H2O,CO2,Fe3+/FeT,T_C
+MI-1,50.5,1.5,15.5,9.4,0.17,7.8,11.5,2.7,0.15,2.1,850,0.15,1200
+MI-2,49.8,1.7,16.1,9.9,0.18,7.1,11.0,3.0,0.30,1.4,1200,0.15,1200
+MG-1,51.2,1.4,15.2,9.1,0.16,8.0,11.8,2.6,0.12,0.4,0,0.15,1200
 """
 
 
@@ -221,10 +221,10 @@ def test_path_tables_that_do_not_tell(path_tables):
 
 @pytest.mark.parametrize("args, kwargs, error, message", [
     ((), {}, TypeError, "temperature with its unit: T_C= or T_K="),
-    ((), {"T_C": 1200}, TypeError, "pressures with its unit: pressures_MPa= or pressures_Pa="),
+    ((), {"T_C": 1200}, TypeError, "pressures with its unit: pressures_MPa= or pressures_bar= or pressures_Pa="),
     ((), {"T_C": 1200, "T_K": 1473.15, "pressures_MPa": [100]}, TypeError, "once"),
-    ((1473.15, [50, 100, 200]), {}, ValueError, "look like MPa: pass pressures_MPa=\\[50.0, 100.0, 200.0\\]"),
-    ((), {"T_K": 1473.15, "pressures_Pa": [50]}, ValueError, "look like MPa"),
+    ((1473.15, [50, 100, 200]), {}, ValueError, "in MPa or bar\\? pass pressures_MPa=\\[50.0, 100.0, 200.0\\]"),
+    ((), {"T_K": 1473.15, "pressures_Pa": [50]}, ValueError, "in MPa or bar"),
     ((), {"T_C": 1200, "pressures_MPa": [5e7, 1e8]}, ValueError, "look like Pa: pass pressures_Pa="),
     ((), {"T_K": 200, "pressures_MPa": [100]}, ValueError, "below 0 degrees C.*T_C="),
     ((), {"T_C": 1200, "pressures_MPa": [-5]}, ValueError, "above 0"),
@@ -260,7 +260,7 @@ def test_isobars_are_smooth_near_the_pure_co2_end():
     h, c = figures._curve(points)
     assert figures._turns(h, c).max() < 2.0
     for p in points[::7]:
-        again = kemtrav.dissolved_at_fluid(BASALT, P, T, p.fluid.h2o_mole_fraction)
+        again = kemtrav.library.dissolved_at_fluid(BASALT, P, T, p.fluid.h2o_mole_fraction)
         assert again.co2_dissolved_wt_fraction == p.co2_dissolved_wt_fraction
     ax = figures.h2o_co2_diagram(BASALT, T_K=T, pressures_Pa=[P], isopleths=())
     line = next(l for l in ax.lines if l.get_gid() == "isobar")

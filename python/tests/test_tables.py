@@ -53,9 +53,9 @@ def test_iron_ratio_column_equals_argument_and_split(name):
     split = kemtrav.Melt(**(BASALT | {"Fe2O3": melt.contents["Fe2O3"], "FeO": melt.contents["FeO"]}))
     assert melt.contents == split.contents
     assert melt.contents["Fe2O3"] == pytest.approx(0.15 * 9.4 * (159.69 / 2) / 71.846, rel=1e-6)
-    # Without a ratio all iron is ferrous.
-    assert kemtrav.Melt(**TOTAL_IRON).contents["Fe2O3"] == 0.0
-    assert not by_argument.equals(results(table(TOTAL_IRON)))
+    # A ratio of 0: all iron is ferrous; without one, total iron is refused (see the table of mistakes).
+    assert kemtrav.Melt(**TOTAL_IRON, fe3_over_fe_total=0.0).contents["Fe2O3"] == 0.0
+    assert not by_argument.equals(results(table(TOTAL_IRON), fe3_over_fe_total=0.0))
 
 
 def test_other_columns_are_kept_and_results_follow_them():
@@ -91,8 +91,8 @@ def test_an_ignored_oxide_column_is_left_out():
 
 
 @pytest.mark.parametrize("cell, message", [
-    ("n.d.", r"column 'MgO', row 1: text 'n.d.'"),
-    ("", r"column 'MgO', row 1: an empty cell"),
+    ("n.d.", r"table line 3, column 'MgO': text 'n.d.'"),
+    ("", r"table line 3, column 'MgO': an empty cell"),
 ])
 def test_a_cell_that_is_no_number_fails_with_its_place(cell, message):
     csv = "SiO2,TiO2,Al2O3,Fe2O3,FeO,MnO,MgO,CaO,Na2O,K2O,H2O,CO2\n" \
@@ -170,8 +170,8 @@ def test_an_excel_sheet_reads_as_the_csv_table(tmp_path):
 
 
 @pytest.mark.parametrize("cell, sheet, message", [
-    ("n.d.", "analyses", "column 'MgO', row 1: text 'n.d.'"),
-    (None, "analyses", "column 'MgO', row 1: an empty cell"),
+    ("n.d.", "analyses", "bad.xlsx sheet 'analyses' row 3, column 'MgO': text 'n.d.'"),
+    (None, "analyses", "bad.xlsx sheet 'analyses' row 3, column 'MgO': an empty cell"),
     (7.8, "no such sheet", "no such sheet"),
 ])
 def test_excel_sheets_that_cannot_be_read(tmp_path, cell, sheet, message):

@@ -10,10 +10,10 @@ import pytest
 
 import kemtrav
 
-CSV = """Sample,SiO2,TiO2,Al2O3,FeOT,MnO,MgO,CaO,Na2O,K2O,H2O,CO2
-MI-1,50.5,1.5,15.5,9.4,0.17,7.8,11.5,2.7,0.15,2.1,850
-MI-2,49.8,1.7,16.1,9.9,0.18,7.1,11.0,3.0,0.30,1.4,1200
-MI-3,59.5,0.8,17.2,6.0,0.12,3.4,6.6,3.7,1.4,4.0,300
+CSV = """Sample,SiO2,TiO2,Al2O3,FeOT,MnO,MgO,CaO,Na2O,K2O,H2O,CO2,Fe3+/FeT
+MI-1,50.5,1.5,15.5,9.4,0.17,7.8,11.5,2.7,0.15,2.1,850,0
+MI-2,49.8,1.7,16.1,9.9,0.18,7.1,11.0,3.0,0.30,1.4,1200,0
+MI-3,59.5,0.8,17.2,6.0,0.12,3.4,6.6,3.7,1.4,4.0,300,0
 """
 SEP = """Sample,SiO2,TiO2,Al2O3,Fe2O3,FeO,MnO,MgO,CaO,Na2O,K2O,H2O,CO2,T_K
 B-1,50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,2.5,900,1473.15
@@ -29,7 +29,7 @@ def table(text=CSV):
 @pytest.mark.parametrize("text, T, kwargs, sd", [
     (CSV, 1200, {}, None),
     (CSV, 1200, {}, {"SiO2": 0, "H2O": "0%", "CO2": 0.0, "T": 0}),
-    (CSV, 1200, dict(fe3_over_fe_total=0.2), {"FeOT": "0%"}),
+    (CSV.replace(",Fe3+/FeT\n", "\n").replace(",0\n", "\n"), 1200, dict(fe3_over_fe_total=0.2), {"FeOT": "0%"}),
     (SEP, None, {}, {"Fe2O3": 0, "t": "0%"}),                 # T from the column T_K, output in C
     (SEP, None, dict(temperature_unit="K"), None),
 ])

@@ -32,6 +32,22 @@ namespace kemtrav {
 inline constexpr double kMinPressure_Pa = 1.0;
 inline constexpr double kMaxPressure_Pa = 1e12;
 
+// The conditions of the published H2O-CO2 solubility experiments the model
+// has been tested on (data/experiments.csv: 578 experiments at 825-1773 K,
+// 0.1-1000 MPa, up to 2.85 wt % dissolved CO2).  A calculation outside them
+// is still made; its result says so in its warnings.
+inline constexpr double kTestedMinTemperature_K = 823.15;   // 550 degrees C, just below the coldest experiment
+inline constexpr double kTestedMaxTemperature_K = 1773.15;  // 1500 degrees C, the hottest experiment
+inline constexpr double kTestedMaxPressure_Pa = 1e9;        // 1 GPa, the highest pressure of the experiments
+// Dissolved or total CO2 (weight fraction) below which a content is no
+// measurement (5 ppm is below the detection limits of infrared and ion-probe
+// analyses of glasses) but most likely a content in wt % or ppm given where
+// a fraction is taken, and above which it is more than any experiment held.
+inline constexpr double kLeastCO2 = 5e-6;
+inline constexpr double kMostCO2 = 0.03;
+// Dissolved or total H2O (weight fraction) above every experiment (12.1 wt %).
+inline constexpr double kMostH2O = 0.15;
+
 // Composition of the fluid (all four 0 when there is no fluid).
 struct Fluid {
   double h2o_mole_fraction = 0.0;
@@ -64,6 +80,9 @@ struct SaturationState {
   MagmaProperties properties;
   Status status = Status::ok;
   std::string messages;  // the model's message lines, each ending with a line end
+  // Inputs or a result outside the conditions the model has been tested on,
+  // or contents implausible in the units taken: one short text each.
+  std::vector<std::string> warnings;
   bool ok() const { return status == Status::ok; }
 };
 
@@ -79,6 +98,7 @@ struct SaturationPressure {
   MagmaProperties properties;
   Status status = Status::ok;
   std::string messages;
+  std::vector<std::string> warnings;  // as those of SaturationState
   bool ok() const { return status == Status::ok; }
 };
 
@@ -97,6 +117,7 @@ struct DissolvedAtFluid {
   double check_fluid_h2o_mole_fraction = 0.0;
   Status status = Status::ok;
   std::string messages;  // of this solve, then of the check
+  std::vector<std::string> warnings;  // as those of SaturationState
   bool ok() const { return status == Status::ok; }
 };
 

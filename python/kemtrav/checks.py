@@ -1,0 +1,217 @@
+"""The warnings of result tables: inputs that are most likely a mistake of
+unit, and results a user should not take as they stand.
+
+Every result table has a column `warnings`: "" for a row with nothing to
+say, else one short text per finding, joined with "; ".  Each finding is of
+a kind (KINDS); the tables keep the number of rows of each kind in
+`table.attrs["kemtrav_findings"]`, which the command line prints as one line
+per kind on standard error ("3 of 8 rows: CO2 below 5 ppm ...").
+
+The thresholds, and why:
+- CO2 above 0 and below 5 ppm: below the detection limits of the infrared
+  and ion-probe analyses of glasses (tens of ppm), and no experiment holds
+  less than 20 ppm; a CO2 column in wt % (0.08 for 800 ppm) gives such values.
+- CO2 above 30000 ppm (3 wt %): more than any experiment (28500 ppm); a
+  column in ppm under a header that says wt % gives such values.
+- H2O below 0.1 wt % on every row that has H2O: a column of weight fractions
+  (0.025 for 2.5 wt %).  Judged over the table, since a single degassed glass
+  or a CO2-only experiment may hold less than 0.1 wt % (26 experiments do).
+- H2O above 15 wt %: more than any experiment (12.1 wt %).
+- Temperature above 1400 degrees C (1673.15 K): hotter than erupted magmas
+  (basalts erupt below about 1250 degrees C) and than all but 2 of the 578
+  experiments; a temperature in K given as degrees C lies above it for every
+  melt hotter than 1127 degrees C, so a basalt's 1473 K typed as 1473 is
+  caught.  (The library's own warning is at the experiments' end, 1773.15 K:
+  it judges the range tested, not the unit.)
+- Temperature below 550 degrees C (823.15 K): below every experiment (825 K);
+  a temperature in degrees C given as K lies there for every melt colder
+  than 823 degrees C.  A temperature in degrees C ending in .15 (1473.15) is
+  one converted from K.
+- Oxide total, anhydrous as given (total iron as given), outside 90-102 wt %:
+  an analysis of a glass with up to ~8 wt % H2O and CO2 by difference totals
+  90 or more, a good one no more than 102; the model renormalises the oxides,
+  so a missing or doubled oxide, or oxides in another unit, would pass unsaid.
+- Pressure above 1000 MPa: above every experiment.
+- Coverage distance above the threshold of kemtrav.coverage (2.11): far
+  from every published experiment in composition, temperature and pressure.
+- A result of a fallback route of the solver (a status ok_after_fallback),
+  any other status named ok_... (a result with a qualification), and a
+  volatile dropped by the model's absent threshold (a status ok_..._dropped...
+  or a result field *_dropped), when the library reports them.
+- Monte Carlo: a column whose draws fell below 0 (and were set to 0) for
+  more than 2.5 % of an analysis' draws: then the percentiles from 2.5 up are
+  no longer those of the errors given (2.5 is the lowest default percentile);
+  an absolute standard deviation where a percentage was meant does this.
+"""
+
+from __future__ import annotations
+
+import numpy as np
+
+from . import _kemtrav, coverage
+
+LEAST_CO2_PPM = 5.0
+MOST_CO2_PPM = 30000.0
+LEAST_H2O_WT = 0.1
+MOST_H2O_WT = 15.0
+LEAST_TOTAL_WT, MOST_TOTAL_WT = 90.0, 102.0
+MIN_TEMPERATURE_K = _kemtrav.TESTED_MIN_TEMPERATURE_K
+MAX_TEMPERATURE_K = 1673.15  # 1400 degrees C: see above
+MAX_PRESSURE_PA = _kemtrav.TESTED_MAX_PRESSURE_PA
+CLIPPED_SHARE = 0.025
+
+# Kind -> the one-line summary of the kind (after "k of n rows: ") and what
+# the command line adds to it.
+KINDS = {
+    "co2_low": ("CO2 below 5 ppm — is the CO2 column in wt%? (it is read as ppm; a header 'CO2 (wt%)' reads wt%)",
+                ""),
+    "co2_high": ("CO2 above 30000 ppm (3 wt%), more than any published experiment — is the CO2 column's unit right?",
+                 ""),
+    "h2o_low": ("H2O below 0.1 wt% on every row — is the H2O column a weight fraction? (it is read as wt%: 2.5, "
+                "not 0.025)", ""),
+    "h2o_high": ("H2O above 15 wt%, more than any published experiment — is the H2O column's unit right?", ""),
+    "t_high": ("temperature above 1400 °C, hotter than erupted magmas and all but 2 published experiments — a "
+               "temperature in K given as °C?",
+               " (give a temperature in K with --T-K)"),
+    "t_low": ("temperature below 550 °C, colder than every published experiment — a temperature in °C given as K?",
+              " (give a temperature in °C with --T-C)"),
+    "t_kelvin_like": ("temperature in °C ending in .15, as a temperature in K converted from °C does — is it in K?",
+                      " (give a temperature in K with --T-K)"),
+    "total": ("oxide total (anhydrous, as given) outside 90–102 wt% — an oxide missing or doubled, or not in wt%? "
+              "(the model renormalises it to 100)", ""),
+    "p_high": ("pressure above 1000 MPa, the highest of the published experiments", ""),
+    "coverage": ("melt and conditions far from every published experiment (coverage_distance above the "
+                 "distance of 95 % of the experiments from those on other melts)", ""),
+    "fallback": ("result from a fallback route of the solver", ""),
+    "qualified": ("result whose status qualifies ok (see the library's statuses)", ""),
+    "dropped": ("a volatile below the model's absent threshold dropped from the calculation", ""),
+    "clipped": (f"draws below 0 set to 0 for more than {CLIPPED_SHARE * 100:g} % of the draws of a column — an "
+                "absolute standard deviation where a percentage was meant?", " (--sd H2O=5% is 5 % of the value)"),
+}
+# Statuses of the library that are a result with a qualification, and their kind.
+STATUS_KINDS = {"ok_after_fallback": "fallback"}
+
+
+class Findings:
+    """The findings of the rows of a table: kind, rows, one text per row."""
+
+    def __init__(self, n: int, word="rows"):
+        self.n = n
+        self.word = word
+        self.items = []
+        self.of_analyses = {}  # kind -> (analyses with it, analyses): the findings repeat() took in
+
+    def add(self, kind: str, mask, text) -> None:
+        """Findings of one kind on the rows of `mask`; text: one text for all
+        of them, or a function of the row's position."""
+        rows = np.flatnonzero(np.asarray(mask, dtype=bool))
+        if rows.size:
+            self.items.append((kind, rows, [text(int(i)) for i in rows] if callable(text) else [text] * rows.size))
+
+    def repeat(self, other: "Findings", starts) -> None:
+        """The findings of another table whose row i is our rows
+        starts[i] .. starts[i + 1] - 1 (starts: n + 1 positions)."""
+        for kind, count in other.counts().items():
+            self.of_analyses[kind] = (count, other.n)
+        for kind, rows, texts in other.items:
+            mine = [np.arange(starts[r], starts[r + 1]) for r in rows]
+            spread = [t for r, t in zip(rows, texts) for _ in range(starts[r + 1] - starts[r])]
+            if spread:
+                self.items.append((kind, np.concatenate(mine), spread))
+
+    def column(self) -> np.ndarray:
+        out = np.full(self.n, "", dtype=object)
+        for _, rows, texts in self.items:
+            for i, t in zip(rows, texts):
+                out[i] = t if not out[i] else f"{out[i]}; {t}"
+        return out
+
+    def counts(self) -> dict:
+        """Kind -> number of rows with a finding of that kind."""
+        rows = {}
+        for kind, r, _ in self.items:
+            rows.setdefault(kind, set()).update(int(i) for i in r)
+        return {kind: len(r) for kind, r in rows.items()}
+
+    def attach(self, table) -> None:
+        """The counts as the table's attrs["kemtrav_findings"]: kind ->
+        (rows with it, rows, "rows"), or for the findings of the analyses
+        of a long table (analyses with it, analyses, "analyses")."""
+        counts = {kind: (count, self.n, self.word) for kind, count in self.counts().items()}
+        counts.update({kind: (count, n, "analyses") for kind, (count, n) in self.of_analyses.items()
+                       if kind in counts})
+        table.attrs["kemtrav_findings"] = counts
+
+
+def summary_lines(table, command_line=False) -> list:
+    """One line per kind of finding of a result table: "3 of 8 rows: ..."."""
+    lines = []
+    for kind, (count, total, word) in table.attrs.get("kemtrav_findings", {}).items():
+        text, hint = KINDS.get(kind, (kind, ""))
+        lines.append(f"{count} of {total} {word}: {text}{hint if command_line else ''}")
+    return lines
+
+
+def _temperature_text(values, unit):
+    return lambda i: f"T {values[i]:g} {'°C' if unit == 'C' else 'K'}"
+
+
+def input_findings(a, temperature_K=None, pressure_Pa=None) -> Findings:
+    """The findings about the inputs of the analyses `a` (a tables.Analyses)
+    at the temperatures (K) and given pressures (Pa) of its rows."""
+    f = Findings(a.n)
+    v = a.values if a.need_volatiles else {}
+    if "CO2" in v:
+        co2 = v["CO2"]
+        f.add("co2_low", (co2 > 0) & (co2 < LEAST_CO2_PPM), lambda i: f"CO2 {co2[i]:g} ppm below 5 ppm: in wt%?")
+        f.add("co2_high", co2 > MOST_CO2_PPM, lambda i: f"CO2 {co2[i]:g} ppm above 30000 ppm")
+    if "H2O" in v:
+        h2o = v["H2O"]
+        wet = h2o > 0
+        if wet.any() and (h2o[wet] < LEAST_H2O_WT).all():
+            f.add("h2o_low", wet, lambda i: f"H2O {h2o[i]:g} wt% below 0.1 wt% on every row: a fraction?")
+        f.add("h2o_high", h2o > MOST_H2O_WT, lambda i: f"H2O {h2o[i]:g} wt% above 15 wt%")
+    total = a.oxide_matrix().sum(axis=1)
+    f.add("total", ~((total >= LEAST_TOTAL_WT) & (total <= MOST_TOTAL_WT)),
+          lambda i: f"oxide total {total[i]:.4g} wt% outside 90-102 wt%")
+    if temperature_K is not None:
+        values, unit = a.given_temperature
+        said = _temperature_text(values, unit)
+        f.add("t_high", temperature_K > MAX_TEMPERATURE_K, lambda i: f"{said(i)} above 1400 °C: in K?")
+        f.add("t_low", temperature_K < MIN_TEMPERATURE_K, lambda i: f"{said(i)} below 550 °C: in °C?")
+        if unit == "C":
+            fraction = values - np.floor(values)
+            f.add("t_kelvin_like", (np.abs(fraction - 0.15) < 1e-6) & (values > 500),
+                  lambda i: f"{said(i)} ends in .15: in K?")
+    if pressure_Pa is not None:
+        p = np.broadcast_to(pressure_Pa, (a.n,))
+        f.add("p_high", p > MAX_PRESSURE_PA, lambda i: f"P {p[i] / 1e6:g} MPa above 1000 MPa")
+    return f
+
+
+def result_findings(f: Findings, r: dict, *, pressure_found=None) -> None:
+    """The findings about the library's results r (arrays of a batch):
+    qualified statuses, dropped volatiles, and for a saturation pressure
+    (pressure_found, Pa) one above every experiment."""
+    names = np.asarray(_kemtrav.STATUS_NAMES, dtype=object)[r["status"]]
+    for status in sorted(set(str(n) for n in names)):
+        kind = STATUS_KINDS.get(status)
+        if kind is None and status.startswith("ok_"):
+            kind = "dropped" if "dropped" in status else "qualified"
+        if kind is not None:
+            f.add(kind, names == status, f"status {status}: {KINDS[kind][0].split(' (')[0]}")
+    for key in sorted(k for k in r if k.endswith("_dropped")):
+        volatile = key[: -len("_dropped")].upper().replace("VOLATILE", "a volatile")
+        f.add("dropped", np.asarray(r[key], dtype=bool), f"{volatile} below the absent threshold, dropped")
+    if pressure_found is not None:
+        p = np.asarray(pressure_found, dtype=float)
+        f.add("p_high", p > MAX_PRESSURE_PA, lambda i: f"P {p[i] / 1e6:g} MPa above 1000 MPa")
+
+
+def coverage_findings(f: Findings, oxides, temperature_K, pressure_Pa, threads=0) -> np.ndarray:
+    """The coverage distance of every row, with a finding where it lies
+    beyond the threshold."""
+    d = coverage.distances(oxides, temperature_K, pressure_Pa, threads=threads)
+    limit = coverage.threshold()
+    f.add("coverage", d > limit, lambda i: f"coverage distance {d[i]:.2f} above {limit:.2f}: far from the experiments")
+    return d

@@ -1,0 +1,125 @@
+"""How far a melt and its conditions lie from the published H2O-CO2
+solubility experiments (the package's data/experiments.csv, 578 rows).
+
+Each melt and its conditions are a point of ten numbers: the eight oxides
+SiO2 TiO2 Al2O3 FeOT MgO CaO Na2O K2O in wt % of the anhydrous melt
+renormalised to 100 (total iron as FeOT = FeO + 0.8998 Fe2O3, so that the
+split of iron does not count; MnO counts in the total only), the
+temperature in K and log10 of the pressure in MPa.  Each number is divided
+by its standard deviation over the experiments, so that one unit is as far
+as the experiments typically spread in that direction (about 9.8 wt % SiO2,
+133 K, a factor of 5.9 in pressure).
+The coverage distance of a point is its Euclidean distance to the nearest
+experiment in those units.  The threshold is the distance within which 95 %
+of the experiments lie from their nearest experiment on another melt: each
+experiment is left out in turn together with every experiment on the same
+melt (the same ten oxides as published), since a melt of a user's table is
+in general none of the experiments' melts, and experiments on one melt at
+neighbouring pressures would otherwise stand close to each other (95 % of
+them within 0.57, against 2.1 with their melt left out).  A point further
+than the threshold is further from every experiment than all but 5 % of
+the experiments are from the experiments on other melts.
+
+What it means: the model has not been tried against a measurement near such
+a melt and conditions; its numbers there are an extrapolation.  What it does
+not mean: a distance inside the threshold is no proof that the result is
+right there (the model misfits some experiments by a factor of two or more,
+docs/validation.md), and a distance outside is no proof that it is wrong.
+The pressure of a saturation pressure is the calculated one (the result);
+a result without a pressure has no distance (NaN).
+"""
+
+from __future__ import annotations
+
+import concurrent.futures
+import functools
+import math
+import os
+
+import numpy as np
+
+# The share of the experiments whose nearest other experiment lies within the threshold.
+COVERED_SHARE = 0.95
+# FeO of the iron of Fe2O3: 2 M(FeO) / M(Fe2O3).
+FEO_PER_FE2O3 = 2.0 * 71.846 / 159.69
+FEATURES = ["SiO2", "TiO2", "Al2O3", "FeOT", "MgO", "CaO", "Na2O", "K2O", "T_K", "log10_P_MPa"]
+
+
+def features(oxides: np.ndarray, temperature_K, pressure_Pa) -> np.ndarray:
+    """The ten numbers of each row (before scaling): oxides an (n, 10)
+    array in the order of kemtrav.OXIDES, in wt % or any scale."""
+    ox = np.asarray(oxides, dtype=float)
+    feot = ox[:, 4] + FEO_PER_FE2O3 * ox[:, 3]
+    # MnO counts in the total, not as a direction: many experiments do not
+    # give it (0), and its spread (0.08 wt %) would make it weigh most.
+    total = (feot + ox[:, 5] + ox[:, [0, 1, 2, 6, 7, 8, 9]].sum(axis=1))[:, None]
+    eight = np.column_stack([ox[:, 0], ox[:, 1], ox[:, 2], feot, ox[:, 6], ox[:, 7], ox[:, 8], ox[:, 9]])
+    with np.errstate(invalid="ignore", divide="ignore"):
+        eight = eight * (100.0 / total)
+        logp = np.log10(np.broadcast_to(np.asarray(pressure_Pa, dtype=float), (len(ox),)) / 1e6)
+    t = np.broadcast_to(np.asarray(temperature_K, dtype=float), (len(ox),))
+    return np.column_stack([eight, t, logp])
+
+
+@functools.lru_cache(maxsize=1)
+def _experiments():
+    """The experiments' scaled points, the scale and the threshold (read once)."""
+    from . import validation
+    e = validation.read_experiments()
+    ox = e[list(validation.OXIDES)].to_numpy(dtype=float)
+    raw = features(ox, e["T_K"].to_numpy(dtype=float), e["P_MPa"].to_numpy(dtype=float) * 1e6)
+    scale = raw.std(axis=0)
+    points = raw / scale
+    _, melt = np.unique(ox, axis=0, return_inverse=True)
+    melt = melt.ravel()
+    nearest = np.empty(len(points))
+    for i in range(len(points)):
+        d = np.sqrt(((points - points[i]) ** 2).sum(axis=1))
+        d[melt == melt[i]] = math.inf
+        nearest[i] = d.min()
+    threshold = float(np.quantile(nearest, COVERED_SHARE))
+    return points, scale, threshold
+
+
+def threshold() -> float:
+    """The coverage distance within which 95 % of the experiments lie from
+    their nearest experiment on another melt."""
+    return _experiments()[2]
+
+
+def _threads(threads: int) -> int:
+    if threads and threads > 0:
+        return int(threads)
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:
+        return os.cpu_count() or 1
+
+
+def distances(oxides, temperature_K, pressure_Pa, *, threads=0, chunk=4096) -> np.ndarray:
+    """The coverage distance of every row (NaN where the pressure or the
+    temperature is not a positive finite number), on `threads` threads (0:
+    every CPU; numpy releases the GIL); the same numbers on any number."""
+    points, scale, _ = _experiments()
+    x = features(oxides, temperature_K, pressure_Pa) / scale
+    out = np.full(len(x), math.nan)
+    rows = np.flatnonzero(np.isfinite(x).all(axis=1))
+    squares = (points * points).sum(axis=1)
+    minus_twice = -2.0 * points.T
+
+    def nearest(start):
+        part = rows[start:start + chunk]
+        # The nearest experiment by |p|^2 - 2 x.p (|x|^2 is the same for all), then its distance exactly.
+        screen = x[part] @ minus_twice
+        screen += squares
+        k = np.argmin(screen, axis=1)
+        out[part] = np.sqrt(((x[part] - points[k]) ** 2).sum(axis=1))
+
+    starts = range(0, len(rows), chunk)
+    if len(starts) <= 1:
+        for start in starts:
+            nearest(start)
+    else:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=min(_threads(threads), len(starts))) as pool:
+            list(pool.map(nearest, starts))
+    return out
