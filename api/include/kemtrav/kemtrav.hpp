@@ -11,3 +11,4 @@
 #include "kemtrav/melt.hpp"
 #include "kemtrav/status.hpp"
 #include "kemtrav/units.hpp"
+#include "kemtrav/version.hpp"
