@@ -11,9 +11,12 @@
 """
 
 import argparse
+import decimal
+import os
+import signal
 import sys
 
-from . import paths, tables
+from . import __version__, output, paths, tables
 
 
 TABLE_COMMANDS = {
@@ -54,7 +57,9 @@ def _standard_deviation(text: str):
 def _table_command(c: argparse.ArgumentParser, name: str) -> None:
     c.add_argument("table", help="table of analyses: CSV, or Excel (.xlsx)")
     c.add_argument("-o", "--output", help="file of results, CSV or Excel (.xlsx) by its extension "
-                   "(default: CSV on standard output)")
+                   "(default: CSV on standard output); replaced only once complete")
+    c.add_argument("--meta", metavar="FILE", help="also write what made the table (version, command line, inputs "
+                   "with their SHA-256) to this JSON file")
     c.add_argument("--sheet", default=0, help="the sheet of an Excel table, by name or number (default: the first)")
     t = c.add_mutually_exclusive_group()
     t.add_argument("--T-C", type=float, help="temperature of every analysis, degrees C (else the column T_C or T_K)")
@@ -106,13 +111,19 @@ def _in_unit(given_in: dict, output_unit: str, convert):
     return None
 
 
+# Conversions of the given conditions in decimal, from the number as typed,
+# so that 1001 bar is 100.1 MPa, not 100.10000000000001.
 def _temperature(value, unit, to):
-    return value + 273.15 if to == "K" else value - 273.15
+    shift = decimal.Decimal("273.15")
+    given = decimal.Decimal(repr(value))
+    return float(given + shift if to == "K" else given - shift)
 
 
 def _pressure(value, unit, to):
-    factor = 10.0 if to == "bar" else 0.1
-    return [v * factor for v in value] if isinstance(value, list) else value * factor
+    if isinstance(value, list):
+        return [_pressure(v, unit, to) for v in value]
+    given = decimal.Decimal(repr(value))
+    return float(given * 10 if to == "bar" else given / 10)
 
 
 def _run_table_command(args) -> int:
@@ -123,6 +134,8 @@ def _run_table_command(args) -> int:
                  _pressure)
     sheet = int(args.sheet) if isinstance(args.sheet, str) and args.sheet.isdigit() else args.sheet
     try:
+        if args.output:
+            output.check_table_name(args.output)
         df = tables.read_table(args.table, sheet=sheet)
         options = dict(temperature_unit=temperature_unit, pressure_unit=pressure_unit,
                        fe3_over_fe_total=args.fe3_fet, ignore=args.ignore, threads=args.threads,
@@ -147,11 +160,17 @@ def _run_table_command(args) -> int:
             out = paths.decompression_paths(df, T, start, open_fraction=args.open_fraction, **options)
         else:
             out = paths.isobars(df, P, T, points=args.points, **options)
+        meta = output.metadata(args.argv, out, [args.table])
         if args.output:
-            tables.write_table(out, args.output)
+            output.write_table(out, args.output, meta)
         else:
             # Floats as the shortest text that reads back to the same number.
             sys.stdout.write(out.to_csv(index=False))
+            sys.stdout.flush()
+        if args.meta:
+            output.write_metadata(meta, args.meta)
+    except output.ClosedOutput:
+        raise
     except (OSError, ValueError) as e:
         print(f"kemtrav: {e}", file=sys.stderr)
         return 1
@@ -164,6 +183,7 @@ def _parser() -> argparse.ArgumentParser:
         description="H2O-CO2 saturation of the analyses of a table, CSV or Excel (oxides and H2O in wt %, CO2 "
         "in ppm); writes the table with the results beside the inputs (paths and isobars: a row per step).",
     )
+    parser.add_argument("--version", action="version", version=f"kemtrav {__version__}")
     commands = parser.add_subparsers(dest="command", required=True)
     for name, text in TABLE_COMMANDS.items():
         _table_command(commands.add_parser(name, help=text, description=text), name)
@@ -219,7 +239,8 @@ def _validate(args) -> int:
     try:
         rows = validation.model_pressures(validation.read_experiments(args.experiments), threads=args.threads)
         if args.csv:
-            rows.to_csv(args.csv, index=False)
+            with output.replacing(args.csv) as temporary:
+                rows.to_csv(temporary, index=False)
         if args.figure:
             validation.validation_figure(rows).savefig(args.figure, format=kind, dpi=150)
     except (OSError, ValueError, KeyError) as e:
@@ -229,13 +250,42 @@ def _validate(args) -> int:
     return 0
 
 
+class _Stopped(Exception):
+    """SIGTERM or SIGHUP: the run ends as after Ctrl-C."""
+
+
+def _stop(signum, frame):
+    raise _Stopped(signum)
+
+
 def main(argv=None) -> int:
-    args = _parser().parse_args(argv)
-    if args.command == "validate":
-        return _validate(args)
-    if args.command == "plot":
-        return _plot(args)
-    return _run_table_command(args)
+    argv = sys.argv[1:] if argv is None else list(argv)
+    output.guard_standard_output()
+    for signum in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(signum, _stop)
+    try:
+        args = _parser().parse_args(argv)
+        args.argv = argv
+        if args.command == "validate":
+            return _validate(args)
+        if args.command == "plot":
+            return _plot(args)
+        return _run_table_command(args)
+    except output.ClosedOutput as e:
+        print(f"kemtrav: {e}", file=sys.stderr)
+        return 2
+    except BrokenPipeError:
+        # The reader of standard output went away (`| head`): no traceback, and
+        # none either when Python flushes standard output at exit.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        print("kemtrav: standard output was closed by its reader; the table is incomplete", file=sys.stderr)
+        return 2
+    except KeyboardInterrupt:
+        print("kemtrav: interrupted; no result file was written or changed", file=sys.stderr)
+        return 130
+    except _Stopped as e:
+        print(f"kemtrav: stopped by signal {e.args[0]}; no result file was written or changed", file=sys.stderr)
+        return 128 + e.args[0]
 
 
 if __name__ == "__main__":
