@@ -77,8 +77,9 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, sd=None, draws=
     the whole, given first_row=k, gives the whole table's rows.
     progress: a progress bar on standard error (True, False; None: when
     standard error is a terminal and the run is long).
-    Returns the table with P_MPa_p2.5 ... (one column per percentile, of
-    the draws whose status is ok) and ok_fraction.
+    Returns the table with P_MPa_nominal (the saturation pressure without
+    errors, as saturation_pressure gives it), P_MPa_p2.5 ... (one column per
+    percentile, of the draws whose status is ok) and ok_fraction.
     """
     if pressure_unit not in PRESSURE_FACTORS:
         raise ValueError(f"pressure_unit must be 'MPa' or 'bar', not {pressure_unit!r}")
@@ -158,6 +159,11 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, sd=None, draws=
             ok_fraction[rows.start:rows.stop] = ok.mean(axis=1)
             bar.update(len(rows) * draws)
 
-    cols = {f"P_{pressure_unit}_p{_percentile_name(q)}": table[:, k] for k, q in enumerate(qs)}
+    # The nominal saturation pressure (no errors), the one `saturation_pressure`
+    # gives, beside the percentiles.
+    nominal = a.calculate(_kemtrav.saturation_pressure_arrays, t[0], a.values["H2O"] / 100.0,
+                          a.values["CO2"] / 1e6, messages=False, threads=threads)
+    cols = {f"P_{pressure_unit}_nominal": nominal["pressure_Pa"] / factor}
+    cols.update({f"P_{pressure_unit}_p{_percentile_name(q)}": table[:, k] for k, q in enumerate(qs)})
     cols["ok_fraction"] = ok_fraction
     return _join(df, cols)
