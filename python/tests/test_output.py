@@ -33,6 +33,8 @@ def leftovers(folder: pathlib.Path):
 
 def test_the_version_is_the_cmake_projects():
     assert kemtrav.__version__ == project_version()
+    citation = (ROOT / "CITATION.cff").read_text()
+    assert re.search(r"^version: (\S+)$", citation, re.M).group(1) == project_version()
     done = subprocess.run([sys.executable, "-m", "kemtrav", "--version"], capture_output=True, text=True,
                           env=dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p)))
     assert (done.returncode, done.stdout, done.stderr) == (0, f"kemtrav {project_version()}\n", "")
