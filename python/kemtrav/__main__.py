@@ -169,7 +169,7 @@ def _run_table_command(args) -> int:
             sys.stdout.flush()
         if args.meta:
             output.write_metadata(meta, args.meta)
-    except output.ClosedOutput:
+    except (output.ClosedOutput, BrokenPipeError):
         raise
     except (OSError, ValueError) as e:
         print(f"kemtrav: {e}", file=sys.stderr)
@@ -250,7 +250,7 @@ def _validate(args) -> int:
     return 0
 
 
-class _Stopped(Exception):
+class _Stopped(BaseException):
     """SIGTERM or SIGHUP: the run ends as after Ctrl-C."""
 
 
@@ -278,7 +278,7 @@ def main(argv=None) -> int:
         # The reader of standard output went away (`| head`): no traceback, and
         # none either when Python flushes standard output at exit.
         os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
-        print("kemtrav: standard output was closed by its reader; the table is incomplete", file=sys.stderr)
+        print("kemtrav: standard output was closed by its reader before the end", file=sys.stderr)
         return 2
     except KeyboardInterrupt:
         print("kemtrav: interrupted; no result file was written or changed", file=sys.stderr)

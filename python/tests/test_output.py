@@ -114,10 +114,23 @@ def test_the_version_and_the_command_go_with_the_table(tmp_path: pathlib.Path):
 
 
 @pytest.mark.parametrize("args", [["--version"], ["satp", "analyses.csv", "--T-C", "1200"]])
-def test_a_closed_standard_output_is_reported(tmp_path: pathlib.Path, args):
+@pytest.mark.parametrize("how, message", [
+    ("closed", "kemtrav: standard output is closed: give -o FILE, or do not close it\n"),
+    ("no reader", "kemtrav: standard output was closed by its reader before the end\n"),
+])
+def test_a_closed_standard_output_is_reported(tmp_path: pathlib.Path, args, how, message):
     (tmp_path / "analyses.csv").write_text(CSV)
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
-    done = subprocess.run([sys.executable, "-m", "kemtrav", *args], stderr=subprocess.PIPE, text=True,
-                          cwd=tmp_path, env=env, preexec_fn=lambda: os.close(1))
+    read_end, write_end = os.pipe()
+    if how == "no reader":
+        os.close(read_end)
+    try:
+        done = subprocess.run([sys.executable, "-m", "kemtrav", *args], stderr=subprocess.PIPE, text=True,
+                              cwd=tmp_path, env=env, stdout=write_end,
+                              preexec_fn=(lambda: os.close(1)) if how == "closed" else None)
+    finally:
+        os.close(write_end)
+        if how != "no reader":
+            os.close(read_end)
     assert done.returncode == 2
-    assert done.stderr == "kemtrav: standard output is closed: give -o FILE, or do not close it\n"
+    assert done.stderr == message
