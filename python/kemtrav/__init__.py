@@ -51,7 +51,8 @@ from .tables import TableError, melts, read_table, write_table
 from .uncertainty import monte_carlo_saturation_pressure
 
 __all__ = [
-    "__version__", "MAX_PRESSURE_PA", "MIN_PRESSURE_PA", "OXIDES", "STATUS_NAMES", "DissolvedAtFluid", "Fluid", "MagmaProperties", "Melt",
+    "__version__",
+    "MAX_PRESSURE_PA", "MIN_PRESSURE_PA", "OXIDES", "STATUS_NAMES", "DissolvedAtFluid", "Fluid", "MagmaProperties", "Melt",
     "SaturationPressure", "SaturationState", "TableError", "co2_solubility", "decompression_path",
     "decompression_paths", "dissolved_at_fluid", "dissolved_at_fluid_batch", "dissolved_at_fluid_arrays",
     "h2o_solubility", "isobar", "melts", "isobars", "isopleth", "isopleths", "monte_carlo_saturation_pressure",

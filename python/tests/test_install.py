@@ -40,8 +40,8 @@ def test_pip_installs_the_package_into_a_fresh_virtual_environment(tmp_path: pat
     python = venv / "bin" / "python"
     env = {k: v for k, v in os.environ.items() if k not in ("PYTHONPATH", "PYTHONHOME", "PYTHONUSERBASE")}
     env.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", "2")
-    done = subprocess.run([str(python), "-m", "pip", "install", "--no-build-isolation", "--no-index", "--no-cache-dir", "--quiet",
-                           str(tree / "python")], capture_output=True, text=True, env=env, cwd=tmp_path)
+    done = subprocess.run([str(python), "-m", "pip", "install", "--no-build-isolation", "--no-index", "--no-cache-dir",
+                           "--quiet", str(tree / "python")], capture_output=True, text=True, env=env, cwd=tmp_path)
     assert done.returncode == 0, done.stdout[-3000:] + done.stderr[-3000:]
 
     work = tmp_path / "work"

@@ -41,7 +41,8 @@ def test_the_trip_through_fractions_does_come_back():
     # Undersaturated at 2000 MPa: the dissolved contents are the totals.
     (["state", "--T-C", "1200", "--P-MPa", "2000"], {"H2O_melt_wt": H2O, "CO2_melt_ppm": CO2}),
     (["state", "--T-K", "1373.15", "--P-bar", "1001"], {"T_C": [1100.0] * 3, "P_MPa": [100.1] * 3}),
-    (["state", "--T-C", "1100", "--P-MPa", "100.1", "--bar", "--kelvin"], {"T_K": [1373.15] * 3, "P_bar": [1001.0] * 3}),
+    (["state", "--T-C", "1100", "--P-MPa", "100.1", "--bar", "--kelvin"],
+     {"T_K": [1373.15] * 3, "P_bar": [1001.0] * 3}),
 ])
 def test_repeated_inputs_are_the_numbers_read(tmp_path: pathlib.Path, args, columns):
     out = written(tmp_path, args[0], "analyses.csv", *args[1:])

@@ -11,7 +11,8 @@ export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "demo install: $*" >&2; exit 1; }
 
-KEMTRAV_BUILD_DIR="$scratch/build" "$source/scripts/demo" >"$scratch/demo.log" 2>&1 || { cat "$scratch/demo.log"; fail "scripts/demo failed"; }
+KEMTRAV_BUILD_DIR="$scratch/build" "$source/scripts/demo" >"$scratch/demo.log" 2>&1 ||
+  { cat "$scratch/demo.log"; fail "scripts/demo failed"; }
 cmake --install "$scratch/build" --prefix "$scratch/prefix" >"$scratch/install.log" 2>&1 ||
   { cat "$scratch/install.log"; fail "cmake --install after scripts/demo failed"; }
 prefix=$scratch/prefix
@@ -23,8 +24,10 @@ done
 for lib in kemtrav kemtrav_driver kemtrav_model kemtrav_solvers; do
   ls "$libdir"/lib$lib.* >/dev/null 2>&1 || fail "lib$lib not installed in $libdir"
 done
-[ "$("$prefix/bin/kemtrav" --version)" = "kemtrav $version" ] || fail "installed kemtrav --version: $("$prefix/bin/kemtrav" --version)"
-grep -q "^#define KEMTRAV_VERSION \"$version\"\$" "$prefix/include/kemtrav/version.hpp" || fail "version.hpp does not give $version"
+printed=$("$prefix/bin/kemtrav" --version)
+[ "$printed" = "kemtrav $version" ] || fail "installed kemtrav --version: $printed"
+grep -q "^#define KEMTRAV_VERSION \"$version\"\$" "$prefix/include/kemtrav/version.hpp" ||
+  fail "version.hpp does not give $version"
 grep -q "set(PACKAGE_VERSION \"$version\")" "$libdir/cmake/kemtrav/kemtravConfigVersion.cmake" ||
   fail "kemtravConfigVersion.cmake does not give $version"
 echo "demo, install and version $version: ok"
