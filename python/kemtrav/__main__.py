@@ -15,6 +15,7 @@ import decimal
 import os
 import signal
 import sys
+import threading
 
 from . import __version__, output, paths, tables
 
@@ -261,8 +262,9 @@ def _stop(signum, frame):
 def main(argv=None) -> int:
     argv = sys.argv[1:] if argv is None else list(argv)
     output.guard_standard_output()
-    for signum in (signal.SIGTERM, signal.SIGHUP):
-        signal.signal(signum, _stop)
+    if threading.current_thread() is threading.main_thread():
+        for signum in (signal.SIGTERM, signal.SIGHUP):
+            signal.signal(signum, _stop)
     try:
         args = _parser().parse_args(argv)
         args.argv = argv
@@ -281,10 +283,11 @@ def main(argv=None) -> int:
         print("kemtrav: standard output was closed by its reader before the end", file=sys.stderr)
         return 2
     except KeyboardInterrupt:
-        print("kemtrav: interrupted; no result file was written or changed", file=sys.stderr)
+        print("kemtrav: interrupted; any result file not complete was left as it was", file=sys.stderr)
         return 130
     except _Stopped as e:
-        print(f"kemtrav: stopped by signal {e.args[0]}; no result file was written or changed", file=sys.stderr)
+        print(f"kemtrav: stopped by signal {e.args[0]}; any result file not complete was left as it was",
+              file=sys.stderr)
         return 128 + e.args[0]
 
 
