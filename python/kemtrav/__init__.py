@@ -23,6 +23,7 @@ import pandas as _pd
 
 from . import _kemtrav, checks, coverage, paths, tables
 from . import _kemtrav as library
+from ._kemtrav import __version__
 from ._kemtrav import (
     MAX_PRESSURE_PA,
     MIN_PRESSURE_PA,
@@ -55,6 +56,7 @@ from .tables import TableError, melts, read_table, write_table
 from .uncertainty import monte_carlo_saturation_pressure
 
 __all__ = [
+    "__version__",
     "MAX_PRESSURE_PA", "MIN_PRESSURE_PA", "OXIDES", "STATUS_NAMES", "DissolvedAtFluid", "Fluid", "MagmaProperties", "Melt",
     "SaturationPressure", "SaturationState", "TableError", "co2_solubility", "decompression_path",
     "decompression_paths", "dissolved_at_fluid", "dissolved_at_fluid_batch", "dissolved_at_fluid_arrays",

@@ -12,9 +12,13 @@
 """
 
 import argparse
+import decimal
+import os
+import signal
 import sys
+import threading
 
-from . import checks, paths, tables
+from . import __version__, checks, output, paths, tables
 
 
 TABLE_COMMANDS = {
@@ -61,7 +65,9 @@ def _standard_deviations(text: str) -> list:
 def _table_command(c: argparse.ArgumentParser, name: str) -> None:
     c.add_argument("table", help="table of analyses: CSV, or Excel (.xlsx)")
     c.add_argument("-o", "--output", help="file of results, CSV or Excel (.xlsx) by its extension "
-                   "(default: CSV on standard output)")
+                   "(default: CSV on standard output); replaced only once complete")
+    c.add_argument("--meta", metavar="FILE", help="also write what made the table (version, command line, inputs "
+                   "with their SHA-256) to this JSON file")
     c.add_argument("--sheet", default=0, help="the sheet of an Excel table, by name or number (default: the first)")
     t = c.add_mutually_exclusive_group()
     t.add_argument("--T-C", type=float, help="temperature of every analysis, degrees C (else the column T_C or T_K)")
@@ -117,27 +123,33 @@ def _in_unit(given_in: dict, output_unit: str, convert):
     return None
 
 
-def _temperature(value, unit, to):
-    return value + 273.15 if to == "K" else value - 273.15
-
-
+# A pressure given in the other unit, converted in decimal from the number
+# as typed, so that 1001 bar is 100.1 MPa, not 100.10000000000001.
 def _pressure(value, unit, to):
-    factor = 10.0 if to == "bar" else 0.1
-    return [v * factor for v in value] if isinstance(value, list) else value * factor
+    if isinstance(value, list):
+        return [_pressure(v, unit, to) for v in value]
+    given = decimal.Decimal(repr(value))
+    return float(given * 10 if to == "bar" else given / 10)
 
 
 def _run_table_command(args) -> int:
     pressure_unit = "bar" if args.bar else "MPa"
     temperature_unit = "K" if args.kelvin else "C"
-    T = _in_unit({"C": args.T_C, "K": args.T_K}, temperature_unit, _temperature)
+    # The temperature goes to the calculations in the unit it was given in,
+    # so that the library gets the number as typed; the output's unit only
+    # changes how the table writes it.
+    T = None
+    given_T = {"T_C": args.T_C} if args.T_C is not None else ({"T_K": args.T_K} if args.T_K is not None else {})
     P = _in_unit({"MPa": getattr(args, "P_MPa", None), "bar": getattr(args, "P_bar", None)}, pressure_unit,
                  _pressure)
     sheet = int(args.sheet) if isinstance(args.sheet, str) and args.sheet.isdigit() else args.sheet
     try:
+        if args.output:
+            output.check_table_name(args.output)
         df = tables.read_table(args.table, sheet=sheet)
         options = dict(temperature_unit=temperature_unit, pressure_unit=pressure_unit,
                        fe3_over_fe_total=args.fe3_fet, ignore=args.ignore, threads=args.threads,
-                       progress=args.progress)
+                       progress=args.progress, **given_T)
         if args.command == "satp":
             out = tables.saturation_pressure(df, T, **options)
         elif args.command == "state":
@@ -158,11 +170,17 @@ def _run_table_command(args) -> int:
             out = paths.decompression_paths(df, T, start, open_fraction=args.open_fraction, **options)
         else:
             out = paths.isobars(df, P, T, points=args.points, **options)
+        meta = output.metadata(args.argv, out, [args.table])
         if args.output:
-            tables.write_table(out, args.output)
+            output.write_table(out, args.output, meta)
         else:
             # Floats as the shortest text that reads back to the same number.
             sys.stdout.write(out.to_csv(index=False))
+            sys.stdout.flush()
+        if args.meta:
+            output.write_metadata(meta, args.meta)
+    except (output.ClosedOutput, BrokenPipeError):
+        raise
     except (OSError, ValueError, TypeError) as e:
         print(f"kemtrav: {tables.in_command_line_terms(e)}", file=sys.stderr)
         return 1
@@ -178,6 +196,7 @@ def _parser() -> argparse.ArgumentParser:
         description="H2O-CO2 saturation of the analyses of a table, CSV or Excel (oxides and H2O in wt %, CO2 "
         "in ppm); writes the table with the results beside the inputs (paths and isobars: a row per step).",
     )
+    parser.add_argument("--version", action="version", version=f"kemtrav {__version__}")
     commands = parser.add_subparsers(dest="command", required=True)
     for name, text in TABLE_COMMANDS.items():
         _table_command(commands.add_parser(name, help=text, description=text), name)
@@ -302,7 +321,8 @@ def _validate(args) -> int:
         rows = validation.model_pressures(validation.read_experiments(args.experiments), threads=args.threads,
                                           model=model)
         if args.csv:
-            rows.to_csv(args.csv, index=False)
+            with output.replacing(args.csv) as temporary:
+                rows.to_csv(temporary, index=False)
         if args.figure:
             figure = validation.model_comparison_figure(rows) if several else validation.validation_figure(rows)
             figure.savefig(args.figure, format=kind, dpi=150)
@@ -313,15 +333,46 @@ def _validate(args) -> int:
     return 0
 
 
+class _Stopped(BaseException):
+    """SIGTERM or SIGHUP: the run ends as after Ctrl-C."""
+
+
+def _stop(signum, frame):
+    raise _Stopped(signum)
+
+
 def main(argv=None) -> int:
-    args = _parser().parse_args(argv)
-    if args.command == "validate":
-        return _validate(args)
-    if args.command == "plot":
-        return _plot(args)
-    if args.command == "diagram":
-        return _diagram(args)
-    return _run_table_command(args)
+    argv = sys.argv[1:] if argv is None else list(argv)
+    output.guard_standard_output()
+    if threading.current_thread() is threading.main_thread():
+        for signum in (signal.SIGTERM, signal.SIGHUP):
+            signal.signal(signum, _stop)
+    try:
+        args = _parser().parse_args(argv)
+        args.argv = argv
+        if args.command == "validate":
+            return _validate(args)
+        if args.command == "plot":
+            return _plot(args)
+        if args.command == "diagram":
+            return _diagram(args)
+        return _run_table_command(args)
+    except output.ClosedOutput as e:
+        print(f"kemtrav: {e}", file=sys.stderr)
+        return 2
+    except BrokenPipeError:
+        # The reader of standard output went away (`| head`): no traceback, and
+        # none either when Python flushes standard output at exit.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        print("kemtrav: standard output was closed by its reader before the end", file=sys.stderr)
+        return 2
+    except KeyboardInterrupt:
+        print("kemtrav: interrupted; any result file not complete was left as it was", file=sys.stderr)
+        return 130
+    except _Stopped as e:
+        print(f"kemtrav: stopped by signal {e.args[0]}; any result file not complete was left as it was",
+              file=sys.stderr)
+        return 128 + e.args[0]
 
 
 if __name__ == "__main__":

@@ -17,8 +17,8 @@ import pandas as pd
 
 from . import _kemtrav, checks
 from .progress import progress_bar
-from .tables import (PRESSURE_FACTORS, STATUS_NAMES, Analyses, TableError, _check_units, _log10, place,
-                     pressure_arguments, temperature_arguments)
+from .tables import (PRESSURE_FACTORS, STATUS_NAMES, Analyses, TableError, _as_given, _check_units, _log10,
+                     place, pressure_arguments, temperature_arguments)
 
 
 def _threads(threads: int) -> int:
@@ -92,7 +92,7 @@ def _long_table(a: Analyses, blocks, columns_of, counter="step", findings=None, 
     column = f.column()
     position = 0
     for i, block in enumerate(blocks):
-        cols = columns_of(block)
+        cols = columns_of(block, i)
         n = len(next(iter(cols.values()))) if cols else 0
         frame = pd.DataFrame({c: np.repeat(a.df[c].to_numpy()[i:i + 1], n) for c in keep})
         frame["row"] = np.repeat(a.df.index.to_numpy()[i:i + 1], n)
@@ -111,16 +111,25 @@ def _long_table(a: Analyses, blocks, columns_of, counter="step", findings=None, 
     return out
 
 
-def _state_columns(states, pressure_unit, temperature_unit) -> dict:
+def _state_columns(states, pressure_unit, temperature_unit, given=None) -> dict:
+    """The columns of path steps.  given: the analysis' H2O and CO2 as
+    (fraction, number in the table) and its temperature as (K, number in
+    the output unit); a step's content or temperature that is exactly the
+    given one is written as the table's number."""
     factor = PRESSURE_FACTORS[pressure_unit]
     t = np.array([s.temperature_K for s in states], dtype=float)
+    t_out = t - 273.15 if temperature_unit == "C" else t
+    g = given or {}
+    h2o, co2 = g.get("H2O", (np.nan, np.nan)), g.get("CO2", (np.nan, np.nan))
+    if "T" in g:
+        t_out = np.where(t == g["T"][0], g["T"][1], t_out)
     return {
         f"P_{pressure_unit}": np.array([s.pressure_Pa / factor for s in states], dtype=float),
-        f"T_{temperature_unit}": t - 273.15 if temperature_unit == "C" else t,
-        "H2O_total_wt": np.array([s.h2o_total_wt_fraction * 100.0 for s in states], dtype=float),
-        "CO2_total_ppm": np.array([s.co2_total_wt_fraction * 1e6 for s in states], dtype=float),
-        "H2O_melt_wt": np.array([s.h2o_dissolved_wt_fraction * 100.0 for s in states], dtype=float),
-        "CO2_melt_ppm": np.array([s.co2_dissolved_wt_fraction * 1e6 for s in states], dtype=float),
+        f"T_{temperature_unit}": t_out,
+        "H2O_total_wt": _as_given([s.h2o_total_wt_fraction for s in states], *h2o, 100.0),
+        "CO2_total_ppm": _as_given([s.co2_total_wt_fraction for s in states], *co2, 1e6),
+        "H2O_melt_wt": _as_given([s.h2o_dissolved_wt_fraction for s in states], *h2o, 100.0),
+        "CO2_melt_ppm": _as_given([s.co2_dissolved_wt_fraction for s in states], *co2, 1e6),
         "XH2O_fluid": np.array([s.fluid.h2o_mole_fraction for s in states], dtype=float),
         "XCO2_fluid": np.array([s.fluid.co2_mole_fraction for s in states], dtype=float),
         "fluid_wt_frac": np.array([s.properties.fluid_weight_fraction for s in states], dtype=float),
@@ -146,6 +155,14 @@ def _curve_columns(points, pressure_unit, temperature_unit) -> dict:
         "CO2_melt_ppm": np.array([p.co2_dissolved_wt_fraction * 1e6 for p in points], dtype=float),
         "status": np.array([p.status for p in points], dtype=object),
     }
+
+
+def _given(a: Analyses, h2o, co2, i, t_K=None, t_out=None) -> dict:
+    """The given values of analysis i for _state_columns."""
+    given = {"H2O": (h2o[i], a.values["H2O"][i]), "CO2": (co2[i], a.values["CO2"][i])}
+    if t_K is not None:
+        given["T"] = (t_K, t_out)
+    return given
 
 
 def _pressures_Pa(values, pressure_unit) -> list:
@@ -195,7 +212,9 @@ def decompression_paths(df: pd.DataFrame, T=None, P_start=None, *, T_C=None, T_K
                                            float(open_fraction))
 
     return _per_analysis(a, path, threads, progress, "decompression paths",
-                         lambda s: _state_columns(s, pressure_unit, temperature_unit), findings=a.findings(t[0]))
+                         lambda s, i: _state_columns(s, pressure_unit, temperature_unit,
+                                                     _given(a, h2o, co2, i, t[0][i], t[1][i])),
+                         findings=a.findings(t[0]))
 
 
 def temperature_paths(df: pd.DataFrame, P=None, *, P_MPa=None, P_bar=None, temperatures, open_fraction=0.0,
@@ -220,7 +239,8 @@ def temperature_paths(df: pd.DataFrame, P=None, *, P_MPa=None, P_bar=None, tempe
                                          float(open_fraction))
 
     return _per_analysis(a, path, threads, progress, "temperature paths",
-                         lambda s: _state_columns(s, pressure_unit, temperature_unit), findings=a.findings())
+                         lambda s, i: _state_columns(s, pressure_unit, temperature_unit, _given(a, h2o, co2, i)),
+                         findings=a.findings())
 
 
 def isobars(df: pd.DataFrame, P, T=None, *, T_C=None, T_K=None, points=21, pressure_unit="MPa",
@@ -242,7 +262,7 @@ def isobars(df: pd.DataFrame, P, T=None, *, T_C=None, T_K=None, points=21, press
         return [r for p in pressures for r in _kemtrav.isobar(melts[i], p, float(t[0][i]), int(points), 1)]
 
     return _per_analysis(a, curves, threads, progress, "isobars",
-                         lambda c: _curve_columns(c, pressure_unit, temperature_unit), "point", a.findings(t[0]))
+                         lambda c, i: _curve_columns(c, pressure_unit, temperature_unit), "point", a.findings(t[0]))
 
 
 def isopleths(df: pd.DataFrame, XH2O_fluid, T=None, *, T_C=None, T_K=None, pressures, pressure_unit="MPa",
@@ -262,4 +282,4 @@ def isopleths(df: pd.DataFrame, XH2O_fluid, T=None, *, T_C=None, T_K=None, press
         return [r for x in xs for r in _kemtrav.isopleth(melts[i], x, float(t[0][i]), ps, 1)]
 
     return _per_analysis(a, curves, threads, progress, "isopleths",
-                         lambda c: _curve_columns(c, pressure_unit, temperature_unit), "point", a.findings(t[0]))
+                         lambda c, i: _curve_columns(c, pressure_unit, temperature_unit), "point", a.findings(t[0]))

@@ -525,6 +525,15 @@ def _log10(values):
     return [math.log10(v) if v > 0 else (-math.inf if v == 0 else math.nan) for v in values]
 
 
+def _as_given(used, given_used, given, scale):
+    """A content of the library (a fraction) in the table's unit: the
+    table's own number where the library's value is exactly the fraction
+    that number gave (so that 1.8 wt % reads 1.8, not 1.8000000000000003),
+    else used * scale."""
+    used = np.asarray(used, dtype=float)
+    return np.where(used == given_used, given, used * scale)
+
+
 def _conditions(pressure_unit, temperature_unit, p=None, t=None) -> dict:
     """The given pressure and temperature columns of the output (those the
     table does not already have under the same name)."""
@@ -538,18 +547,31 @@ def _conditions(pressure_unit, temperature_unit, p=None, t=None) -> dict:
 
 def _join(df: pd.DataFrame, cols: dict, findings=None) -> pd.DataFrame:
     """The inputs with the results beside them (a result whose name an input
-    column already has gets the suffix _calc), and the warnings last."""
+    column already has gets the suffix _calc, unless it holds the input's
+    own numbers: then it is not written twice), and the warnings last."""
     out = df.copy()
-    taken = {str(c) for c in df.columns}
+    taken = {str(c): c for c in df.columns}
     if findings is not None:
         cols = dict(cols)
         cols["warnings"] = findings.column()
     for name, values in cols.items():
+        if name in taken and _same_numbers(df[taken[name]], values):
+            continue
         key = name if name not in taken else f"{name}_calc"
         out[key] = values
     if findings is not None:
         findings.attach(out)
     return out
+
+
+def _same_numbers(column: pd.Series, values) -> bool:
+    """Whether a column holds exactly these numbers (NaN where they are NaN)."""
+    try:
+        a = column.to_numpy(dtype=float)
+        b = np.asarray(values, dtype=float)
+    except (TypeError, ValueError):
+        return False
+    return a.shape == b.shape and bool(np.all((a == b) | (np.isnan(a) & np.isnan(b))))
 
 
 def saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=None, temperature_unit=None, pressure_unit="MPa",
@@ -563,16 +585,16 @@ def saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=None, tempera
     _check_units(pressure_unit, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
     t = a.temperature(T, temperature_unit, given_unit)
-    r = a.calculate(_kemtrav.saturation_pressure_arrays, t[0], a.values["H2O"] / 100.0, a.values["CO2"] / 1e6,
-                    threads=threads, progress=progress)
+    h2o, co2 = a.values["H2O"] / 100.0, a.values["CO2"] / 1e6
+    r = a.calculate(_kemtrav.saturation_pressure_arrays, t[0], h2o, co2, threads=threads, progress=progress)
     findings = a.findings(t[0])
     checks.result_findings(findings, r, pressure_found=r["pressure_Pa"])
     distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], r["pressure_Pa"], threads)
     cols = {f"P_{pressure_unit}": r["pressure_Pa"] / PRESSURE_FACTORS[pressure_unit]}
     cols.update(_conditions(pressure_unit, temperature_unit, t=t))
     cols.update({
-        "H2O_wt": r["h2o_dissolved_wt_fraction"] * 100.0,
-        "CO2_ppm": r["co2_dissolved_wt_fraction"] * 1e6,
+        "H2O_wt": _as_given(r["h2o_dissolved_wt_fraction"], h2o, a.values["H2O"], 100.0),
+        "CO2_ppm": _as_given(r["co2_dissolved_wt_fraction"], co2, a.values["CO2"], 1e6),
         "XH2O_fluid": r["fluid_h2o_mole_fraction"],
         "XCO2_fluid": r["fluid_co2_mole_fraction"],
         "rho_melt_kgm3": r["melt_density_kg_m3"],
@@ -597,15 +619,15 @@ def saturation_state(df: pd.DataFrame, P=None, T=None, *, P_MPa=None, P_bar=None
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
     p = a.pressure(P, pressure_unit, p_unit)
     t = a.temperature(T, temperature_unit, t_unit)
-    r = a.calculate(_kemtrav.saturation_state_arrays, p[0], t[0], a.values["H2O"] / 100.0, a.values["CO2"] / 1e6,
-                    threads=threads, progress=progress)
+    h2o, co2 = a.values["H2O"] / 100.0, a.values["CO2"] / 1e6
+    r = a.calculate(_kemtrav.saturation_state_arrays, p[0], t[0], h2o, co2, threads=threads, progress=progress)
     findings = a.findings(t[0], p[0])
     checks.result_findings(findings, r)
     distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0], threads)
     cols = _conditions(pressure_unit, temperature_unit, p=p, t=t)
     cols.update({
-        "H2O_melt_wt": r["h2o_dissolved_wt_fraction"] * 100.0,
-        "CO2_melt_ppm": r["co2_dissolved_wt_fraction"] * 1e6,
+        "H2O_melt_wt": _as_given(r["h2o_dissolved_wt_fraction"], h2o, a.values["H2O"], 100.0),
+        "CO2_melt_ppm": _as_given(r["co2_dissolved_wt_fraction"], co2, a.values["CO2"], 1e6),
         "XH2O_fluid": r["fluid_h2o_mole_fraction"],
         "XCO2_fluid": r["fluid_co2_mole_fraction"],
         "fluid_wt_frac": r["fluid_weight_fraction"],

@@ -78,10 +78,11 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
     the whole, given first_row=k, gives the whole table's rows.
     progress: a progress bar on standard error (True, False; None: when
     standard error is a terminal and the run is long).
-    Returns the table with P_MPa_p2.5 ... (one column per percentile, of
-    the draws whose status is ok), ok_fraction and warnings (those of the
-    inputs, and a column whose draws were set to 0 for more than 2.5 % of
-    an analysis' draws).
+    Returns the table with P_MPa_nominal (the saturation pressure without
+    errors, as saturation_pressure gives it), P_MPa_p2.5 ... (one column per
+    percentile, of the draws whose status is ok), ok_fraction and warnings
+    (those of the inputs, and a column whose draws were set to 0 for more
+    than 2.5 % of an analysis' draws).
     """
     T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
     if pressure_unit not in PRESSURE_FACTORS:
@@ -165,7 +166,12 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
             ok_fraction[rows.start:rows.stop] = ok.mean(axis=1)
             bar.update(len(rows) * draws)
 
-    cols = {f"P_{pressure_unit}_p{_percentile_name(q)}": table[:, k] for k, q in enumerate(qs)}
+    # The nominal saturation pressure (no errors), the one `saturation_pressure`
+    # gives, beside the percentiles.
+    nominal = a.calculate(_kemtrav.saturation_pressure_arrays, t[0], a.values["H2O"] / 100.0,
+                          a.values["CO2"] / 1e6, messages=False, threads=threads)
+    cols = {f"P_{pressure_unit}_nominal": nominal["pressure_Pa"] / factor}
+    cols.update({f"P_{pressure_unit}_p{_percentile_name(q)}": table[:, k] for k, q in enumerate(qs)})
     cols["ok_fraction"] = ok_fraction
     findings = a.findings(t[0])
     over = clipped > checks.CLIPPED_SHARE

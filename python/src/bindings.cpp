@@ -267,6 +267,7 @@ auto without_gil(Fn&& fn) {
 PYBIND11_MODULE(_kemtrav, m) {
   m.doc() = "H2O-CO2 saturation of silicate melts: the kemtrav library (units Pa, K, weight fractions)";
 
+  m.attr("__version__") = std::string(kemtrav::version());
   m.attr("OXIDES") = py::cast(std::vector<std::string>(kOxideNames.begin(), kOxideNames.end()));
   m.attr("MIN_PRESSURE_PA") = kMinPressure_Pa;
   m.attr("MAX_PRESSURE_PA") = kMaxPressure_Pa;

@@ -27,7 +27,7 @@ def library_results(records):
     """The library's results for records in the reference program's format:
     one dict of name -> float (or str for status) per record."""
     if not REFERENCE.exists():
-        pytest.fail(f"{REFERENCE} is missing: build with scripts/install-python --build-only")
+        pytest.fail(f"{REFERENCE} is missing: build with scripts/build-python")
     run = subprocess.run([str(REFERENCE)], input="\n".join(records) + "\n", capture_output=True, text=True, check=True)
     rows = []
     for line in run.stdout.splitlines():

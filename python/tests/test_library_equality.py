@@ -18,6 +18,24 @@ STATE_CASES = [("3", "5000", "200", "1200"), ("1", "100", "400", "1150"), ("4", 
                ("0.2", "20", "0.5", "1100"), ("5", "0", "150", "1050"), ("0", "2500", "300", "1200")]
 
 
+# The contents a table writes in its own units. Where the library kept the
+# table's content (a saturation pressure's dissolved H2O and CO2, the melt of
+# an undersaturated state), the table writes the table's own number (1.8, not
+# the 1.8000000000000003 of its trip through a weight fraction); everywhere
+# else the library's number, to the last bit.
+GIVEN = {"H2O_wt": ("H2O", 100.0), "CO2_ppm": ("CO2", 1e6), "H2O_melt_wt": ("H2O", 100.0),
+         "CO2_melt_ppm": ("CO2", 1e6)}
+
+
+def _expected(name, value, header, row):
+    if name in GIVEN:
+        column, scale = GIVEN[name]
+        given = float(row[header.index(column)])
+        if value == given / scale * scale:
+            return given
+    return value
+
+
 def _csv(header, rows):
     return io.StringIO("\n".join([",".join(header)] + [",".join(r) for r in rows]) + "\n")
 
@@ -48,6 +66,7 @@ def test_saturation_pressure_table_equals_library(form):
     for i, want in enumerate(expected):
         for name, value in want.items():
             got = out[name].iloc[i]
+            value = value if name == "status" else _expected(name, value, header, rows[i])
             assert (got == value) if name == "status" else same_double(got, value), (rows[i], name, got, value)
     # Correct analyses in the conditions of the experiments: nothing to warn of.
     assert (out["warnings"] == "").all(), list(out["warnings"])
@@ -65,6 +84,7 @@ def test_saturation_state_table_equals_library(form):
     for i, want in enumerate(expected):
         for name, value in want.items():
             got = out[name].iloc[i]
+            value = value if name == "status" else _expected(name, value, header, rows[i])
             assert (got == value) if name == "status" else same_double(got, value), (rows[i], name, got, value)
 
 

@@ -38,7 +38,9 @@ def test_no_error_gives_the_saturation_pressure(text, T, kwargs, sd):
     plain = kemtrav.saturation_pressure(df, T, **kwargs)
     mc = kemtrav.monte_carlo_saturation_pressure(df, T, sd=sd, draws=7, seed=3, **kwargs)
     assert (plain["status"] == "ok").all()
-    for column in PCT:
+    # The nominal pressure, then the percentiles: without errors all are the plain saturation pressure.
+    assert list(mc.columns[len(df.columns):]) == ["P_MPa_nominal"] + PCT + ["ok_fraction", "warnings"]
+    for column in ["P_MPa_nominal"] + PCT:
         assert [float(v) for v in mc[column]] == [float(v) for v in plain["P_MPa"]], column
     assert list(mc["ok_fraction"]) == [1.0] * len(df)
     pd.testing.assert_frame_equal(mc[df.columns], df)
@@ -88,6 +90,8 @@ def test_negative_draws_are_clipped_at_zero():
     assert list(mc["P_MPa_p2.5"]) == list(plain)
     assert list(mc["P_MPa_p16"]) == list(plain)
     assert np.all(mc["P_MPa_p97.5"].to_numpy() > plain)
+    # The nominal pressure is the plain one, whatever the errors.
+    assert list(mc["P_MPa_nominal"]) == list(plain)
 
 
 @pytest.mark.parametrize("sd, message", [
@@ -104,7 +108,7 @@ def test_bad_standard_deviations(sd, message):
 def test_other_percentiles_and_bar():
     mc = kemtrav.monte_carlo_saturation_pressure(table(), 1200, sd={"H2O": "5%"}, draws=50, seed=2,
                                                  percentiles=(5, 95), pressure_unit="bar")
-    assert [c for c in mc.columns if c.startswith("P_")] == ["P_bar_p5", "P_bar_p95"]
+    assert [c for c in mc.columns if c.startswith("P_")] == ["P_bar_nominal", "P_bar_p5", "P_bar_p95"]
     mpa = kemtrav.monte_carlo_saturation_pressure(table(), 1200, sd={"H2O": "5%"}, draws=50, seed=2,
                                                   percentiles=(5, 95))
     for q in ("5", "95"):

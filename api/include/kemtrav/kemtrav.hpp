@@ -12,3 +12,4 @@
 #include "kemtrav/models.hpp"
 #include "kemtrav/status.hpp"
 #include "kemtrav/units.hpp"
+#include "kemtrav/version.hpp"
