@@ -64,7 +64,7 @@ struct SaturationState {
   MagmaProperties properties;
   Status status = Status::ok;
   std::string messages;  // the model's message lines, each ending with a line end
-  bool ok() const { return status == Status::ok; }
+  bool ok() const { return is_ok(status); }  // ok, ok_after_fallback or ok_volatile_dropped
 };
 
 // A melt with given dissolved contents: the pressure at which it is saturated,
@@ -79,7 +79,7 @@ struct SaturationPressure {
   MagmaProperties properties;
   Status status = Status::ok;
   std::string messages;
-  bool ok() const { return status == Status::ok; }
+  bool ok() const { return is_ok(status); }  // ok, ok_after_fallback or ok_volatile_dropped
 };
 
 // The dissolved contents of a melt saturated at a pressure with a fluid of
@@ -97,7 +97,7 @@ struct DissolvedAtFluid {
   double check_fluid_h2o_mole_fraction = 0.0;
   Status status = Status::ok;
   std::string messages;  // of this solve, then of the check
-  bool ok() const { return status == Status::ok; }
+  bool ok() const { return is_ok(status); }  // ok, ok_after_fallback or ok_volatile_dropped
 };
 
 // Largest differences the check of dissolved_at_fluid accepts: pressure
