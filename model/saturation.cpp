@@ -72,9 +72,11 @@ constexpr double kDissolvedTolerance = 1e-12;  // step in the ln of the dissolve
 // Fluid-composition search of a closed-system state: distance of its ends from the pure fluids, width tolerance.
 constexpr double kFluidSearchEnd = 1e-12;
 constexpr double kFluidSearchTolerance = 1e-14;
-// Pressure search: steps in ln P up (a factor 4) and down (a factor 10) to bracket the lowest root.
-constexpr double kLnStepUp = 1.3862943611198906;
+// Pressure search: steps in ln P up (a factor 2) and down (a factor 10) to bracket the lowest root.
+constexpr double kLnStepUp = 0.69314718055994531;
 constexpr double kLnStepDown = 2.302585092994046;
+// Lowest pressure of the check that a closed-system melt is saturated below its pressure, Pa.
+constexpr double kSaturationCheckFloor = 1e5;
 // The saturation-pressure Newton solve is asked at this iteration whether its root lies beyond its reach.
 constexpr int kReachCheckIteration = 100;
 constexpr double kReachMargin = 1.01;
@@ -387,43 +389,48 @@ double oversaturation(double P, double t, const DissolvedTerms& d, double s1, do
   return kNaN;
 }
 
+// Oversaturation at ln P = z (standard-state terms computed there), its
+// fixed point started from xf and left in it.
+double oversaturation_at(double z, double t, const DissolvedTerms& d, double& xf, Workspace& ws) {
+  const double P = std::exp(z);
+  double s1 = 0.0, s2 = 0.0;
+  standard_terms_at(P, t, s1, s2, ws);
+  return oversaturation(P, t, d, s1, s2, xf, ws);
+}
+
 // The lowest pressure at which the melt of dissolved terms d is saturated:
-// oversaturation is bracketed in ln P from p_start, upward while it is
-// positive (downward first while it is not), and its root found.  Leaves the
-// fluid's CO2 mole fraction at the root in xf.  False when there is none
-// between 1 and 1e12 Pa or an evaluation fails.
+// oversaturation is bracketed in ln P from p_start, upward at steps of a
+// factor 2 while it is positive (downward first at steps of a factor 10 while
+// it is not), and its root found.  Each evaluation starts its fluid from that
+// of the last pressure found oversaturated, so the search follows the fluid
+// from low pressure.  Leaves the fluid's CO2 mole fraction at the root in xf.
+// False when there is none between 1 and 1e12 Pa or an evaluation fails.
 bool pressure_search(double p_start, double t, const DissolvedTerms& d, double& p, double& xf, Workspace& ws) {
   ws.counters.pressure_searches += 1;
+  double xf_lo = xf;  // the fluid at the oversaturated end
   const auto g = [&](double z) {
-    const double P = std::exp(z);
-    double s1 = 0.0, s2 = 0.0;
-    standard_terms_at(P, t, s1, s2, ws);
-    return oversaturation(P, t, d, s1, s2, xf, ws);
+    xf = xf_lo;
+    return oversaturation_at(z, t, d, xf, ws);
   };
   double z = min_num(max_num(std::log(p_start), kLnPressureMin), kLnPressureMax);
   if (!std::isfinite(z)) return false;
   double gz = g(z);
-  if (!std::isfinite(gz)) return false;
-  double lo = z, hi = z;
-  if (gz > 0.0) {
-    while (gz > 0.0) {
-      if (z >= kLnPressureMax) return false;
-      lo = z;
-      z = min_num(z + kLnStepUp, kLnPressureMax);
-      gz = g(z);
-      if (!std::isfinite(gz)) return false;
-    }
-    hi = z;
-  } else {
-    while (!(gz > 0.0)) {
-      if (z <= kLnPressureMin) return false;
-      hi = z;
-      z = max_num(z - kLnStepDown, kLnPressureMin);
-      gz = g(z);
-      if (!std::isfinite(gz)) return false;
-    }
-    lo = z;
+  while (!(gz > 0.0)) {  // down to an oversaturated pressure
+    if (!std::isfinite(gz) || z <= kLnPressureMin) return false;
+    z = max_num(z - kLnStepDown, kLnPressureMin);
+    gz = g(z);
   }
+  double lo = z;
+  xf_lo = xf;
+  while (gz > 0.0) {  // up to the first pressure that is not
+    if (z >= kLnPressureMax) return false;
+    lo = z;
+    xf_lo = xf;
+    z = min_num(z + kLnStepUp, kLnPressureMax);
+    gz = g(z);
+    if (!std::isfinite(gz)) return false;
+  }
+  const double hi = z;
   RootFinderState search;
   double root = 0.0, groot = 0.0;
   if (find_root(g, lo, hi, kLnPressureTolerance, root, groot, search) != 2) return false;
@@ -478,10 +485,13 @@ double mass_balance_gap(double P, double t, double xf, double* m, Workspace& ws)
   return (X1 - m[0]) * (y[1] - m[1]) - (X2 - m[1]) * (y[0] - m[0]);
 }
 
-// Is a closed-system melt saturated at its pressure P: is the saturation
-// pressure of its totals (taken as dissolved) above P?  The same question as
-// the saturation-pressure setting of the totals answers, asked at P alone.
-// `oxides` holds the melt's mole fractions of the composition step.
+// Is a closed-system melt saturated at its pressure P: is the lowest
+// saturation pressure of its totals (taken as dissolved) above P?  The same
+// question as the saturation-pressure setting of the totals answers, asked
+// at P (most melts that are not saturated end there), then at pressures
+// rising by factors of 2 from kSaturationCheckFloor, as the pressure search
+// follows the fluid: all must be oversaturated.  `oxides` holds the melt's
+// mole fractions of the composition step.
 bool totals_saturated(double P, double t, const Composition& oxides, Workspace& ws) {
   FuncvcRecord& fv = ws.funcvc;
   ws.counters.saturation_checks += 1;
@@ -495,8 +505,14 @@ bool totals_saturated(double P, double t, const Composition& oxides, Workspace& 
   d.e1 = m * (((1.0 - d.X1) * fv(1) - d.X2 * E3) - m * fv(18)) / RT;
   d.e2 = m * (((1.0 - d.X2) * E3 - d.X1 * fv(1)) - m * fv(18)) / RT;
   d.E4 = fv(4);
-  double xf = 0.5;
-  return oversaturation(P, t, d, fv(9), fv(10), xf, ws) > 0.0;
+  double xf = kStartFluidH2O;
+  if (!(oversaturation(P, t, d, fv(9), fv(10), xf, ws) > 0.0)) return false;
+  xf = kStartFluidH2O;
+  const double top = std::log(P);
+  for (double z = std::log(kSaturationCheckFloor); z < top; z += kLnStepUp) {
+    if (!(oversaturation_at(z, t, d, xf, ws) > 0.0)) return false;
+  }
+  return true;
 }
 
 // The fluid of a saturated closed-system state at P: a bracketed search on
