@@ -67,7 +67,7 @@ constexpr double kVanishingFluid = 1e-4;
 // Inner solves: the fixed point of the fluid composition (saturation pressure) and Newton's method for the
 // dissolved contents at a fluid (closed system); their iteration limit and tolerances.
 constexpr int kFixedPointIterations = 200;
-constexpr double kFluidTolerance = 1e-13;     // CO2 mole fraction of the fluid, absolute
+constexpr double kFluidTolerance = 1e-10;     // CO2 mole fraction of the fluid, absolute (the volume solve's noise is 1e-13)
 constexpr double kDissolvedTolerance = 1e-12;  // step in the ln of the dissolved mole fractions
 // Fluid-composition search of a closed-system state: distance of its ends from the pure fluids, width tolerance.
 constexpr double kFluidSearchEnd = 1e-12;
@@ -375,6 +375,10 @@ double oversaturation(double P, double t, const DissolvedTerms& d, double s1, do
   const double W = std::log(P / ws.funcvc(19)) * ((1.0 - d.X1) - d.X2) * d.E4 / RT;
   const double a1 = d.X1 * std::exp((d.e1 - d.X2 * W) + s1) / P;
   const double a2 = d.X2 * std::exp((d.e2 + (1.0 - d.X2) * W) + s2) / P;
+  // The fixed point lies between a fluid that gives back more CO2 than it
+  // has and one that gives back less: those ends bound the iteration, which
+  // halves the bracket when a step would leave it.
+  double lo = 0.0, hi = 1.0;
   double G[2] = {0.0, 0.0};
   for (int i = 0; i < kFixedPointIterations; ++i) {
     fpt(P, t, xf, kMixture, G, ws.kemtravc.at(15), ws);
@@ -382,9 +386,16 @@ double oversaturation(double P, double t, const DissolvedTerms& d, double s1, do
     const double y2 = a2 / ws.kemtravc(16);
     const double next = y2 / (y1 + y2);
     if (!(next > 0.0 && next < 1.0)) return kNaN;
-    const bool done = std::fabs(next - xf) <= kFluidTolerance;
-    xf = next;
-    if (done) return std::log(y1 + y2);
+    if (std::fabs(next - xf) <= kFluidTolerance) {
+      xf = next;
+      return std::log(y1 + y2);
+    }
+    if (next > xf) {
+      lo = xf;
+    } else {
+      hi = xf;
+    }
+    xf = (next > lo && next < hi) ? next : 0.5 * (lo + hi);
   }
   return kNaN;
 }
@@ -834,9 +845,34 @@ bool closed_system_second_route(double p, double t, Composition& xmol, bool no_f
   return false;
 }
 
+// Second route of a closed-system state whose first solve left out a
+// volatile below the absent threshold and ended without fluid: with both
+// volatiles of the totals `wt` (the composition as given), when they are
+// saturated at P, the fluid from the bracketed search.  True when that gave
+// the result, in wt, xmol and the records.
+bool dropped_volatile_second_route(double p, double t, Composition& wt, Composition& xmol, Workspace& ws,
+                                   Routes& routes) {
+  const Snapshot before(ws);
+  const int mode = ws.funcvc.mode;
+  Composition both = wt;
+  Composition x;
+  composition_step(p, t, both, x, kModeBoth, ws);
+  standard_state_terms(p, t, kModeBoth, ws);
+  if (closed_system_second_route(p, t, x, true, ws, routes)) {
+    ws.diagnostics.dropped_volatile = 0;
+    wt = both;
+    xmol = x;
+    return true;
+  }
+  before.restore(ws);
+  ws.funcvc.mode = mode;
+  return false;
+}
+
 void solve(double& p, double t, Composition& wt, Results& res, int& kstart, int& mode, Workspace& ws,
            Routes& routes) {
   FuncvcRecord& fv = ws.funcvc;
+  const Composition given = wt;  // for a second route after a volatile was left out
   ws.volume_brackets_left = kVolumeBracketBudget;
   ws.diagnostics = SaturationDiagnostics{};
   // Set-up.
@@ -888,6 +924,18 @@ void solve(double& p, double t, Composition& wt, Results& res, int& kstart, int&
       res = {wt[0], wt[1], 0.0, 0.0};
       ws.kemtravc(3) = 0.0;
       ws.kemtravc(4) = 0.0;
+    }
+  } else if (restarted && fluid_fraction(wt, res) < kNoFluid) {
+    // The volatile left out may be what saturates the melt.
+    Composition both = given;
+    if (dropped_volatile_second_route(p, t, both, xmol, ws, routes)) {
+      wt = both;
+      dissolved_results(xmol, res, ws);
+      if (fluid_fraction(wt, res) < kNoFluid) {
+        res = {wt[0], wt[1], 0.0, 0.0};
+        ws.kemtravc(3) = 0.0;
+        ws.kemtravc(4) = 0.0;
+      }
     }
   }
   if (restarted) mode = kModeBoth;
