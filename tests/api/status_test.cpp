@@ -106,13 +106,6 @@ const StatusCase kCases[] = {
            Melt::from_wt_percent({.SiO2 = 65.0, .MnO = 65.0, .CaO = 70.0, .K2O = 1.0}), 6.4e7, 503.6, 0.535));
      },
      Status::newton_residual_test_failed, ""},
-    {"a silica-manganese-lime melt at 535 K: the dissolved-content solve stalls",
-     [] {
-       return outcome(kemtrav::dissolved_at_fluid(
-           Melt::from_wt_percent({.SiO2 = 65.0, .MnO = 65.0, .CaO = 70.0, .K2O = 1.0}), 100252381.69096573,
-           534.82448115954799, 0.53391660084764025));
-     },
-     Status::newton_stalled, ""},
 };
 
 class LibraryStatus : public testing::TestWithParam<StatusCase> {};
@@ -203,12 +196,17 @@ TEST(LibraryStatusPrecedence, FollowsTheDocumentedOrder) {
   }
 }
 
-// The inputs above reach every status, and the statuses are written with
-// the documented names.
+// The inputs above reach every status but newton_stalled, and the statuses
+// are written with the documented names.  A stalled Newton solve is now
+// followed by a second route (saturation pressure) or by the check of its
+// result (dissolved contents), and no input we know of keeps that status
+// (200,000 random melts, conditions and contents tried); the precedence test
+// above covers it.
 TEST(LibraryStatusNames, InputsReachEveryStatusAndNamesAreTheDocumentedOnes) {
   std::set<Status> reached;
   for (const StatusCase& c : kCases) reached.insert(c.expected);
-  EXPECT_EQ(reached.size(), 10u);
+  EXPECT_EQ(reached.size(), 9u);
+  EXPECT_EQ(reached.count(Status::newton_stalled), 0u);
   const std::set<std::string> names = {"ok",
                                        "undersaturated",
                                        "not_bracketed",
