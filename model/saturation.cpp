@@ -945,10 +945,18 @@ void solve(double& p, double t, Composition& wt, Results& res, int& kstart, int&
 }  // namespace
 
 void kemtrav2(double& p, double t, Composition& wt, Results& res, int& kstart, int& mode, Workspace& ws) {
+  std::ostream* const out = ws.messages;
+  if (mode == kModeH2OOnly || mode == kModeCO2Only) {
+    // One volatile against its pure fluid: no second route, nothing to hold.
+    Routes routes{ws.held.stream, false};
+    solve(p, t, wt, res, kstart, mode, ws, routes);
+    return;
+  }
   // The messages of the call are held until it ends: a second route that
   // gives the result drops those of the first one.
-  std::ostream* const out = ws.messages;
-  std::ostringstream held;
+  std::ostringstream& held = ws.held.stream;
+  held.str(std::string());
+  held.clear();
   struct PutBack {
     Workspace& ws;
     std::ostream* out;

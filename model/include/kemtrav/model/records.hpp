@@ -12,6 +12,7 @@
 #include <iostream>
 #include <limits>
 #include <ostream>
+#include <sstream>
 
 #include "kemtrav/model/tables.hpp"
 #include "kemtrav/solvers/newton.hpp"
@@ -158,6 +159,17 @@ struct SaturationDiagnostics {
   bool first_no_fluid = false;  // closed system: the first solve ended without fluid
 };
 
+// The messages of the call of the saturation entry in progress, held until
+// it ends (a second route that gives the result drops those of the first).
+// One stream per workspace, made once; a copy of a workspace does not copy
+// what it holds, and assigning one leaves it as it is.
+struct MessageHold {
+  std::ostringstream stream;
+  MessageHold() = default;
+  MessageHold(const MessageHold&) {}
+  MessageHold& operator=(const MessageHold&) { return *this; }
+};
+
 // Everything one saturation calculation reads and writes.  The constant
 // parameter tables are shared read-only; these records are per workspace.
 struct Workspace {
@@ -183,6 +195,7 @@ struct Workspace {
 
   // Where the model writes its messages, one line each (standard output by default).
   std::ostream* messages = &std::cout;
+  MessageHold held;  // used by the saturation entry itself
 
   static XgasRecord initial_xgas();
   static Elements<36> initial_compc();
