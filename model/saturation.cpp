@@ -252,9 +252,9 @@ Outcome two_volatiles(Composition& wt, Composition& xmol, int& kstart, int& mode
       if (fv(4 + i) < kAbsent) {
         // Restart with the other volatile alone.
         mode = o;
+        if (wt[i - 1] > 0.0) ws.diagnostics.dropped_volatile = i;  // present, but left out
         wt[i - 1] = 0.0;
         kstart = 0;
-        ws.diagnostics.dropped_volatile = i;
         return Outcome::restart;
       }
       if (ws.kemtravd(i) / ws.kemtravd(o) < kRescaleRatio) {

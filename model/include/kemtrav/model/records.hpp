@@ -149,8 +149,9 @@ struct SaturationDiagnostics {
   bool newton_iteration_limit = false;  // the Newton solve whose result was kept reached its iteration limit
   bool residual_test_failed = false;    // the closed-system solve failed its residual test three times: the totals stand for the result
   double largest_residual = 0.0;        // closed system, two volatiles: the largest residual of the kept solution
-  int dropped_volatile = 0;             // 1 (H2O) or 2 (CO2): its total mole fraction was below 5e-5 and the melt
-                                        // was solved with the other volatile alone (its dissolved content shows 0)
+  int dropped_volatile = 0;             // 1 (H2O) or 2 (CO2): present, but its total mole fraction was below 5e-5,
+                                        // and the melt was solved with the other volatile alone (its dissolved
+                                        // content shows 0)
   SaturationRoute route = SaturationRoute::model;  // the route that gave the result
   // When a second route gave the result: what the first one met (its result and messages are dropped).
   bool first_newton_stalled = false;
