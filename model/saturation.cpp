@@ -757,6 +757,10 @@ bool saturation_pressure(double& p, double t, const Composition& wt, Workspace& 
       return true;
     }
   }
+  // A Newton solve that ended on a point that is no solution, without a
+  // message of its own, and that no second route could replace.
+  const bool unsolved = !(largest_of(r0, r1) <= kSolvedResidual) && std::isfinite(r0) && std::isfinite(r1);
+  if (unsolved && !stuck && !ws.diagnostics.newton_iteration_limit) ws.diagnostics.residual_test_failed = true;
 
   // Equilibrium conditions that are not numbers (a temperature, a content or
   // an oxide that is not a finite number) end the solve at its starting

@@ -15,7 +15,9 @@ enum class Status {
   newton_iteration_limit,       // the Newton solve whose result was kept ran out of iterations
   newton_residual_test_failed,  // the solution failed its check: closed system, the residuals stayed above 0.1 after
                                 // two retries (the totals stand for the dissolved contents); a dissolved content at
-                                // a fluid composition, the saturation pressure did not give back P and the fluid
+                                // a fluid composition, the saturation pressure did not give back P and the fluid; a
+                                // saturation pressure, the Newton solve ended on a point that is no solution and no
+                                // second route found one
   singular_jacobian,            // the Newton solve met a Jacobian with a zero row
   volume_search_failed,         // the fluid equation of state gave no volume somewhere in the calculation
   ok_after_fallback,            // a solution, from the second route: the model's own solve ended on a plainly wrong
