@@ -823,6 +823,9 @@ bool closed_system_second_route(double p, double t, Composition& xmol, bool no_f
   const Snapshot before(ws);
   double m[2] = {0.0, 0.0};
   if (totals_saturated(p, t, xmol, ws) && fluid_search(p, t, m, ws)) {
+    // The records as the first route leaves them: the pure fluids at P (the
+    // dissolved-H2O volume among them), then the fluid of the solution.
+    standard_state_terms(p, t, kModeBoth, ws);
     ws.scale.rescaled = 0;
     double F[2] = {0.0, 0.0};
     funcv(2, m, F, ws);

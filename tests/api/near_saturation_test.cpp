@@ -117,6 +117,12 @@ TEST(NearSaturation, ClosedSystemDecompressionFromTheSaturationPressureHoldsFlui
       ASSERT_TRUE(has_fluid(s)) << c.h2o << " H2O, " << c.co2 << " CO2 at " << s.pressure_Pa << " Pa";
       EXPECT_GE(s.properties.fluid_weight_fraction, fluid_before) << s.pressure_Pa;
       fluid_before = s.properties.fluid_weight_fraction;
+      // The properties of a state are those at its own pressure, whichever route solved it: the melt density
+      // changes smoothly from step to step (by a few hundredths of a kg/m3 here).
+      if (i > 0) {
+        EXPECT_NEAR(s.properties.melt_density_kg_m3, path[i - 1].properties.melt_density_kg_m3, 0.2)
+            << s.pressure_Pa << " Pa: " << to_string(s.status) << " after " << to_string(path[i - 1].status);
+      }
       if (i % 25 == 0) expect_saturated_at_its_pressure(melt, s, "closed path step " + std::to_string(i));
     }
   }
