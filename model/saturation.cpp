@@ -62,8 +62,10 @@ constexpr double kCO2PerPascal = 5e-12;  // rough CO2 solubility of a basalt, we
 // Second routes (see SaturationRoute).
 // Largest residual of a solution of the saturation conditions.
 constexpr double kSolvedResidual = 1e-6;
-// Fluid weight fraction below which a closed-system solve that fails kSolvedResidual is checked.
+// Fluid weight fraction below which a closed-system state is checked against the saturation of its totals, and
+// the relative difference within which the fluid of the first solve stands for the one the second route finds.
 constexpr double kVanishingFluid = 1e-4;
+constexpr double kSameFluid = 1e-2;
 // Inner solves: the fixed point of the fluid composition (saturation pressure) and Newton's method for the
 // dissolved contents at a fluid (closed system); their iteration limit and tolerances.
 constexpr int kFixedPointIterations = 200;
@@ -813,16 +815,42 @@ double fluid_fraction(const Composition& wt, const Results& res) {
   return (((wt[0] + wt[1]) - res[0]) - res[1]) / ((1.0 - res[0]) - res[1]);
 }
 
+// What the second route of a closed-system state decided.
+enum class ClosedSystemRoute { kept, fluid, no_fluid };
+
 // Second route of a closed-system state with two volatiles whose first solve
-// ended without fluid, or with a vanishing fluid that is no solution: when
-// the totals are saturated at P, the fluid from a bracketed search on its
-// composition.  True when that gave the result (in xmol and the records).
-bool closed_system_second_route(double p, double t, Composition& xmol, bool no_fluid, Workspace& ws,
-                                Routes& routes) {
+// ended without fluid, or with a vanishing fluid (its weight fraction
+// first_fluid below kVanishingFluid).  When the totals `wt` are saturated at
+// P, the fluid from a bracketed search on its composition; a first result
+// whose fluid agrees with it (within kSameFluid) is kept as it was.  When
+// they are not, a vanishing fluid is none.  `fluid`: the result is in xmol
+// and the records; `no_fluid`: the records are as the first route left them.
+ClosedSystemRoute closed_system_second_route(double p, double t, const Composition& wt, Composition& xmol,
+                                             double first_fluid, Workspace& ws, Routes& routes) {
   FuncvcRecord& fv = ws.funcvc;
+  const bool no_fluid = !(first_fluid >= kNoFluid);
   const Snapshot before(ws);
+  const auto second_route_gives_result = [&] {
+    SaturationDiagnostics& diag = ws.diagnostics;
+    diag.first_newton_stalled = diag.newton_stalled;
+    diag.first_newton_iteration_limit = diag.newton_iteration_limit;
+    diag.first_residual_test_failed = diag.residual_test_failed;
+    diag.first_no_fluid = no_fluid;
+    diag.newton_stalled = false;
+    diag.newton_iteration_limit = false;
+    diag.residual_test_failed = false;
+    diag.route = SaturationRoute::fluid_search;
+    routes.drop_messages();
+  };
+  if (!totals_saturated(p, t, xmol, ws)) {
+    before.restore(ws);
+    if (no_fluid) return ClosedSystemRoute::kept;
+    // A vanishing fluid above the saturation pressure of the totals.
+    second_route_gives_result();
+    return ClosedSystemRoute::no_fluid;
+  }
   double m[2] = {0.0, 0.0};
-  if (totals_saturated(p, t, xmol, ws) && fluid_search(p, t, m, ws)) {
+  if (fluid_search(p, t, m, ws)) {
     // The records as the first route leaves them: the pure fluids at P (the
     // dissolved-H2O volume among them), then the fluid of the solution.
     standard_state_terms(p, t, kModeBoth, ws);
@@ -830,26 +858,28 @@ bool closed_system_second_route(double p, double t, Composition& xmol, bool no_f
     double F[2] = {0.0, 0.0};
     funcv(2, m, F, ws);
     if (largest_of(F[0], F[1]) <= kSolvedResidual) {
-      SaturationDiagnostics& diag = ws.diagnostics;
-      diag.first_newton_stalled = diag.newton_stalled;
-      diag.first_newton_iteration_limit = diag.newton_iteration_limit;
-      diag.first_residual_test_failed = diag.residual_test_failed;
-      diag.first_no_fluid = no_fluid;
-      diag.newton_stalled = false;
-      diag.newton_iteration_limit = false;
-      diag.residual_test_failed = false;
-      diag.largest_residual = largest_of(F[0], F[1]);
-      diag.route = SaturationRoute::fluid_search;
-      routes.drop_messages();
-      xmol[0] = m[0];
-      xmol[1] = m[1];
       ws.kemtravc(3) = fv(11);
       ws.kemtravc(4) = 1.0 - ws.kemtravc(3);
-      return true;
+      Composition x = xmol;
+      x[0] = m[0];
+      x[1] = m[1];
+      if (!no_fluid) {
+        Results found{};
+        dissolved_results(x, found, ws);
+        const double fluid = fluid_fraction(wt, found);
+        if (std::fabs(fluid - first_fluid) <= kSameFluid * fluid) {
+          before.restore(ws);
+          return ClosedSystemRoute::kept;
+        }
+      }
+      second_route_gives_result();
+      ws.diagnostics.largest_residual = largest_of(F[0], F[1]);
+      xmol = x;
+      return ClosedSystemRoute::fluid;
     }
   }
   before.restore(ws);
-  return false;
+  return ClosedSystemRoute::kept;
 }
 
 // Second route of a closed-system state whose first solve left out a
@@ -865,7 +895,7 @@ bool dropped_volatile_second_route(double p, double t, Composition& wt, Composit
   Composition x;
   composition_step(p, t, both, x, kModeBoth, ws);
   standard_state_terms(p, t, kModeBoth, ws);
-  if (closed_system_second_route(p, t, x, true, ws, routes)) {
+  if (closed_system_second_route(p, t, both, x, 0.0, ws, routes) == ClosedSystemRoute::fluid) {
     ws.diagnostics.dropped_volatile = 0;
     wt = both;
     xmol = x;
@@ -918,14 +948,21 @@ void solve(double& p, double t, Composition& wt, Results& res, int& kstart, int&
   dissolved_results(xmol, res, ws);
   if (mode == kModeBoth) {
     double F = fluid_fraction(wt, res);
-    // A state without fluid, or with a vanishing fluid from a solve that did
-    // not converge, may be one whose solve ended on the totals as the
-    // dissolved contents while the melt is saturated.
-    const bool no_fluid = F < kNoFluid;
-    const bool vanishing = !no_fluid && F < kVanishingFluid && !(ws.diagnostics.largest_residual <= kSolvedResidual);
-    if ((no_fluid || vanishing) && closed_system_second_route(p, t, xmol, no_fluid, ws, routes)) {
-      dissolved_results(xmol, res, ws);
-      F = fluid_fraction(wt, res);
+    // A state without fluid, or with a vanishing fluid, may be one whose
+    // solve ended on (or near) the totals as the dissolved contents while the
+    // melt is saturated, or, with a vanishing fluid, while it is not.
+    if (F < kVanishingFluid) {
+      switch (closed_system_second_route(p, t, wt, xmol, F, ws, routes)) {
+        case ClosedSystemRoute::fluid:
+          dissolved_results(xmol, res, ws);
+          F = fluid_fraction(wt, res);
+          break;
+        case ClosedSystemRoute::no_fluid:
+          F = 0.0;
+          break;
+        case ClosedSystemRoute::kept:
+          break;
+      }
     }
     if (F < kNoFluid) {
       res = {wt[0], wt[1], 0.0, 0.0};
