@@ -54,7 +54,7 @@ struct Contents {
 std::vector<Contents> contents_table() {
   std::vector<Contents> table;
   for (const double h2o : {0.0005, 0.002, 0.01, 0.03, 0.065}) {
-    for (const double co2 : {0.0, 5e-5, 3e-4, 1.5e-3, 8e-3}) table.push_back({h2o, co2});
+    for (const double co2 : {0.0, 5e-5, 3e-4, 1.5e-3, 5e-3, 8e-3}) table.push_back({h2o, co2});
   }
   for (const double co2 : {3e-4, 8e-3}) table.push_back({0.0, co2});
   return table;
