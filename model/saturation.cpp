@@ -799,8 +799,9 @@ std::string PressureOutOfRange::message() const {
 namespace {
 
 // The dissolved weight fractions and the fluid of the melt mole fractions x
-// (the oxides as the composition step left them) into res.
-void dissolved_results(Composition x, Results& res, Workspace& ws) {
+// (the oxides as the composition step left them, scaled here to the melt
+// with its volatiles) into res.
+void dissolved_results(Composition& x, Results& res, Workspace& ws) {
   const DissolvedWeights dissolved = inverse_comp(x, ws.compc);
   res[0] = dissolved.h2o;
   res[1] = dissolved.co2;
@@ -865,7 +866,8 @@ ClosedSystemRoute closed_system_second_route(double p, double t, const Compositi
       x[1] = m[1];
       if (!no_fluid) {
         Results found{};
-        dissolved_results(x, found, ws);
+        Composition scaled = x;
+        dissolved_results(scaled, found, ws);
         const double fluid = fluid_fraction(wt, found);
         if (std::fabs(fluid - first_fluid) <= kSameFluid * fluid) {
           before.restore(ws);
@@ -909,7 +911,8 @@ bool dropped_volatile_second_route(double p, double t, Composition& wt, Composit
 void solve(double& p, double t, Composition& wt, Results& res, int& kstart, int& mode, Workspace& ws,
            Routes& routes) {
   FuncvcRecord& fv = ws.funcvc;
-  const Composition given = wt;  // for a second route after a volatile was left out
+  Composition given;  // for a second route after a volatile was left out (mode 3)
+  if (mode == kModeBoth) given = wt;
   ws.volume_brackets_left = kVolumeBracketBudget;
   ws.diagnostics = SaturationDiagnostics{};
   // Set-up.
@@ -945,7 +948,12 @@ void solve(double& p, double t, Composition& wt, Results& res, int& kstart, int&
   }
 
   // Results.
-  dissolved_results(xmol, res, ws);
+  if (mode != kModeBoth) {
+    dissolved_results(xmol, res, ws);
+  } else {
+    Composition scaled = xmol;  // xmol as the composition step left it, for a second route
+    dissolved_results(scaled, res, ws);
+  }
   if (mode == kModeBoth) {
     double F = fluid_fraction(wt, res);
     // A state without fluid, or with a vanishing fluid, may be one whose
@@ -954,7 +962,7 @@ void solve(double& p, double t, Composition& wt, Results& res, int& kstart, int&
     if (F < kVanishingFluid) {
       switch (closed_system_second_route(p, t, wt, xmol, F, ws, routes)) {
         case ClosedSystemRoute::fluid:
-          dissolved_results(xmol, res, ws);
+          dissolved_results(xmol, res, ws);  // xmol is not needed after
           F = fluid_fraction(wt, res);
           break;
         case ClosedSystemRoute::no_fluid:
