@@ -71,6 +71,9 @@ constexpr double kSameFluid = 1e-2;
 constexpr int kFixedPointIterations = 200;
 constexpr double kFluidTolerance = 1e-10;     // CO2 mole fraction of the fluid, absolute (the volume solve's noise is 1e-13)
 constexpr double kDissolvedTolerance = 1e-12;  // step in the ln of the dissolved mole fractions
+// A plain sign of the oversaturation, and the largest step of the fluid's CO2 mole fraction that leaves it so.
+constexpr double kPlainSign = 0.1;
+constexpr double kPlainSignStep = 0.01;
 // Fluid-composition search of a closed-system state: distance of its ends from the pure fluids, width tolerance.
 constexpr double kFluidSearchEnd = 1e-12;
 constexpr double kFluidSearchTolerance = 1e-14;
@@ -372,7 +375,14 @@ void standard_terms_at(double P, double t, double& s1, double& s2, Workspace& ws
 // saturation pressure (the contents need more than P: a fluid forms), negative
 // above, and zero at it, where the two equations of the saturation-pressure
 // setting hold with the fluid xf.  NaN when the fixed point fails.
-double oversaturation(double P, double t, const DissolvedTerms& d, double s1, double s2, double& xf, Workspace& ws) {
+//
+// With `sign_only` the iteration may end as soon as the sign is plain: the
+// value is then beyond kPlainSign while the fluid still moves by less than
+// kPlainSignStep (its derivative in xf is of order 1).  The answer only
+// decides whether a second route is tried, which then works with converged
+// values.
+double oversaturation(double P, double t, const DissolvedTerms& d, double s1, double s2, double& xf, Workspace& ws,
+                      bool sign_only = false) {
   const double RT = ws.xgas(13) * t;
   const double W = std::log(P / ws.funcvc(19)) * ((1.0 - d.X1) - d.X2) * d.E4 / RT;
   const double a1 = d.X1 * std::exp((d.e1 - d.X2 * W) + s1) / P;
@@ -389,6 +399,10 @@ double oversaturation(double P, double t, const DissolvedTerms& d, double s1, do
     const double next = y2 / (y1 + y2);
     if (!(next > 0.0 && next < 1.0)) return kNaN;
     if (std::fabs(next - xf) <= kFluidTolerance) {
+      xf = next;
+      return std::log(y1 + y2);
+    }
+    if (sign_only && std::fabs(next - xf) < kPlainSignStep && std::fabs(std::log(y1 + y2)) > kPlainSign) {
       xf = next;
       return std::log(y1 + y2);
     }
@@ -519,7 +533,7 @@ bool totals_saturated(double P, double t, const Composition& oxides, Workspace& 
   d.e2 = m * (((1.0 - d.X2) * E3 - d.X1 * fv(1)) - m * fv(18)) / RT;
   d.E4 = fv(4);
   double xf = kStartFluidH2O;
-  if (!(oversaturation(P, t, d, fv(9), fv(10), xf, ws) > 0.0)) return false;
+  if (!(oversaturation(P, t, d, fv(9), fv(10), xf, ws, true) > 0.0)) return false;
   xf = kStartFluidH2O;
   const double top = std::log(P);
   for (double z = std::log(kSaturationCheckFloor); z < top; z += kLnStepUp) {
