@@ -67,7 +67,8 @@ void settle_no_fluid(const Melt& melt, SaturationState& state) {
   const double co2 = state.co2_total_wt_fraction;
   if (!(h2o >= 0.0 && co2 >= 0.0 && h2o + co2 < 1.0)) return;
   const SaturationPressure sat = saturation_pressure(melt, state.temperature_K, h2o, co2);
-  const bool below = sat.status == Status::ok && sat.pressure_Pa <= state.pressure_Pa * (1.0 + kSaturationMargin);
+  const bool solved = sat.status == Status::ok || sat.status == Status::ok_after_fallback;
+  const bool below = solved && sat.pressure_Pa <= state.pressure_Pa * (1.0 + kSaturationMargin);
   if (below || sat.status == Status::undersaturated) state.status = Status::undersaturated;
 }
 

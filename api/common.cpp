@@ -101,6 +101,8 @@ Status status_of(const model::Workspace& ws, std::string_view messages, bool no_
   if (d.newton_iteration_limit) return Status::newton_iteration_limit;
   if (d.newton_stalled) return Status::newton_stalled;
   if (no_fluid) return Status::undersaturated;
+  if (d.dropped_volatile != 0) return Status::ok_volatile_dropped;
+  if (d.route != model::SaturationRoute::model) return Status::ok_after_fallback;
   return Status::ok;
 }
 

@@ -141,7 +141,8 @@ Status worse(Status a, Status b) {
   constexpr Status order[] = {Status::volume_search_failed,   Status::not_bracketed,
                               Status::newton_residual_test_failed, Status::singular_jacobian,
                               Status::newton_iteration_limit, Status::newton_stalled,
-                              Status::undersaturated,         Status::ok};
+                              Status::undersaturated,         Status::ok_volatile_dropped,
+                              Status::ok_after_fallback,      Status::ok};
   for (const Status s : order) {
     if (a == s || b == s) return s;
   }
@@ -161,7 +162,8 @@ void check(const Melt& melt, DissolvedAtFluid& r) {
   r.check_pressure_Pa = back.pressure_Pa;
   r.check_fluid_h2o_mole_fraction = back.fluid.h2o_mole_fraction;
   r.messages += back.messages;
-  if (back.status != Status::ok) {
+  // A saturation pressure from the second route is a solution like any other.
+  if (back.status != Status::ok && back.status != Status::ok_after_fallback) {
     r.status = worse(r.status, back.status);
     return;
   }

@@ -26,17 +26,21 @@ Melt melt_of(const MeltComposition& m) {
 // after Newton trouble is no solution of the model's equations: its numbers
 // are not passed on.
 Outcome outcome_of(Status status) {
+  if (is_ok(status)) return Outcome::ok;  // also a result of a second route, or with a volatile dropped
   switch (status) {
-    case Status::ok: return Outcome::ok;
     case Status::undersaturated: return Outcome::undersaturated;
     case Status::not_bracketed: return Outcome::no_root;
     default: return Outcome::not_converged;
   }
 }
 
-Diagnostics diagnostics_of(Status status, const std::string& messages) {
+// The library's own warnings, and what its status says beyond ok.
+Diagnostics diagnostics_of(Status status, const std::string& messages, const std::vector<std::string>& warnings) {
   Diagnostics d;
   d.outcome = outcome_of(status);
+  d.warnings = warnings;
+  if (status == Status::ok_after_fallback) d.warnings.emplace_back("result of the model's second route");
+  if (status == Status::ok_volatile_dropped) d.warnings.emplace_back("a volatile below the model's absent threshold was left out");
   if (d.outcome != Outcome::ok && d.outcome != Outcome::undersaturated) {
     d.detail = std::string(to_string(status));
     if (!messages.empty()) d.detail += ": " + messages;
@@ -70,7 +74,7 @@ class OwnModel final : public models::SolubilityModel {
     return guarded<models::SaturationPressureResult>([&] {
       const SaturationPressure s = kemtrav::saturation_pressure(melt_of(melt), T, h2o, co2);
       models::SaturationPressureResult r;
-      r.diagnostics = diagnostics_of(s.status, s.messages);
+      r.diagnostics = diagnostics_of(s.status, s.messages, s.warnings);
       if (!failed(r.diagnostics)) {
         r.pressure_Pa = s.pressure_Pa;
         r.fluid_h2o_mole_fraction = s.fluid.h2o_mole_fraction;
@@ -84,7 +88,7 @@ class OwnModel final : public models::SolubilityModel {
     return guarded<models::DissolvedResult>([&] {
       const DissolvedAtFluid d = kemtrav::dissolved_at_fluid(melt_of(melt), P, T, x);
       models::DissolvedResult r;
-      r.diagnostics = diagnostics_of(d.status, d.messages);
+      r.diagnostics = diagnostics_of(d.status, d.messages, d.warnings);
       if (!failed(r.diagnostics)) {
         r.h2o_wt_fraction = d.h2o_dissolved_wt_fraction;
         r.co2_wt_fraction = d.co2_dissolved_wt_fraction;
@@ -98,7 +102,7 @@ class OwnModel final : public models::SolubilityModel {
     return guarded<models::StateResult>([&] {
       const SaturationState s = kemtrav::saturation_state(melt_of(melt), P, T, h2o, co2);
       models::StateResult r;
-      r.diagnostics = diagnostics_of(s.status, s.messages);
+      r.diagnostics = diagnostics_of(s.status, s.messages, s.warnings);
       if (!failed(r.diagnostics)) {
         r.h2o_dissolved_wt_fraction = s.h2o_dissolved_wt_fraction;
         r.co2_dissolved_wt_fraction = s.co2_dissolved_wt_fraction;

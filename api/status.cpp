@@ -20,6 +20,10 @@ std::string_view to_string(Status status) {
       return "singular_jacobian";
     case Status::volume_search_failed:
       return "volume_search_failed";
+    case Status::ok_after_fallback:
+      return "ok_after_fallback";
+    case Status::ok_volatile_dropped:
+      return "ok_volatile_dropped";
   }
   return "unknown";
 }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <sstream>
+#include <string>
 
 #include "kemtrav/model/equation_of_state.hpp"
 #include "kemtrav/model/fugacity.hpp"
@@ -56,6 +58,36 @@ constexpr double kLnPressureMin = 0.0;                 // 1 Pa
 constexpr double kLnPressureMax = 27.631021115928547;  // ln 1e12
 constexpr double kLnPressureTolerance = 1e-12;
 constexpr double kCO2PerPascal = 5e-12;  // rough CO2 solubility of a basalt, weight fraction per Pa
+
+// Second routes (see SaturationRoute).
+// Largest residual of a solution of the saturation conditions.
+constexpr double kSolvedResidual = 1e-6;
+// Fluid weight fraction below which a closed-system state is checked against the saturation of its totals, and
+// the relative difference within which the fluid of the first solve stands for the one the second route finds.
+constexpr double kVanishingFluid = 1e-4;
+constexpr double kSameFluid = 1e-2;
+// Inner solves: the fixed point of the fluid composition (saturation pressure) and Newton's method for the
+// dissolved contents at a fluid (closed system); their iteration limit and tolerances.
+constexpr int kFixedPointIterations = 200;
+constexpr double kFluidTolerance = 1e-10;     // CO2 mole fraction of the fluid, absolute (the volume solve's noise is 1e-13)
+constexpr double kDissolvedTolerance = 1e-12;  // step in the ln of the dissolved mole fractions
+// A plain sign of the oversaturation, and the largest step of the fluid's CO2 mole fraction that leaves it so.
+constexpr double kPlainSign = 0.1;
+constexpr double kPlainSignStep = 0.01;
+// Fluid-composition search of a closed-system state: distance of its ends from the pure fluids, width tolerance.
+constexpr double kFluidSearchEnd = 1e-12;
+constexpr double kFluidSearchTolerance = 1e-14;
+// Pressure search: steps in ln P up (a factor 2) and down (a factor 10) to bracket the lowest root.
+constexpr double kLnStepUp = 0.69314718055994531;
+constexpr double kLnStepDown = 2.302585092994046;
+// Lowest pressure of the check that a closed-system melt is saturated below its pressure, Pa.
+constexpr double kSaturationCheckFloor = 1e5;
+// The saturation-pressure Newton solve is asked at this iteration whether its root lies beyond its reach.
+constexpr int kReachCheckIteration = 100;
+constexpr double kReachMargin = 1.01;
+// Lowest root of a one-volatile saturation pressure: start of the search below an upper root, and its first step, in ln P.
+constexpr double kBelowUpperRoot = 1e-6;
+constexpr double kLowerRootStep = 0.25;
 
 // Volatile–oxide table V(r, v) and oxide–oxide matrix W(i, j) in modpar.
 double V(const Workspace& ws, int r, int v) { return ws.modpar(144 + r + 20 * (v - 1)); }
@@ -124,6 +156,14 @@ void standard_state_terms(double p, double t, int mode, Workspace& ws) {
     fpt(p, t, 0.0, v, G, ws.kemtravc.at(15), ws);
     ws.funcvc(8 + v) = G[v - 1] / RT + ws.modpar(184 + v);
   }
+}
+
+// The larger magnitude of two residuals; NaN when either is not a number.
+double largest_of(double a, double b) {
+  const double x = std::fabs(a);
+  const double y = std::fabs(b);
+  if (std::isnan(x) || std::isnan(y)) return kNaN;
+  return x > y ? x : y;
 }
 
 void write_bracket_failure(double p, double t, Workspace& ws) {
@@ -217,6 +257,7 @@ Outcome two_volatiles(Composition& wt, Composition& xmol, int& kstart, int& mode
       if (fv(4 + i) < kAbsent) {
         // Restart with the other volatile alone.
         mode = o;
+        if (wt[i - 1] > 0.0) ws.diagnostics.dropped_volatile = i;  // present, but left out
         wt[i - 1] = 0.0;
         kstart = 0;
         return Outcome::restart;
@@ -240,6 +281,7 @@ Outcome two_volatiles(Composition& wt, Composition& xmol, int& kstart, int& mode
     ws.diagnostics.newton_stalled = stuck;
     ws.diagnostics.newton_iteration_limit = ws.newtv.its > solvers::kNewtonMaxIterations;
     funcv(2, u, F, ws);
+    ws.diagnostics.largest_residual = largest_of(F[0], F[1]);
     if (stuck) *ws.messages << " convergency problems in newt\n";
 
     bool retry = false;
@@ -266,6 +308,288 @@ Outcome two_volatiles(Composition& wt, Composition& xmol, int& kstart, int& mode
   ws.kemtravc(3) = fv(11);
   ws.kemtravc(4) = 1.0 - ws.kemtravc(3);
   return Outcome::solved;
+}
+
+// ---------------------------------------------------------------------------
+// Second routes.  Each runs only after the first route ended on a result that
+// is plainly wrong, and its result is kept only when it solves the saturation
+// conditions; otherwise the records are put back as the first route left
+// them, so that its result stands unchanged.
+
+// What the call of the saturation entry lets its routes do, and what they ask of it.
+struct Routes {
+  std::ostringstream& held;  // the messages of the call so far (written out when the call ends)
+  bool may_cut_short;        // the saturation-pressure Newton solve may end once its root is out of its reach
+  bool redo = false;         // set when the call must be made again without cutting short
+
+  // A second route gave the result: the messages of the first one go.
+  void drop_messages() {
+    held.str(std::string());
+    held.clear();
+  }
+};
+
+// The records as they were before a trial, to be put back if the trial is
+// discarded (the work counters keep counting).
+class Snapshot {
+ public:
+  explicit Snapshot(const Workspace& ws) : saved_(ws) {}
+  void restore(Workspace& ws) const {
+    const WorkCounters counters = ws.counters;
+    std::ostream* const messages = ws.messages;
+    ws = saved_;
+    ws.counters = counters;
+    ws.messages = messages;
+  }
+
+ private:
+  Workspace saved_;
+};
+
+// The saturation conditions of a melt with dissolved mole fractions X1, X2,
+// as the saturation-pressure setting writes them: excess terms over RT and
+// the coefficient of ln(P/P0) in the CO2 term.
+struct DissolvedTerms {
+  double X1 = 0.0;
+  double X2 = 0.0;
+  double e1 = 0.0;  // funcvc(13) of the saturation-pressure setting
+  double e2 = 0.0;  // funcvc(14)
+  double E4 = 0.0;  // funcvc(4)
+};
+
+// Standard-state terms of H2O and CO2 over RT at pressure P.
+void standard_terms_at(double P, double t, double& s1, double& s2, Workspace& ws) {
+  const double RT = ws.xgas(13) * t;
+  double G[2] = {0.0, 0.0};
+  fpt(P, t, 0.0, kPureH2O, G, ws.kemtravc.at(15), ws);
+  fpt(P, t, 1.0, kPureCO2, G, ws.kemtravc.at(15), ws);
+  s1 = G[0] / RT + ws.modpar(185);
+  s2 = G[1] / RT + ws.modpar(186);
+}
+
+// Oversaturation of a melt of dissolved terms d at pressure P (standard-state
+// terms s1, s2): ln(y1 + y2), where y1, y2 are the fluid mole fractions of H2O
+// and CO2 that the dissolved contents hold in equilibrium, with the fugacity
+// coefficients of a fluid of their own composition (a fixed point of the CO2
+// mole fraction xf, started from xf and left in it).  It is positive below the
+// saturation pressure (the contents need more than P: a fluid forms), negative
+// above, and zero at it, where the two equations of the saturation-pressure
+// setting hold with the fluid xf.  NaN when the fixed point fails.
+//
+// With `sign_only` the iteration may end as soon as the sign is plain: the
+// value is then beyond kPlainSign while the fluid still moves by less than
+// kPlainSignStep (its derivative in xf is of order 1).  The answer only
+// decides whether a second route is tried, which then works with converged
+// values.
+double oversaturation(double P, double t, const DissolvedTerms& d, double s1, double s2, double& xf, Workspace& ws,
+                      bool sign_only = false) {
+  const double RT = ws.xgas(13) * t;
+  const double W = std::log(P / ws.funcvc(19)) * ((1.0 - d.X1) - d.X2) * d.E4 / RT;
+  const double a1 = d.X1 * std::exp((d.e1 - d.X2 * W) + s1) / P;
+  const double a2 = d.X2 * std::exp((d.e2 + (1.0 - d.X2) * W) + s2) / P;
+  // The fixed point lies between a fluid that gives back more CO2 than it
+  // has and one that gives back less: those ends bound the iteration, which
+  // halves the bracket when a step would leave it.
+  double lo = 0.0, hi = 1.0;
+  double G[2] = {0.0, 0.0};
+  for (int i = 0; i < kFixedPointIterations; ++i) {
+    fpt(P, t, xf, kMixture, G, ws.kemtravc.at(15), ws);
+    const double y1 = a1 / ws.kemtravc(15);
+    const double y2 = a2 / ws.kemtravc(16);
+    const double next = y2 / (y1 + y2);
+    if (!(next > 0.0 && next < 1.0)) return kNaN;
+    if (std::fabs(next - xf) <= kFluidTolerance) {
+      xf = next;
+      return std::log(y1 + y2);
+    }
+    if (sign_only && std::fabs(next - xf) < kPlainSignStep && std::fabs(std::log(y1 + y2)) > kPlainSign) {
+      xf = next;
+      return std::log(y1 + y2);
+    }
+    if (next > xf) {
+      lo = xf;
+    } else {
+      hi = xf;
+    }
+    xf = (next > lo && next < hi) ? next : 0.5 * (lo + hi);
+  }
+  return kNaN;
+}
+
+// Oversaturation at ln P = z (standard-state terms computed there), its
+// fixed point started from xf and left in it.
+double oversaturation_at(double z, double t, const DissolvedTerms& d, double& xf, Workspace& ws) {
+  const double P = std::exp(z);
+  double s1 = 0.0, s2 = 0.0;
+  standard_terms_at(P, t, s1, s2, ws);
+  return oversaturation(P, t, d, s1, s2, xf, ws);
+}
+
+// The lowest pressure at which the melt of dissolved terms d is saturated:
+// oversaturation is bracketed in ln P from p_start, upward at steps of a
+// factor 2 while it is positive (downward first at steps of a factor 10 while
+// it is not), and its root found.  Each evaluation starts its fluid from that
+// of the last pressure found oversaturated, so the search follows the fluid
+// from low pressure.  Leaves the fluid's CO2 mole fraction at the root in xf.
+// False when there is none between 1 and 1e12 Pa or an evaluation fails.
+bool pressure_search(double p_start, double t, const DissolvedTerms& d, double& p, double& xf, Workspace& ws) {
+  ws.counters.pressure_searches += 1;
+  double xf_lo = xf;  // the fluid at the oversaturated end
+  const auto g = [&](double z) {
+    xf = xf_lo;
+    return oversaturation_at(z, t, d, xf, ws);
+  };
+  double z = min_num(max_num(std::log(p_start), kLnPressureMin), kLnPressureMax);
+  if (!std::isfinite(z)) return false;
+  double gz = g(z);
+  while (!(gz > 0.0)) {  // down to an oversaturated pressure
+    if (!std::isfinite(gz) || z <= kLnPressureMin) return false;
+    z = max_num(z - kLnStepDown, kLnPressureMin);
+    gz = g(z);
+  }
+  double lo = z;
+  xf_lo = xf;
+  while (gz > 0.0) {  // up to the first pressure that is not
+    if (z >= kLnPressureMax) return false;
+    lo = z;
+    xf_lo = xf;
+    z = min_num(z + kLnStepUp, kLnPressureMax);
+    gz = g(z);
+    if (!std::isfinite(gz)) return false;
+  }
+  const double hi = z;
+  RootFinderState search;
+  double root = 0.0, groot = 0.0;
+  if (find_root(g, lo, hi, kLnPressureTolerance, root, groot, search) != 2) return false;
+  if (!std::isfinite(g(root))) return false;  // the fluid of the root itself
+  p = std::exp(root);
+  return true;
+}
+
+// Closed system at P, T with the standard-state terms in funcvc(9), (10): the
+// dissolved mole fractions m of the melt in equilibrium with a fluid of CO2
+// mole fraction xf (Newton's method, started from m and left in it), and how
+// far the totals are from the line through m and the fluid (zero when the
+// totals split into that melt and that fluid).  NaN when that solve fails.
+double mass_balance_gap(double P, double t, double xf, double* m, Workspace& ws) {
+  FuncvcRecord& fv = ws.funcvc;
+  double G[2] = {0.0, 0.0};
+  fpt(P, t, xf, kMixture, G, ws.kemtravc.at(15), ws);
+  const double RT = ws.xgas(13) * t;
+  const double y[2] = {1.0 - xf, xf};
+  const double a[2] = {y[0] * ws.kemtravc(15) * P * std::exp(-fv(9)), y[1] * ws.kemtravc(16) * P * std::exp(-fv(10))};
+  // Newton's method in ln m on ln m_i + e_i(m) = ln a_i, the Jacobian exact.
+  const double E[2] = {fv(1), fv(2)};
+  const double E18 = fv(18);
+  for (int it = 0;; ++it) {
+    if (it == kFixedPointIterations) return kNaN;
+    const double r = (1.0 - m[0]) - m[1];
+    double R[2];
+    double J[2][2];
+    for (int i = 0; i < 2; ++i) {
+      const int j = 1 - i;
+      const double A = E[i] * (1.0 - m[i]) - E[j] * m[j];
+      R[i] = (std::log(m[i] / a[i]) + (A * r - (r * r) * E18) / RT);
+      for (int k = 0; k < 2; ++k) {
+        const double de = ((-E[k] * r - A) + 2.0 * r * E18) / RT;  // de_i/dm_k: dA_i/dm_k = -E_k, dr/dm_k = -1
+        J[i][k] = (i == k ? 1.0 : 0.0) + de * m[k];
+      }
+    }
+    const double det = J[0][0] * J[1][1] - J[0][1] * J[1][0];
+    double dz[2] = {-(R[0] * J[1][1] - R[1] * J[0][1]) / det, -(J[0][0] * R[1] - J[1][0] * R[0]) / det};
+    const double size = max_num(std::fabs(dz[0]), std::fabs(dz[1]));
+    if (!std::isfinite(size)) return kNaN;
+    if (size > 1.0) {
+      dz[0] = dz[0] / size;
+      dz[1] = dz[1] / size;
+    }
+    m[0] = m[0] * std::exp(dz[0]);
+    m[1] = m[1] * std::exp(dz[1]);
+    if (size <= kDissolvedTolerance) break;
+  }
+  const double X1 = fv(5);
+  const double X2 = fv(6);
+  return (X1 - m[0]) * (y[1] - m[1]) - (X2 - m[1]) * (y[0] - m[0]);
+}
+
+// Is a closed-system melt saturated at its pressure P: is the lowest
+// saturation pressure of its totals (taken as dissolved) above P?  The same
+// question as the saturation-pressure setting of the totals answers, asked
+// at P (most melts that are not saturated end there), then at pressures
+// rising by factors of 2 from kSaturationCheckFloor, as the pressure search
+// follows the fluid: all must be oversaturated.  `oxides` holds the melt's
+// mole fractions of the composition step.
+bool totals_saturated(double P, double t, const Composition& oxides, Workspace& ws) {
+  FuncvcRecord& fv = ws.funcvc;
+  ws.counters.saturation_checks += 1;
+  double E3 = 0.0;  // CO2-melt interaction energy without its pressure term
+  for (int k = 3; k <= 12; ++k) E3 += V(ws, k - 2, 2) * oxides[k - 1];
+  const double RT = ws.xgas(13) * t;
+  DissolvedTerms d;
+  d.X1 = fv(5);
+  d.X2 = fv(6);
+  const double m = (1.0 - d.X1) - d.X2;
+  d.e1 = m * (((1.0 - d.X1) * fv(1) - d.X2 * E3) - m * fv(18)) / RT;
+  d.e2 = m * (((1.0 - d.X2) * E3 - d.X1 * fv(1)) - m * fv(18)) / RT;
+  d.E4 = fv(4);
+  double xf = kStartFluidH2O;
+  if (!(oversaturation(P, t, d, fv(9), fv(10), xf, ws, true) > 0.0)) return false;
+  xf = kStartFluidH2O;
+  const double top = std::log(P);
+  for (double z = std::log(kSaturationCheckFloor); z < top; z += kLnStepUp) {
+    if (!(oversaturation_at(z, t, d, xf, ws) > 0.0)) return false;
+  }
+  return true;
+}
+
+// The fluid of a saturated closed-system state at P: a bracketed search on
+// the fluid's CO2 mole fraction for the melt and fluid the totals split into.
+// Leaves the dissolved mole fractions in m; false when the search fails or
+// the split needs a negative amount of fluid.
+bool fluid_search(double P, double t, double* m, Workspace& ws) {
+  FuncvcRecord& fv = ws.funcvc;
+  ws.counters.fluid_searches += 1;
+  m[0] = fv(5);
+  m[1] = fv(6);
+  bool failed = false;
+  const auto h = [&](double xf) {
+    const double gap = mass_balance_gap(P, t, xf, m, ws);
+    if (!std::isfinite(gap)) failed = true;
+    return failed ? 0.0 : gap;
+  };
+  RootFinderState search;
+  double xf = 0.0, hx = 0.0;
+  if (find_root(h, kFluidSearchEnd, 1.0 - kFluidSearchEnd, kFluidSearchTolerance, xf, hx, search) != 2) return false;
+  h(xf);  // the melt of the root itself
+  if (failed) return false;
+  const double amount = ((fv(5) + fv(6)) - m[0] - m[1]) / ((1.0 - m[0]) - m[1]);
+  return amount > 0.0;
+}
+
+// The lower root of a one-volatile saturation residual below its upper root
+// z_upper (ln P): bracketed by steps that double downward from just below it,
+// until the residual is negative.  Replaces p when found.
+template <class Residual>
+void lowest_root(Residual& residual, double z_upper, double& p, Workspace& ws) {
+  ws.counters.lowest_root_searches += 1;
+  double hi = z_upper - kBelowUpperRoot;
+  if (!(residual(hi) > 0.0)) return;
+  double step = kLowerRootStep;
+  double lo = hi;
+  for (;;) {
+    if (lo <= kLnPressureMin) return;
+    lo = max_num(hi - step, kLnPressureMin);
+    const double f = residual(lo);
+    if (f < 0.0) break;
+    if (!(f > 0.0)) return;
+    hi = lo;
+    step = 2.0 * step;
+  }
+  RootFinderState search;
+  double z = 0.0, fz = 0.0;
+  if (find_root(residual, lo, hi, kLnPressureTolerance, z, fz, search) != 2) return;
+  p = std::exp(z);
+  ws.diagnostics.route = SaturationRoute::lowest_root;
 }
 
 // Saturation pressure of a melt that holds only one volatile: the pressure at
@@ -302,6 +626,11 @@ void one_volatile_pressure(double& p, double t, Workspace& ws) {
     double z = 0.0, fz = 0.0;
     if (find_root(residual, lo, hi, kLnPressureTolerance, z, fz, search) == 2) {
       p = std::exp(z);
+      // The residual rises through the lower root and falls through the
+      // upper one (the solubility falls again at a few GPa): a bracket
+      // whose lower end has the higher value held the upper root.
+      const bool upper = search.fa > 0.0 || (search.fa == 0.0 && search.fb < 0.0);
+      if (upper) lowest_root(residual, z, p, ws);
       break;
     }
     if (lo <= kLnPressureMin && hi >= kLnPressureMax) {
@@ -325,10 +654,20 @@ void one_volatile_pressure(double& p, double t, Workspace& ws) {
   ws.kemtravc(4) = 1.0 - ws.kemtravc(3);
 }
 
+// The result of a saturation-pressure solve put into the records as the
+// Newton solve leaves it: the residuals evaluated at (fluid H2O mole fraction,
+// scaled pressure) u.  False when they are not those of a solution.
+bool solved_at(double* u, Workspace& ws) {
+  double F[2] = {0.0, 0.0};
+  funcv(2, u, F, ws);
+  return largest_of(F[0], F[1]) <= kSolvedResidual;
+}
+
 // Saturation pressure: Newton solution for the fluid H2O mole fraction and
-// the scaled pressure.  Returns false when there is nothing to solve (no
-// dissolved volatile at all).
-bool saturation_pressure(double& p, double t, const Composition& wt, Workspace& ws) {
+// the scaled pressure; when it fails, a bracketed search in ln P.  Returns
+// false when there is nothing to solve (no dissolved volatile at all).
+bool saturation_pressure(double& p, double t, const Composition& wt, Workspace& ws, Routes& routes) {
+  FuncvcRecord& fv = ws.funcvc;
   if (wt[0] == 0.0 && wt[1] == 0.0) {
     *ws.messages << " no dissolved H2O or CO2: the saturation pressure is undefined\n";
     p = kNaN;
@@ -344,16 +683,105 @@ bool saturation_pressure(double& p, double t, const Composition& wt, Workspace& 
   double ps = std::pow(wt[0] / kSqrtLawFactor, 1.0 / kSqrtLawExponent);
   if (wt[0] < kWaterPoor && wt[1] / wt[0] >= kCO2Bearing) ps = kScaleEnlargement * ps;
   ws.scale(1) = ps;
+  DissolvedTerms d;
+  d.X1 = ws.kemtravc(1);
+  d.X2 = ws.kemtravc(2);
+  d.e1 = fv(13);
+  d.e2 = fv(14);
+  d.E4 = fv(4);
+  const bool numbers = std::isfinite(t) && std::isfinite(ps) && std::isfinite(d.X1) && std::isfinite(d.X2) &&
+                       std::isfinite(d.e1) && std::isfinite(d.e2) && std::isfinite(d.E4);
+
+  // The Newton steps are capped just below the smallest starting unknown, so
+  // the scaled pressure grows by less than that cap per iteration.  A solve
+  // still running at kReachCheckIteration is asked once whether the melt is
+  // still oversaturated at pressures up to the highest it could reach (at
+  // steps of a factor 2); if so, the lowest saturation pressure is searched,
+  // and if that lies beyond the reach, the solve cannot end at a root: it
+  // ends there and the search gives the result.  Otherwise the check leaves
+  // no trace.
+  const double step_cap = solvers::kStepCapFactor * min_num(u[0], u[1]);
+  bool cut_short = false;
+  double beyond = 0.0;    // the saturation pressure beyond the reach
+  double beyond_xf = 0.0;  // its fluid's CO2 mole fraction
+  const auto beyond_reach = [&](int its, const double* x) {
+    if (its != kReachCheckIteration || !routes.may_cut_short || !numbers) return false;
+    const double here = ps * x[1];
+    const double reach = ps * (x[1] + (solvers::kNewtonMaxIterations - its + 1) * step_cap * kReachMargin);
+    if (!(here >= kPressureMin && reach <= kPressureMax && here < reach)) return false;
+    const Snapshot before(ws);
+    double xf = (x[0] > 0.0 && x[0] < 1.0) ? 1.0 - x[0] : kStartFluidH2O;
+    bool oversaturated = true;
+    for (double P = here;; P = min_num(2.0 * P, reach)) {
+      double s1 = 0.0, s2 = 0.0;
+      standard_terms_at(P, t, s1, s2, ws);
+      if (!(oversaturation(P, t, d, s1, s2, xf, ws) > 0.0)) {
+        oversaturated = false;
+        break;
+      }
+      if (P >= reach) break;
+    }
+    double found = 0.0;
+    cut_short = oversaturated && pressure_search(min_num(ps, here), t, d, found, xf, ws) && found > reach;
+    before.restore(ws);
+    if (cut_short) {
+      ws.counters.newton_cut_short += 1;
+      beyond = found;
+      beyond_xf = xf;
+    }
+    return cut_short;
+  };
   Residuals residuals{ws};
   bool stuck = false;
   ws.newtv.its = 0;  // the solver counts from 1; 0 tells a solve that ends at its start
-  solvers::newt(residuals, ws.newtv, u, 2, stuck, *ws.messages);
+  solvers::newt(residuals, ws.newtv, u, 2, stuck, *ws.messages, beyond_reach);
   ws.diagnostics.newton_stalled = stuck;
   ws.diagnostics.newton_iteration_limit = ws.newtv.its > solvers::kNewtonMaxIterations;
+  const double r0 = ws.newtv.resid[0];
+  const double r1 = ws.newtv.resid[1];
+  const bool failed = cut_short || stuck || ws.diagnostics.newton_iteration_limit || !(largest_of(r0, r1) <= kSolvedResidual);
+
+  if (failed && numbers) {
+    // Second route: the lowest pressure at which the melt is oversaturated no
+    // more, searched upward from where the Newton solve stopped.
+    const Snapshot before(ws);
+    const double stopped = ps * u[1];
+    const double start = (stopped >= kPressureMin && stopped <= kPressureMax) ? min_num(ps, stopped) : ps;
+    double xf = (u[0] > 0.0 && u[0] < 1.0) ? 1.0 - u[0] : kStartFluidH2O;
+    double found = beyond;
+    if (cut_short) xf = beyond_xf;
+    if (cut_short || pressure_search(start, t, d, found, xf, ws)) {
+      double v[2] = {1.0 - xf, found / ps};
+      if (solved_at(v, ws)) {
+        SaturationDiagnostics& diag = ws.diagnostics;
+        diag.first_newton_stalled = diag.newton_stalled;
+        diag.first_newton_iteration_limit = diag.newton_iteration_limit || cut_short;
+        diag.newton_stalled = false;
+        diag.newton_iteration_limit = false;
+        diag.route = SaturationRoute::pressure_search;
+        routes.drop_messages();
+        ws.kemtravc(3) = v[0];
+        ws.kemtravc(4) = 1.0 - v[0];
+        p = ps * v[1];
+        return true;
+      }
+    }
+    before.restore(ws);
+    if (cut_short) {
+      // The solve must run to its end after all, as it did alone.
+      routes.redo = true;
+      return true;
+    }
+  }
+  // A Newton solve that ended on a point that is no solution, without a
+  // message of its own, and that no second route could replace.
+  const bool unsolved = !(largest_of(r0, r1) <= kSolvedResidual) && std::isfinite(r0) && std::isfinite(r1);
+  if (unsolved && !stuck && !ws.diagnostics.newton_iteration_limit) ws.diagnostics.residual_test_failed = true;
+
   // Equilibrium conditions that are not numbers (a temperature, a content or
   // an oxide that is not a finite number) end the solve at its starting
   // point, which is no saturation pressure: say so and return NaN.
-  if (!std::isfinite(ws.newtv.resid[0]) || !std::isfinite(ws.newtv.resid[1])) {
+  if (!std::isfinite(r0) || !std::isfinite(r1)) {
     *ws.messages << " *** error from kemtrav2\n"
                  << " the saturation conditions are not numbers at T = " << number_text(t) << "\n";
     p = kNaN;
@@ -382,8 +810,123 @@ std::string PressureOutOfRange::message() const {
   return " **error in calling kemtrav\n p = " + number_text(p_) + " out of range\n";
 }
 
-void kemtrav2(double& p, double t, Composition& wt, Results& res, int& kstart, int& mode, Workspace& ws) {
+namespace {
+
+// The dissolved weight fractions and the fluid of the melt mole fractions x
+// (the oxides as the composition step left them, scaled here to the melt
+// with its volatiles) into res.
+void dissolved_results(Composition& x, Results& res, Workspace& ws) {
+  const DissolvedWeights dissolved = inverse_comp(x, ws.compc);
+  res[0] = dissolved.h2o;
+  res[1] = dissolved.co2;
+  const double M1 = ws.compc(1);
+  const double M2 = ws.compc(2);
+  res[2] = M1 * ws.kemtravc(3) / (M1 * ws.kemtravc(3) + M2 * ws.kemtravc(4));
+  res[3] = 1.0 - res[2];
+}
+
+// Fluid weight fraction of a closed-system result.
+double fluid_fraction(const Composition& wt, const Results& res) {
+  return (((wt[0] + wt[1]) - res[0]) - res[1]) / ((1.0 - res[0]) - res[1]);
+}
+
+// What the second route of a closed-system state decided.
+enum class ClosedSystemRoute { kept, fluid, no_fluid };
+
+// Second route of a closed-system state with two volatiles whose first solve
+// ended without fluid, or with a vanishing fluid (its weight fraction
+// first_fluid below kVanishingFluid).  When the totals `wt` are saturated at
+// P, the fluid from a bracketed search on its composition; a first result
+// whose fluid agrees with it (within kSameFluid) is kept as it was.  When
+// they are not, a vanishing fluid is none.  `fluid`: the result is in xmol
+// and the records; `no_fluid`: the records are as the first route left them.
+ClosedSystemRoute closed_system_second_route(double p, double t, const Composition& wt, Composition& xmol,
+                                             double first_fluid, Workspace& ws, Routes& routes) {
   FuncvcRecord& fv = ws.funcvc;
+  const bool no_fluid = !(first_fluid >= kNoFluid);
+  const Snapshot before(ws);
+  const auto second_route_gives_result = [&] {
+    SaturationDiagnostics& diag = ws.diagnostics;
+    diag.first_newton_stalled = diag.newton_stalled;
+    diag.first_newton_iteration_limit = diag.newton_iteration_limit;
+    diag.first_residual_test_failed = diag.residual_test_failed;
+    diag.first_no_fluid = no_fluid;
+    diag.newton_stalled = false;
+    diag.newton_iteration_limit = false;
+    diag.residual_test_failed = false;
+    diag.route = SaturationRoute::fluid_search;
+    routes.drop_messages();
+  };
+  if (!totals_saturated(p, t, xmol, ws)) {
+    before.restore(ws);
+    if (no_fluid) return ClosedSystemRoute::kept;
+    // A vanishing fluid above the saturation pressure of the totals.
+    second_route_gives_result();
+    return ClosedSystemRoute::no_fluid;
+  }
+  double m[2] = {0.0, 0.0};
+  if (fluid_search(p, t, m, ws)) {
+    // The records as the first route leaves them: the pure fluids at P (the
+    // dissolved-H2O volume among them), then the fluid of the solution.
+    standard_state_terms(p, t, kModeBoth, ws);
+    ws.scale.rescaled = 0;
+    double F[2] = {0.0, 0.0};
+    funcv(2, m, F, ws);
+    if (largest_of(F[0], F[1]) <= kSolvedResidual) {
+      ws.kemtravc(3) = fv(11);
+      ws.kemtravc(4) = 1.0 - ws.kemtravc(3);
+      Composition x = xmol;
+      x[0] = m[0];
+      x[1] = m[1];
+      if (!no_fluid) {
+        Results found{};
+        Composition scaled = x;
+        dissolved_results(scaled, found, ws);
+        const double fluid = fluid_fraction(wt, found);
+        if (std::fabs(fluid - first_fluid) <= kSameFluid * fluid) {
+          before.restore(ws);
+          return ClosedSystemRoute::kept;
+        }
+      }
+      second_route_gives_result();
+      ws.diagnostics.largest_residual = largest_of(F[0], F[1]);
+      xmol = x;
+      return ClosedSystemRoute::fluid;
+    }
+  }
+  before.restore(ws);
+  return ClosedSystemRoute::kept;
+}
+
+// Second route of a closed-system state whose first solve left out a
+// volatile below the absent threshold and ended without fluid: with both
+// volatiles of the totals `wt` (the composition as given), when they are
+// saturated at P, the fluid from the bracketed search.  True when that gave
+// the result, in wt, xmol and the records.
+bool dropped_volatile_second_route(double p, double t, Composition& wt, Composition& xmol, Workspace& ws,
+                                   Routes& routes) {
+  const Snapshot before(ws);
+  const int mode = ws.funcvc.mode;
+  Composition both = wt;
+  Composition x;
+  composition_step(p, t, both, x, kModeBoth, ws);
+  standard_state_terms(p, t, kModeBoth, ws);
+  if (closed_system_second_route(p, t, both, x, 0.0, ws, routes) == ClosedSystemRoute::fluid) {
+    ws.diagnostics.dropped_volatile = 0;
+    wt = both;
+    xmol = x;
+    return true;
+  }
+  before.restore(ws);
+  ws.funcvc.mode = mode;
+  return false;
+}
+
+void solve(double& p, double t, Composition& wt, Results& res, int& kstart, int& mode, Workspace& ws,
+           Routes& routes) {
+  FuncvcRecord& fv = ws.funcvc;
+  Composition given;  // for a second route after a volatile was left out (mode 3)
+  if (mode == kModeBoth) given = wt;
   ws.volume_brackets_left = kVolumeBracketBudget;
   ws.diagnostics = SaturationDiagnostics{};
   // Set-up.
@@ -401,10 +944,11 @@ void kemtrav2(double& p, double t, Composition& wt, Results& res, int& kstart, i
   for (;;) {  // composition step; the single-volatile restart comes back here
     composition_step(p, t, wt, xmol, mode, ws);
     if (mode == kModeSaturationPressure) {
-      if (!saturation_pressure(p, t, wt, ws)) {
+      if (!saturation_pressure(p, t, wt, ws, routes)) {
         renormalise_oxides(wt);
         return;
       }
+      if (routes.redo) return;
       break;
     }
     standard_state_terms(p, t, mode, ws);
@@ -418,23 +962,95 @@ void kemtrav2(double& p, double t, Composition& wt, Results& res, int& kstart, i
   }
 
   // Results.
-  const DissolvedWeights dissolved = inverse_comp(xmol, ws.compc);
-  res[0] = dissolved.h2o;
-  res[1] = dissolved.co2;
-  const double M1 = ws.compc(1);
-  const double M2 = ws.compc(2);
-  res[2] = M1 * ws.kemtravc(3) / (M1 * ws.kemtravc(3) + M2 * ws.kemtravc(4));
-  res[3] = 1.0 - res[2];
+  if (mode != kModeBoth) {
+    dissolved_results(xmol, res, ws);
+  } else {
+    Composition scaled = xmol;  // xmol as the composition step left it, for a second route
+    dissolved_results(scaled, res, ws);
+  }
   if (mode == kModeBoth) {
-    const double F = (((wt[0] + wt[1]) - res[0]) - res[1]) / ((1.0 - res[0]) - res[1]);
+    double F = fluid_fraction(wt, res);
+    // A state without fluid, or with a vanishing fluid, may be one whose
+    // solve ended on (or near) the totals as the dissolved contents while the
+    // melt is saturated, or, with a vanishing fluid, while it is not.
+    if (F < kVanishingFluid) {
+      switch (closed_system_second_route(p, t, wt, xmol, F, ws, routes)) {
+        case ClosedSystemRoute::fluid:
+          dissolved_results(xmol, res, ws);  // xmol is not needed after
+          F = fluid_fraction(wt, res);
+          break;
+        case ClosedSystemRoute::no_fluid:
+          F = 0.0;
+          break;
+        case ClosedSystemRoute::kept:
+          break;
+      }
+    }
     if (F < kNoFluid) {
       res = {wt[0], wt[1], 0.0, 0.0};
       ws.kemtravc(3) = 0.0;
       ws.kemtravc(4) = 0.0;
     }
+  } else if (restarted && fluid_fraction(wt, res) < kNoFluid) {
+    // The volatile left out may be what saturates the melt.
+    Composition both = given;
+    if (dropped_volatile_second_route(p, t, both, xmol, ws, routes)) {
+      wt = both;
+      dissolved_results(xmol, res, ws);
+      if (fluid_fraction(wt, res) < kNoFluid) {
+        res = {wt[0], wt[1], 0.0, 0.0};
+        ws.kemtravc(3) = 0.0;
+        ws.kemtravc(4) = 0.0;
+      }
+    }
   }
   if (restarted) mode = kModeBoth;
   renormalise_oxides(wt);
+}
+
+}  // namespace
+
+void kemtrav2(double& p, double t, Composition& wt, Results& res, int& kstart, int& mode, Workspace& ws) {
+  std::ostream* const out = ws.messages;
+  if (mode == kModeH2OOnly || mode == kModeCO2Only) {
+    // One volatile against its pure fluid: no second route, nothing to hold.
+    Routes routes{ws.held.stream, false};
+    solve(p, t, wt, res, kstart, mode, ws, routes);
+    return;
+  }
+  // The messages of the call are held until it ends: a second route that
+  // gives the result drops those of the first one.
+  std::ostringstream& held = ws.held.stream;
+  held.str(std::string());
+  held.clear();
+  struct PutBack {
+    Workspace& ws;
+    std::ostream* out;
+    ~PutBack() { ws.messages = out; }
+  } put_back{ws, out};
+  ws.messages = &held;
+  const double p_in = p;
+  const Composition wt_in = wt;
+  const Results res_in = res;
+  const int kstart_in = kstart;
+  const int mode_in = mode;
+  const int xvm_in = ws.xvm;
+  Routes routes{held, true};
+  solve(p, t, wt, res, kstart, mode, ws, routes);
+  if (routes.redo) {
+    p = p_in;
+    wt = wt_in;
+    res = res_in;
+    kstart = kstart_in;
+    mode = mode_in;
+    ws.xvm = xvm_in;
+    routes.drop_messages();
+    routes.may_cut_short = false;
+    routes.redo = false;
+    solve(p, t, wt, res, kstart, mode, ws, routes);
+  }
+  ws.messages = out;
+  if (held.tellp() > 0) *out << held.str();
 }
 
 }  // namespace kemtrav::model

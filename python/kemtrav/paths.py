@@ -197,7 +197,7 @@ def decompression_paths(df: pd.DataFrame, T=None, P_start=None, *, T_C=None, T_K
         starts = [None] * a.n
     elif P_start is None:
         sat = a.calculate(_kemtrav.saturation_pressure_arrays, t[0], h2o, co2, messages=False, threads=threads)
-        starts = [p if STATUS_NAMES[s] == "ok" else None for p, s in zip(sat["pressure_Pa"], sat["status"])]
+        starts = [p if STATUS_NAMES[s].startswith("ok") else None for p, s in zip(sat["pressure_Pa"], sat["status"])]
         schedule = None
     else:
         starts = list(a.pressure(None if isinstance(P_start, str) and P_start == "column" else P_start,

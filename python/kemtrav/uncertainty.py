@@ -27,7 +27,8 @@ DEFAULT_PERCENTILES = (2.5, 16, 50, 84, 97.5)
 # Calculations per batch of the library: large enough to keep every CPU
 # busy, small enough for a progress bar that moves and bounded memory.
 BATCH_CALCULATIONS = 65536
-_OK = list(_kemtrav.STATUS_NAMES).index("ok")
+# The codes of the statuses of a solution (ok, ok_after_fallback, ok_volatile_dropped).
+_OK = [code for code, name in enumerate(_kemtrav.STATUS_NAMES) if name.startswith("ok")]
 
 
 def _percentile_name(q) -> str:
@@ -158,7 +159,7 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
                 raise ValueError(f"{place(df, df.index[rows.start])} .. {place(df, df.index[rows.stop - 1])}: "
                                  f"{e}") from None
             pressure = (r["pressure_Pa"] / factor).reshape(len(rows), draws)
-            ok = (r["status"] == _OK).reshape(len(rows), draws)
+            ok = np.isin(r["status"], _OK).reshape(len(rows), draws)
             for j, i in enumerate(rows):
                 good = pressure[j, ok[j]]
                 if good.size:

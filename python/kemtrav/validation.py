@@ -279,7 +279,7 @@ def validation_figure(rows: pd.DataFrame, by=("fluid", "comp_class")):
     p_exp = rows["P_MPa"].to_numpy(dtype=float)
     p_model = rows["P_model_MPa"].to_numpy(dtype=float)
     drawn = np.isfinite(p_model) & (p_model > 0) & np.isfinite(p_exp) & (p_exp > 0)
-    ok = (rows["status"].astype(str) == "ok").to_numpy() if "status" in rows else np.ones(len(rows), bool)
+    ok = rows["status"].astype(str).str.startswith("ok").to_numpy() if "status" in rows else np.ones(len(rows), bool)
     stats = statistics(rows["ln_ratio"])
     lo, hi = _pressure_limits(p_exp[drawn], p_model[drawn])
 

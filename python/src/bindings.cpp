@@ -278,7 +278,7 @@ PYBIND11_MODULE(_kemtrav, m) {
   {
     // The status names in the order of their codes in the array results.
     std::vector<std::string> names;
-    for (int s = 0; s <= static_cast<int>(Status::volume_search_failed); ++s) {
+    for (int s = 0; s <= static_cast<int>(Status::ok_volatile_dropped); ++s) {
       names.emplace_back(to_string(static_cast<Status>(s)));
     }
     m.attr("STATUS_NAMES") = py::cast(names);

@@ -95,6 +95,18 @@ def test_results_keep_the_library_fields_and_status_names():
     assert under.status == "undersaturated" and under.fluid.h2o_mole_fraction == 0.0
 
 
+def test_second_route_and_dropped_volatile_statuses():
+    """A water-poor glass whose Newton solve cannot reach its saturation pressure gets it from the pressure search
+    (without the Newton message), and a state whose CO2 is below the model's absent threshold says it was left out:
+    both are solutions, and both names are among the array results' status codes."""
+    poor = kemtrav.library.saturation_pressure(BASALT, 1473.15, 0.0005, 0.0012)
+    assert poor.status == "ok_after_fallback" and poor.ok() and poor.messages == ""
+    assert 5e7 < poor.pressure_Pa < 5e8
+    dropped = kemtrav.library.saturation_state(BASALT, 1e8, 1473.15, 0.06, 1e-6)
+    assert dropped.status == "ok_volatile_dropped" and dropped.ok() and dropped.co2_dissolved_wt_fraction == 0.0
+    assert list(kemtrav.STATUS_NAMES[-2:]) == ["ok_after_fallback", "ok_volatile_dropped"]
+
+
 @pytest.mark.parametrize("call", [
     lambda: kemtrav.library.saturation_state(BASALT, 0.5, 1473.15, 0.03, 0.005),
     lambda: kemtrav.library.saturation_state(BASALT, 2e8, -1.0, 0.03, 0.005),

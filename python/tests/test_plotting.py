@@ -102,7 +102,11 @@ def test_fluid_lines_where_the_fluid_fraction_rounds_to_zero(outputs):
     """Open-system steps whose fluid fraction is written as 0.00 but whose
     mixture is lighter than the melt hold fluid: the fluid's composition is
     drawn there; steps without fluid are gaps."""
-    table = outputs["open-system-rhyolite"]
+    table = outputs["open-system-rhyolite"].copy()
+    # Steps without any fluid (none in the example: every step of the path
+    # holds some), as a path from above its saturation pressure has them.
+    table.loc[:4, ["gas_wt", "gas_vol"]] = 0.0
+    table.loc[:4, "rho_mix_kgm3"] = table.loc[:4, "rho_melt_kgm3"]
     fig, _ = plotting.figure("kemtrav.out", table)
     y = panel(fig, "Fluid composition").lines[0].get_ydata()
     small = (table["gas_wt"] == 0) & (table["rho_mix_kgm3"] < table["rho_melt_kgm3"])

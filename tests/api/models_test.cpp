@@ -46,7 +46,7 @@ TEST(Models, OwnModelGivesTheLibrarysNumbers) {
       if (h2o + co2 == 0.0) continue;
       const auto lib = kemtrav::saturation_pressure(kBasaltMelt, 1473.15, h2o, co2);
       const auto r = own.saturation_pressure(kBasalt, 1473.15, h2o, co2);
-      if (lib.status == kemtrav::Status::ok) {
+      if (kemtrav::is_ok(lib.status)) {
         EXPECT_EQ(r.diagnostics.outcome, Outcome::ok);
         EXPECT_EQ(r.pressure_Pa, lib.pressure_Pa);
         EXPECT_EQ(r.fluid_h2o_mole_fraction, lib.fluid.h2o_mole_fraction);

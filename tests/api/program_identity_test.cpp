@@ -63,7 +63,7 @@ TEST(LibraryProgramIdentity, SaturationStatesAreTheProgramsRows) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const StateCase& c = cases[i];
     const kemtrav::SaturationState s = kemtrav::saturation_state(c.melt, c.p, c.t, c.h2o, c.co2);
-    ASSERT_TRUE(s.status == Status::ok || s.status == Status::undersaturated)
+    ASSERT_TRUE(s.ok() || s.status == Status::undersaturated)
         << "case " << i << ": " << to_string(s.status) << "\n" << s.messages;
     undersaturated += s.status == Status::undersaturated;
     EXPECT_EQ(row_of(s), rows[i]) << "case " << i;
@@ -73,7 +73,8 @@ TEST(LibraryProgramIdentity, SaturationStatesAreTheProgramsRows) {
 
 TEST(LibraryProgramIdentity, SaturationPressuresAreTheProgramsRows) {
   // Dissolved contents: those of the saturated states above, the single
-  // volatiles, and a water-poor basalt whose solve runs out of iterations.
+  // volatiles, and a water-poor basalt whose Newton solve cannot reach its
+  // root (the pressure search gives it).
   struct PressureCase {
     Melt melt;
     double t, h2o, co2;
@@ -93,14 +94,14 @@ TEST(LibraryProgramIdentity, SaturationPressuresAreTheProgramsRows) {
   for (const PressureCase& c : cases) records += record(1e8, c.t, c.h2o, c.co2, c.melt);
   const std::vector<std::string> rows = run_program("0 0 -1 0 0 0 0\n", records);
   ASSERT_EQ(rows.size(), cases.size());
-  bool out_of_iterations = false;
+  bool second_route = false;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const PressureCase& c = cases[i];
     const kemtrav::SaturationPressure s = kemtrav::saturation_pressure(c.melt, c.t, c.h2o, c.co2);
-    out_of_iterations = out_of_iterations || s.status == Status::newton_iteration_limit;
+    second_route = second_route || s.status == Status::ok_after_fallback;
     EXPECT_EQ(row_of(s, c.h2o, c.co2), rows[i]) << "case " << i << " " << to_string(s.status);
   }
-  EXPECT_TRUE(out_of_iterations);
+  EXPECT_TRUE(second_route);
 }
 
 // Paths: the program's schedules, closed and open systems.

@@ -60,24 +60,30 @@ const StatusCase kCases[] = {
     {"basalt at 150 K: fluid volumes out of reach",
      [] { return outcome(kemtrav::saturation_state(basalt(), 1e6, 150.0, 0.001, 1e-5)); },
      Status::volume_search_failed, ""},
-    {"water-poor, CO2-rich basalt glass: saturation pressure out of the solve's reach",
+    {"water-poor, CO2-rich basalt glass: saturation pressure beyond the Newton solve's reach, from the pressure "
+     "search (the Newton message goes with the Newton result)",
      [] {
        const kemtrav::SaturationState s = kemtrav::saturation_state(basalt(), 1e8, 1473.15, 0.0005, 0.05);
        return outcome(kemtrav::saturation_pressure(basalt(), 1473.15, s.h2o_dissolved_wt_fraction,
                                                    s.co2_dissolved_wt_fraction));
      },
+     Status::ok_after_fallback, ""},
+    {"basalt glass with 9 wt % CO2, more than the model dissolves at any pressure: the Newton solve runs out of "
+     "iterations and the pressure search finds no saturation pressure",
+     [] { return outcome(kemtrav::saturation_pressure(basalt(), 1473.15, 0.001, 0.09)); },
      Status::newton_iteration_limit, " ERROR in newt - maxits exceeded in newt\n"},
-    {"water-poor basalt at 800 K saturated with a CO2-rich fluid: its check runs out of iterations",
-     [] { return outcome(kemtrav::dissolved_at_fluid(basalt(), 1e7, 800.0, 1e-4)); },
-     Status::newton_iteration_limit, " ERROR in newt - maxits exceeded in newt\n"},
+    {"water-poor basalt at 800 K saturated with a CO2-rich fluid: its check needs the pressure search",
+     [] { return outcome(kemtrav::dissolved_at_fluid(basalt(), 1e7, 800.0, 1e-4)); }, Status::ok, ""},
+    {"a basalt at 100 MPa with 6 wt % H2O and 1 ppm CO2: the CO2 is below the absent threshold and left out",
+     [] { return outcome(kemtrav::saturation_state(basalt(), 1e8, 1473.15, 0.06, 1e-6)); },
+     Status::ok_volatile_dropped, ""},
     {"alumina melt at 10 MPa, saturated only near 4 GPa: the closed-system solve fails, no fluid is no answer",
      [] {
        return outcome(kemtrav::saturation_state(Melt::from_wt_percent({.Al2O3 = 100.0}), 1e7, 900.0, 0.03, 0.001));
      },
      Status::newton_residual_test_failed, ""},
-    {"basalt at 800 K and 1 GPa with pure CO2: its saturation pressure is another root",
-     [] { return outcome(kemtrav::dissolved_at_fluid(basalt(), 1e9, 800.0, 0.0)); },
-     Status::newton_residual_test_failed, ""},
+    {"basalt at 800 K and 1 GPa with pure CO2: its check is the lowest root of the saturation pressure",
+     [] { return outcome(kemtrav::dissolved_at_fluid(basalt(), 1e9, 800.0, 0.0)); }, Status::ok, ""},
     {"a melt at 309 K whose saturation-pressure Jacobian loses a row",
      [] {
        const Melt m = Melt::from_weight_fractions(kemtrav::Oxides::from_array(
@@ -93,12 +99,13 @@ const StatusCase kCases[] = {
                                                   370.0, 0.2));
      },
      Status::singular_jacobian, " ERROR in newt - aamax.eq.0.\n"},
-    {"a silica-manganese-lime melt at 504 K: the dissolved-content solve stalls",
+    {"a silica-manganese-lime melt at 504 K: the dissolved-content solve stalls on contents whose saturation "
+     "pressure (from the pressure search) is not P",
      [] {
        return outcome(kemtrav::dissolved_at_fluid(
            Melt::from_wt_percent({.SiO2 = 65.0, .MnO = 65.0, .CaO = 70.0, .K2O = 1.0}), 6.4e7, 503.6, 0.535));
      },
-     Status::newton_stalled, ""},
+     Status::newton_residual_test_failed, ""},
 };
 
 class LibraryStatus : public testing::TestWithParam<StatusCase> {};
@@ -142,14 +149,17 @@ TEST(LibraryStatusFallback, FailedSolveOfAnUndersaturatedMeltIsUndersaturation) 
 
 // What the model leaves in the workspace, in the documented precedence:
 // volume search, bracket, residual test, singular Jacobian, iteration limit,
-// stalled Newton solve, no fluid.
+// stalled Newton solve, no fluid, a dropped volatile, the second route.
 TEST(LibraryStatusPrecedence, FollowsTheDocumentedOrder) {
+  using kemtrav::model::SaturationRoute;
   struct Case {
     int xvm;
     bool residual_failed, stalled, iteration_limit;
     const char* messages;
     bool no_fluid;
     Status expected;
+    int dropped = 0;
+    SaturationRoute route = SaturationRoute::model;
   };
   const char* bracket = " *** error from kemtrav2\n at P = 1  and T = 5000\n the solution cannot be bracketed\n";
   const char* zero_row = " ERROR in newt - aamax.eq.0.\n convergency problems in newt\n";
@@ -166,6 +176,13 @@ TEST(LibraryStatusPrecedence, FollowsTheDocumentedOrder) {
       {0, true, false, false, bracket, true, Status::not_bracketed},
       {1, true, true, true, bracket, true, Status::volume_search_failed},
       {1, false, false, false, "", false, Status::volume_search_failed},
+      {0, false, false, false, "", false, Status::ok_volatile_dropped, 2},
+      {0, false, false, false, "", true, Status::undersaturated, 1},
+      {0, false, false, false, "", false, Status::ok_after_fallback, 0, SaturationRoute::fluid_search},
+      {0, false, false, false, "", false, Status::ok_after_fallback, 0, SaturationRoute::pressure_search},
+      {0, false, false, false, "", false, Status::ok_after_fallback, 0, SaturationRoute::lowest_root},
+      {0, false, false, false, "", false, Status::ok_volatile_dropped, 1, SaturationRoute::lowest_root},
+      {1, false, false, false, "", false, Status::volume_search_failed, 0, SaturationRoute::pressure_search},
   };
   for (const Case& c : cases) {
     kemtrav::model::Workspace ws;
@@ -173,21 +190,35 @@ TEST(LibraryStatusPrecedence, FollowsTheDocumentedOrder) {
     ws.diagnostics.residual_test_failed = c.residual_failed;
     ws.diagnostics.newton_stalled = c.stalled;
     ws.diagnostics.newton_iteration_limit = c.iteration_limit;
+    ws.diagnostics.dropped_volatile = c.dropped;
+    ws.diagnostics.route = c.route;
     EXPECT_EQ(kemtrav::detail::status_of(ws, c.messages, c.no_fluid), c.expected) << to_string(c.expected);
   }
 }
 
-// The inputs above reach every status, and the statuses are written with
-// the documented names.
+// The inputs above reach every status but newton_stalled, and the statuses
+// are written with the documented names.  A stalled Newton solve is now
+// followed by a second route (saturation pressure) or by the check of its
+// result (dissolved contents), and no input we know of keeps that status
+// (200,000 random melts, conditions and contents tried); the precedence test
+// above covers it.
 TEST(LibraryStatusNames, InputsReachEveryStatusAndNamesAreTheDocumentedOnes) {
   std::set<Status> reached;
   for (const StatusCase& c : kCases) reached.insert(c.expected);
-  EXPECT_EQ(reached.size(), 8u);
-  const std::set<std::string> names = {"ok", "undersaturated", "not_bracketed", "newton_stalled",
-                                       "newton_iteration_limit", "newton_residual_test_failed",
-                                       "singular_jacobian", "volume_search_failed"};
+  EXPECT_EQ(reached.size(), 9u);
+  EXPECT_EQ(reached.count(Status::newton_stalled), 0u);
+  const std::set<std::string> names = {"ok",
+                                       "undersaturated",
+                                       "not_bracketed",
+                                       "newton_stalled",
+                                       "newton_iteration_limit",
+                                       "newton_residual_test_failed",
+                                       "singular_jacobian",
+                                       "volume_search_failed",
+                                       "ok_after_fallback",
+                                       "ok_volatile_dropped"};
   std::set<std::string> got;
-  for (int s = 0; s <= static_cast<int>(Status::volume_search_failed); ++s) {
+  for (int s = 0; s <= static_cast<int>(Status::ok_volatile_dropped); ++s) {
     got.insert(std::string(kemtrav::to_string(static_cast<Status>(s))));
   }
   EXPECT_EQ(got, names);

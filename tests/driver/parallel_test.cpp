@@ -68,9 +68,10 @@ const std::vector<std::string> kDependent = {
     ",,,,,,,,,,,,,,\n",                                         // everything kept
 };
 
-// Records whose Newton solution reaches its iteration limit: a basalt far
-// above the usual pressures with both volatiles (saturation state), and a
-// basalt with very little water beside much CO2 (saturation pressure).
+// Records whose Newton solution runs long: a basalt far above the usual
+// pressures with both volatiles (saturation state: it reaches its iteration
+// limit), and a basalt with very little water beside much CO2 (saturation
+// pressure: a hundred iterations, then the pressure search gives the result).
 const std::vector<std::string> kNewtonTrouble = {
     "1.59384e9 1186.4 0.0984201 0.0267103 " + std::string(kBasalt) + "\n",
     "1e8 1473.15 0.000429 0.001158 " + std::string(kBasalt) + "\n",
@@ -97,10 +98,10 @@ TEST(ParallelRecords, SameOutputOnOneAndManyThreads) {
   struct Kind {
     const char* settings;
     const char* message;  // written for one of the dependent records
-    bool newton_trouble;  // the Newton records keep their totals (no gas removal)
+    bool newton_trouble;  // the Newton records keep their totals (no gas removal) and reach the iteration limit
   };
   const Kind kinds[] = {{"0 0 0 0 0 0 0\n", " *** error from kemtrav2", true},
-                        {"0 0 -1 0 0 0 0\n", " no dissolved H2O or CO2", true},
+                        {"0 0 -1 0 0 0 0\n", " no dissolved H2O or CO2", false},
                         // Gas removal chains the records: calculated in order on any thread count.
                         {"0 0 0 1 0.5 0 0\n", " *** error from kemtrav2", false}};
   for (const auto& [settings, message, newton_trouble] : kinds) {

@@ -43,9 +43,13 @@ const std::string kInclusionOxides = "0.495 0.010 0.165 0.020 0.080 0.0015 0.070
 // and a basaltic melt inclusion (saturation pressure about 150 MPa).
 const std::string kOrdinary = record("100e6", "1473.15", "0.030", "0.005");
 const std::string kInclusion = record("0", "1423.15", "0.025", "0.0008", kInclusionOxides);
-// So little water beside so much CO2 that the saturation-pressure solve runs
-// into its iteration limit.
+// So little water beside so much CO2 that the saturation-pressure Newton
+// solve cannot reach its root within its iteration limit: a hundred Newton
+// iterations, then the pressure search.
 const std::string kWaterPoorBasalt = record("0", "1473.15", "0.000429", "0.001158");
+// A basalt at 1.59 GPa with about 10 wt % H2O and 2.7 wt % CO2: the
+// closed-system solve runs into its iteration limit (and keeps the totals).
+const std::string kDeepBasalt = record("1.59384e9", "1186.4", "0.0984201", "0.0267103");
 
 const std::string kOldTable = "rows of an earlier run\n";
 
@@ -313,8 +317,8 @@ INSTANTIATE_TEST_SUITE_P(
                     " *** error from kemtrav2\n no saturation pressure between 1 and 1e12 Pa at T = 300\n"
                     " the solution cannot be bracketed\n",
                     "   NaN", kInclusion},
-        TroubleCase{"NewtonIterationLimit", -1, kWaterPoorBasalt, " ERROR in newt - maxits exceeded in newt\n",
-                    nullptr, kInclusion},
+        TroubleCase{"NewtonIterationLimit", 0, kDeepBasalt, " ERROR in newt - maxits exceeded in newt\n",
+                    "1593.8", kOrdinary},
         TroubleCase{"NoDissolvedVolatile", -1, record("0", "1473.15", "0", "0"),
                     " no dissolved H2O or CO2: the saturation pressure is undefined\n", "   NaN", kInclusion}),
     [](const testing::TestParamInfo<TroubleCase>& info) { return std::string(info.param.name); });
@@ -529,8 +533,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Interrupted by a signal
 
 // 20,000 melt inclusions; every fourth is a water-poor basalt whose
-// saturation-pressure solve runs to its iteration limit, so that the run
-// lasts long enough to be stopped.
+// saturation pressure takes a hundred Newton iterations and the pressure
+// search, so that the run lasts long enough to be stopped.
 std::string many_inclusions() {
   std::string text;
   for (int i = 0; i < 20000; ++i) {

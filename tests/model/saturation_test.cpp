@@ -142,15 +142,13 @@ TEST_F(Saturation, RoundTripBetweenClosedSystemAndSaturationPressure) {
   RecordProperty("worst_relative_round_trip_error", worst.str());
 }
 
-// The saturation-pressure solve starts from a pressure scale given by the
-// square-root water law, and its Newton steps are capped just below the
-// smallest starting unknown, so within its iteration limit it cannot reach a
-// pressure more than about 500 times that scale.  A basalt holding a few
-// hundred ppm of water beside about 1100 ppm CO2, saturated at 100 MPa with a
-// fluid of more than 99 % CO2, is such a melt: its saturation pressure is out
-// of reach, and the solve must say so rather than pass off the pressure it
-// stopped at as a solution.
-TEST_F(Saturation, SaturationPressureOutOfReachIsReported) {
+// Water-poor, CO2-rich melts: the Newton solve of the saturation pressure
+// starts from the square-root water law's pressure scale, and its capped
+// steps cannot climb to the root within its iteration limit (it used to end
+// there, far too low, with its message).  The pressure search finds the
+// root: the states at 100 MPa hold fluid, so their dissolved contents are
+// saturated at 100 MPa with the fluid of the state, and no message is written.
+TEST_F(Saturation, SaturationPressureBeyondTheNewtonReach) {
   const NaturalMelt& melt = kNaturalMelts[0];
   const double p = 1e8, t = melt.temperature_K;
   for (const double h2o : {0.0005, 0.0002}) {
@@ -158,9 +156,9 @@ TEST_F(Saturation, SaturationPressureOutOfReachIsReported) {
     ASSERT_EQ(closed.kstart, 1) << "H2O total " << h2o;
     ASSERT_GT(closed.fluid_co2, 0.99) << "H2O total " << h2o;
     const Outcome back = saturation_pressure(melt, t, closed.res[0], closed.res[1]);
-    EXPECT_NE(back.messages.find(" ERROR in newt - maxits exceeded in newt\n"), std::string::npos)
-        << "dissolved " << closed.res[0] << " H2O, " << closed.res[1] << " CO2; saturation pressure " << back.p;
-    EXPECT_LT(back.p, 0.9 * p) << "H2O total " << h2o;
+    EXPECT_EQ(back.messages, "") << "H2O total " << h2o;
+    EXPECT_NEAR(back.p / p, 1.0, 1e-4) << "dissolved " << closed.res[0] << " H2O, " << closed.res[1] << " CO2";
+    EXPECT_NEAR(back.fluid_co2, closed.fluid_co2, 1e-5) << "H2O total " << h2o;
   }
 }
 

@@ -83,7 +83,7 @@ struct SaturationState {
   // Inputs or a result outside the conditions the model has been tested on,
   // or contents implausible in the units taken: one short text each.
   std::vector<std::string> warnings;
-  bool ok() const { return status == Status::ok; }
+  bool ok() const { return is_ok(status); }  // ok, ok_after_fallback or ok_volatile_dropped
 };
 
 // A melt with given dissolved contents: the pressure at which it is saturated,
@@ -99,7 +99,7 @@ struct SaturationPressure {
   Status status = Status::ok;
   std::string messages;
   std::vector<std::string> warnings;  // as those of SaturationState
-  bool ok() const { return status == Status::ok; }
+  bool ok() const { return is_ok(status); }  // ok, ok_after_fallback or ok_volatile_dropped
 };
 
 // The dissolved contents of a melt saturated at a pressure with a fluid of
@@ -118,7 +118,7 @@ struct DissolvedAtFluid {
   Status status = Status::ok;
   std::string messages;  // of this solve, then of the check
   std::vector<std::string> warnings;  // as those of SaturationState
-  bool ok() const { return status == Status::ok; }
+  bool ok() const { return is_ok(status); }  // ok, ok_after_fallback or ok_volatile_dropped
 };
 
 // Largest differences the check of dissolved_at_fluid accepts: pressure

@@ -15,19 +15,37 @@ enum class Status {
   newton_iteration_limit,       // the Newton solve whose result was kept ran out of iterations
   newton_residual_test_failed,  // the solution failed its check: closed system, the residuals stayed above 0.1 after
                                 // two retries (the totals stand for the dissolved contents); a dissolved content at
-                                // a fluid composition, the saturation pressure did not give back P and the fluid
+                                // a fluid composition, the saturation pressure did not give back P and the fluid; a
+                                // saturation pressure, the Newton solve ended on a point that is no solution and no
+                                // second route found one
   singular_jacobian,            // the Newton solve met a Jacobian with a zero row
   volume_search_failed,         // the fluid equation of state gave no volume somewhere in the calculation
+  ok_after_fallback,            // a solution, from the second route: the model's own solve ended on a plainly wrong
+                                // result (closed system: no fluid, or a vanishing fluid that is no solution, below the
+                                // saturation pressure of the totals; saturation pressure: a Newton solve at its
+                                // iteration limit, stalled or failing its residuals; one volatile: the upper root),
+                                // which was dropped with its messages, and a bracketed search found the solution
+  ok_volatile_dropped,          // a solution of the melt with one volatile: the other's total mole fraction was below
+                                // the model's absent threshold, 5e-5, and it was left out (its dissolved content shows
+                                // 0 where the melt holds fluid)
 };
 
 // When several apply, the status is the first of:
 //   volume_search_failed, not_bracketed, newton_residual_test_failed,
 //   singular_jacobian, newton_iteration_limit, newton_stalled,
-//   undersaturated, ok.
+//   undersaturated, ok_volatile_dropped, ok_after_fallback, ok.
+// The Newton statuses are those of the solve whose result was kept: after a
+// second route gave the result they do not apply (ok_after_fallback).  The
+// codes of the enumerators are stable: new ones are added at the end.
 // A closed-system calculation that ends without fluid after Newton trouble
 // (the model then takes the totals as the dissolved contents) is
 // undersaturated when the saturation pressure of its totals is not above
 // its pressure, and keeps its Newton status otherwise.
+
+// A solution: ok, ok_after_fallback or ok_volatile_dropped.
+constexpr bool is_ok(Status status) {
+  return status == Status::ok || status == Status::ok_after_fallback || status == Status::ok_volatile_dropped;
+}
 
 // The name of a status as written above ("ok", "not_bracketed", ...).
 std::string_view to_string(Status status);

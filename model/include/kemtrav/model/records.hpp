@@ -12,6 +12,7 @@
 #include <iostream>
 #include <limits>
 #include <ostream>
+#include <sstream>
 
 #include "kemtrav/model/tables.hpp"
 #include "kemtrav/solvers/newton.hpp"
@@ -94,6 +95,12 @@ struct WorkCounters {
   long long vm = 0;            // volume solves
   long long volume_brackets = 0;  // brackets tried by the volume solves
   long long eos = 0;           // evaluations of the equation-of-state pressure residual
+  // The second routes, each run only where the first one failed (see SaturationRoute).
+  long long saturation_checks = 0;   // closed-system states without fluid checked against their totals' saturation
+  long long fluid_searches = 0;      // bracketed searches of the fluid of a saturated closed-system state
+  long long pressure_searches = 0;   // bracketed searches of a two-volatile saturation pressure
+  long long newton_cut_short = 0;    // saturation-pressure Newton solves ended because the root lay beyond their reach
+  long long lowest_root_searches = 0;  // one-volatile saturation pressures searched again below an upper root
 };
 
 // Largest number of volume brackets one call of the saturation entry may try.
@@ -119,12 +126,52 @@ struct PureFluidMemo {
   bool gave_up = false;              // the volume search gave up
 };
 
+// Which route gave the result of a call of the saturation entry.  The
+// model's own solve comes first; a second route runs only when that one
+// ended on a result that is plainly wrong, and its result is kept only when
+// it solves the saturation conditions.
+enum class SaturationRoute : unsigned char {
+  model,            // the model's own solve (Newton, or the single-volatile bracket)
+  fluid_search,     // closed system: the first solve ended without fluid (or with a vanishing fluid that fails the
+                    // residuals) below the saturation pressure of the totals; the fluid was found by a bracketed
+                    // search on its composition at the pressure, with the mass balance closed
+  pressure_search,  // saturation pressure of two volatiles: the Newton solve reached its iteration limit (or could
+                    // not reach the root within it), stalled or failed its residuals; the pressure was found by a
+                    // bracketed search in ln P upward from low pressure
+  lowest_root,      // saturation pressure of one volatile: the bracket held the upper of the two roots; the lower
+                    // one (the lowest pressure at which the melt is saturated) was bracketed below it
+};
+
 // What the last call of the saturation entry met on its way, for callers
 // that report it (the model itself never reads these).
 struct SaturationDiagnostics {
   bool newton_stalled = false;          // the Newton solve whose result was kept ended stuck
   bool newton_iteration_limit = false;  // the Newton solve whose result was kept reached its iteration limit
-  bool residual_test_failed = false;    // the closed-system solve failed its residual test three times: the totals stand for the result
+  bool residual_test_failed = false;    // the closed-system solve failed its residual test three times: the totals
+                                        // stand for the result; or the saturation-pressure Newton solve ended
+                                        // without a message on a point whose residuals exceed 1e-6, and no second
+                                        // route found a solution
+  double largest_residual = 0.0;        // closed system, two volatiles: the largest residual of the kept solution
+  int dropped_volatile = 0;             // 1 (H2O) or 2 (CO2): present, but its total mole fraction was below 5e-5,
+                                        // and the melt was solved with the other volatile alone (its dissolved
+                                        // content shows 0)
+  SaturationRoute route = SaturationRoute::model;  // the route that gave the result
+  // When a second route gave the result: what the first one met (its result and messages are dropped).
+  bool first_newton_stalled = false;
+  bool first_newton_iteration_limit = false;  // reached its limit, or was ended because the root lay beyond its reach
+  bool first_residual_test_failed = false;
+  bool first_no_fluid = false;  // closed system: the first solve ended without fluid
+};
+
+// The messages of the call of the saturation entry in progress, held until
+// it ends (a second route that gives the result drops those of the first).
+// One stream per workspace, made once; a copy of a workspace does not copy
+// what it holds, and assigning one leaves it as it is.
+struct MessageHold {
+  std::ostringstream stream;
+  MessageHold() = default;
+  MessageHold(const MessageHold&) {}
+  MessageHold& operator=(const MessageHold&) { return *this; }
 };
 
 // Everything one saturation calculation reads and writes.  The constant
@@ -152,6 +199,7 @@ struct Workspace {
 
   // Where the model writes its messages, one line each (standard output by default).
   std::ostream* messages = &std::cout;
+  MessageHold held;  // used by the saturation entry itself
 
   static XgasRecord initial_xgas();
   static Elements<36> initial_compc();

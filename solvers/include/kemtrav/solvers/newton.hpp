@@ -121,12 +121,20 @@ void lnsrch(Func& func, NewtonRecord& rec, int n, const double* xold, double fol
   }
 }
 
+// A caller's test, asked before every iteration, that ends the solve early
+// when it returns true; this one never does.
+struct NeverStop {
+  bool operator()(int /*its*/, const double* /*x*/) const { return false; }
+};
+
 // Solves F(x) = 0 for n unknowns from the starting point x.  On return x is
 // the solution or the last iterate; `stuck` is true when the line search
 // failed at a local minimum of the merit function that is not a root, or when
-// the Jacobian had a zero row (no Newton step can be formed then).
-template <class Func>
-void newt(Func& func, NewtonRecord& rec, double* x, int n, bool& stuck, std::ostream& messages) {
+// the Jacobian had a zero row (no Newton step can be formed then).  `stop(its,
+// x)` is asked before iteration its (from 1) at the current iterate: true ends
+// the solve there, with no message and `stuck` false (the caller knows why).
+template <class Func, class Stop = NeverStop>
+void newt(Func& func, NewtonRecord& rec, double* x, int n, bool& stuck, std::ostream& messages, Stop&& stop = {}) {
   constexpr int np = kNewtonCapacity;
   std::array<double, kNewtonCapacity * kNewtonCapacity> jac;
   std::array<double, kNewtonCapacity> g, p, xold;
@@ -152,6 +160,10 @@ void newt(Func& func, NewtonRecord& rec, double* x, int n, bool& stuck, std::ost
   }
 
   for (rec.its = 1; rec.its <= kNewtonMaxIterations; ++rec.its) {
+    if (stop(rec.its, static_cast<const double*>(x))) {
+      stuck = false;
+      return;
+    }
     fdjac(func, n, x, rec.resid.data(), np, jac.data());
     for (int i = 0; i < n; ++i) {
       double sum = 0.0;
