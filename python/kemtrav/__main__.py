@@ -24,6 +24,8 @@ TABLE_COMMANDS = {
     "path": "decompression path of each analysis (total H2O and CO2), by default from its saturation pressure",
     "isobars": "isobars of each analysis' melt: dissolved H2O and CO2 from pure-H2O to pure-CO2 fluid",
 }
+# Exit status of a run stopped by Ctrl-C (SIGINT), as a shell reports it: 128 + 2.
+INTERRUPTED = 130
 
 
 def _floats(text: str) -> list:
@@ -135,6 +137,9 @@ def _run_table_command(args) -> int:
             out = tables.dissolved_at_fluid(df, P, args.xh2o, T, **options)
         elif args.command == "mc":
             from . import uncertainty
+            if args.draws > uncertainty.MAX_DRAWS:
+                raise ValueError(f"--draws {args.draws}: at most {uncertainty.MAX_DRAWS} draws per analysis (the "
+                                 f"percentiles are exact, over the pressures of all its draws kept in memory)")
             sd = {}
             for key, value in args.sd:
                 if key in sd:
@@ -231,11 +236,16 @@ def _validate(args) -> int:
 
 def main(argv=None) -> int:
     args = _parser().parse_args(argv)
-    if args.command == "validate":
-        return _validate(args)
-    if args.command == "plot":
-        return _plot(args)
-    return _run_table_command(args)
+    try:
+        if args.command == "validate":
+            return _validate(args)
+        if args.command == "plot":
+            return _plot(args)
+        return _run_table_command(args)
+    except KeyboardInterrupt:
+        # Ctrl-C: the calculations stop between two chunks; no traceback.
+        print("kemtrav: interrupted", file=sys.stderr)
+        return INTERRUPTED
 
 
 if __name__ == "__main__":

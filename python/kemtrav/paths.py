@@ -30,14 +30,20 @@ def _threads(threads: int) -> int:
 
 
 def _run(tasks, threads, progress, desc):
-    """fn() of every task, on threads (the library releases the GIL), in order."""
+    """fn() of every task, on threads (the library releases the GIL), in order.
+    On Ctrl-C (or a task's error) the tasks not yet started are dropped and
+    the exception goes to the caller at once; the tasks under way (a path or
+    the curves of one analysis each) end on their own."""
     with progress_bar(progress, total=len(tasks), unit="task", desc=desc, long_run=200) as bar:
-        with concurrent.futures.ThreadPoolExecutor(max_workers=_threads(threads)) as pool:
+        pool = concurrent.futures.ThreadPoolExecutor(max_workers=_threads(threads))
+        try:
             futures = [pool.submit(t) for t in tasks]
             results = []
             for f in futures:
                 results.append(f.result())
                 bar.update(1)
+        finally:
+            pool.shutdown(wait=False, cancel_futures=True)
     return results
 
 

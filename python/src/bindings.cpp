@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kemtrav/kemtrav.hpp"
+#include "interruptible.hpp"
 #include "model_bindings.hpp"
 
 namespace py = pybind11;
@@ -245,6 +246,23 @@ auto without_gil(Fn&& fn) {
   return fn();
 }
 
+// The library's batches, as interruptible_batch takes them (one overload each).
+constexpr auto saturation_state_batch_of = [](std::span<const StateInput> in, int threads) {
+  return saturation_state_batch(in, threads);
+};
+constexpr auto saturation_pressure_batch_of = [](std::span<const PressureInput> in, int threads) {
+  return saturation_pressure_batch(in, threads);
+};
+constexpr auto dissolved_at_fluid_batch_of = [](std::span<const FluidInput> in, int threads) {
+  return dissolved_at_fluid_batch(in, threads);
+};
+
+// A batch over all inputs that Ctrl-C stops (KeyboardInterrupt).
+template <class Batch, class Input>
+auto interruptible(Batch batch, const std::vector<Input>& in, int threads) {
+  return kemtrav_python::interruptible_batch(std::span<const Input>(in), threads, batch);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_kemtrav, m) {
@@ -392,7 +410,7 @@ PYBIND11_MODULE(_kemtrav, m) {
          const py::object& co2, int threads) {
         const auto melts = melts_of(melts_in);
         const auto in = state_inputs(melts, batch_length(melts, {p, t, h2o, co2}), p, t, h2o, co2);
-        return without_gil([&] { return saturation_state_batch(in, threads); });
+        return interruptible(saturation_state_batch_of, in, threads);
       },
       py::arg("melts"), py::arg("pressure_Pa"), py::arg("temperature_K"), py::arg("h2o_total_wt_fraction"),
       py::arg("co2_total_wt_fraction"), py::arg("threads") = 0);
@@ -401,7 +419,7 @@ PYBIND11_MODULE(_kemtrav, m) {
       [](const py::object& melts_in, const py::object& t, const py::object& h2o, const py::object& co2, int threads) {
         const auto melts = melts_of(melts_in);
         const auto in = pressure_inputs(melts, batch_length(melts, {t, h2o, co2}), t, h2o, co2);
-        return without_gil([&] { return saturation_pressure_batch(in, threads); });
+        return interruptible(saturation_pressure_batch_of, in, threads);
       },
       py::arg("melts"), py::arg("temperature_K"), py::arg("h2o_dissolved_wt_fraction"),
       py::arg("co2_dissolved_wt_fraction"), py::arg("threads") = 0);
@@ -410,7 +428,7 @@ PYBIND11_MODULE(_kemtrav, m) {
       [](const py::object& melts_in, const py::object& p, const py::object& t, const py::object& x, int threads) {
         const auto melts = melts_of(melts_in);
         const auto in = fluid_inputs(melts, batch_length(melts, {p, t, x}), p, t, x);
-        return without_gil([&] { return dissolved_at_fluid_batch(in, threads); });
+        return interruptible(dissolved_at_fluid_batch_of, in, threads);
       },
       py::arg("melts"), py::arg("pressure_Pa"), py::arg("temperature_K"), py::arg("fluid_h2o_mole_fraction"),
       py::arg("threads") = 0);
@@ -434,7 +452,7 @@ PYBIND11_MODULE(_kemtrav, m) {
          bool total_iron, const py::object& fe3, bool weight_fractions, bool messages, int threads) {
         const auto melts = melts_from_array(oxides, total_iron, fe3, weight_fractions);
         const auto in = pressure_inputs(melts, melts.size(), t, h2o, co2);
-        const auto results = without_gil([&] { return saturation_pressure_batch(in, threads); });
+        const auto results = interruptible(saturation_pressure_batch_of, in, threads);
         ResultColumns<SaturationPressure> out(results);
         out.add("pressure_Pa", [](const SaturationPressure& r) { return r.pressure_Pa; });
         out.add("temperature_K", [](const SaturationPressure& r) { return r.temperature_K; });
@@ -455,7 +473,7 @@ PYBIND11_MODULE(_kemtrav, m) {
          int threads) {
         const auto melts = melts_from_array(oxides, total_iron, fe3, weight_fractions);
         const auto in = state_inputs(melts, melts.size(), p, t, h2o, co2);
-        const auto results = without_gil([&] { return saturation_state_batch(in, threads); });
+        const auto results = interruptible(saturation_state_batch_of, in, threads);
         ResultColumns<SaturationState> out(results);
         out.add("pressure_Pa", [](const SaturationState& r) { return r.pressure_Pa; });
         out.add("temperature_K", [](const SaturationState& r) { return r.temperature_K; });
@@ -477,7 +495,7 @@ PYBIND11_MODULE(_kemtrav, m) {
          const py::object& fe3, bool weight_fractions, bool messages, int threads) {
         const auto melts = melts_from_array(oxides, total_iron, fe3, weight_fractions);
         const auto in = fluid_inputs(melts, melts.size(), p, t, x);
-        const auto results = without_gil([&] { return dissolved_at_fluid_batch(in, threads); });
+        const auto results = interruptible(dissolved_at_fluid_batch_of, in, threads);
         ResultColumns<DissolvedAtFluid> out(results);
         out.add("pressure_Pa", [](const DissolvedAtFluid& r) { return r.pressure_Pa; });
         out.add("temperature_K", [](const DissolvedAtFluid& r) { return r.temperature_K; });
