@@ -7,7 +7,7 @@ Negative draws of an oxide, H2O or CO2 are set to 0 (the temperature is not
 clipped).  The draws of an analysis come from its own random stream, fixed
 by the seed and the analysis' position in the whole table, so that any part
 of a table (a chunk, a partition on a cluster) gives the rows the whole
-table gives.  The draws go to the library in chunks of at most 65,536
+table gives.  The draws go to the library in chunks of at most 32,768
 calculations, each of a fraction of a second (on `threads` threads, the GIL
 released), so that memory stays bounded and Ctrl-C stops a run promptly;
 the chunks do not change the draws.  The result is the table with the
@@ -30,7 +30,7 @@ DEFAULT_PERCENTILES = (2.5, 16, 50, 84, 97.5)
 # Calculations at most per call of the library: enough to keep every CPU
 # busy, few enough for bounded memory (the calls are also bounded in time,
 # so that Ctrl-C stops a run promptly and a progress bar moves).
-BATCH_CALCULATIONS = 65536
+BATCH_CALCULATIONS = 32768
 # Draws of one analysis whose deviates are drawn in one piece; the deviates
 # of more draws are drawn a column at a time, in pieces of this many.
 DEVIATE_PIECE = 65536
