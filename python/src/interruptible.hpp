@@ -42,9 +42,14 @@ inline constexpr std::chrono::milliseconds kSignalCheckInterval{20};
 template <class Input, class Batch>
 auto interruptible_batch(std::span<const Input> inputs, int threads, Batch batch) {
   using Results = decltype(batch(inputs, threads));
+  const std::size_t n = inputs.size();
+  if (n <= kInterruptBlock) {
+    // As short as a block: the library's call itself, without starting a thread.
+    pybind11::gil_scoped_release release;
+    return batch(inputs, threads);
+  }
   // The library's own refusal of a thread count (a negative one), before anything runs.
   batch(std::span<const Input>{}, threads);
-  const std::size_t n = inputs.size();
   const std::size_t blocks = (n + kInterruptBlock - 1) / kInterruptBlock;
   const std::size_t workers =
       std::max<std::size_t>(1, std::min<std::size_t>(threads == 0 ? kemtrav::usable_cpus() : threads, blocks));
