@@ -30,33 +30,38 @@ def _threads(threads: int) -> int:
 
 
 def _run(tasks, threads, progress, desc):
-    """fn() of every task, on threads (the library releases the GIL), in order.
-    On Ctrl-C (or a task's error) the tasks not yet started are dropped and
-    the exception goes to the caller at once; the tasks under way (a path or
-    the curves of one analysis each) end on their own."""
+    """fn(stop) of every task, on threads (the library releases the GIL), in
+    order.  On Ctrl-C (or a task's error) the tasks not yet started are
+    dropped, the paths under way are stopped between two steps (`stop`, a
+    _kemtrav.Stop, is requested) and the exception goes to the caller at once."""
+    stop = _kemtrav.Stop()
     with progress_bar(progress, total=len(tasks), unit="task", desc=desc, long_run=200) as bar:
         pool = concurrent.futures.ThreadPoolExecutor(max_workers=_threads(threads))
         try:
-            futures = [pool.submit(t) for t in tasks]
+            futures = [pool.submit(t, stop) for t in tasks]
             results = []
             for f in futures:
                 results.append(f.result())
                 bar.update(1)
+        except BaseException:
+            stop.request()
+            raise
         finally:
             pool.shutdown(wait=False, cancel_futures=True)
     return results
 
 
 def _per_analysis(a: Analyses, calculate, threads, progress, desc, columns_of, counter="step") -> pd.DataFrame:
-    """calculate(i) (a list of library results) for every analysis i on
-    threads, as one long table; a refused argument names the table's row."""
-    def task(i):
+    """calculate(i, stop) (a list of library results; stop: the paths' Stop)
+    for every analysis i on threads, as one long table; a refused argument
+    names the table's row."""
+    def task(i, stop):
         try:
-            return calculate(i)
+            return calculate(i, stop)
         except ValueError as e:
             raise TableError(f"row {a.df.index[i]!r}: {e}") from None
 
-    blocks = _run([lambda i=i: task(i) for i in range(a.n)], threads, progress, desc)
+    blocks = _run([lambda stop, i=i: task(i, stop) for i in range(a.n)], threads, progress, desc)
     return _long_table(a, blocks, columns_of, counter)
 
 
@@ -160,12 +165,12 @@ def decompression_paths(df: pd.DataFrame, T=None, P_start=None, *, pressures=Non
                                  pressure_unit)[0])
         schedule = None
 
-    def path(i):
+    def path(i, stop):
         if schedule is None and starts[i] is None:
             return []  # no saturation pressure to start from: an empty path
         steps = schedule if schedule is not None else _kemtrav.standard_decompression_pressures(float(starts[i]))
         return _kemtrav.decompression_path(melts[i], float(t[0][i]), float(h2o[i]), float(co2[i]), steps,
-                                           float(open_fraction))
+                                           float(open_fraction), stop=stop)
 
     return _per_analysis(a, path, threads, progress, "decompression paths",
                          lambda s: _state_columns(s, pressure_unit, temperature_unit))
@@ -187,9 +192,9 @@ def temperature_paths(df: pd.DataFrame, P=None, *, temperatures, open_fraction=0
         raise ValueError("no temperatures")
     melts = a.melts()
 
-    def path(i):
+    def path(i, stop):
         return _kemtrav.temperature_path(melts[i], float(p[0][i]), float(h2o[i]), float(co2[i]), ts,
-                                         float(open_fraction))
+                                         float(open_fraction), stop=stop)
 
     return _per_analysis(a, path, threads, progress, "temperature paths",
                          lambda s: _state_columns(s, pressure_unit, temperature_unit))
@@ -209,7 +214,7 @@ def isobars(df: pd.DataFrame, P, T=None, *, points=21, pressure_unit="MPa", temp
     if int(points) < 2:
         raise ValueError("an isobar has at least 2 points")
 
-    def curves(i):
+    def curves(i, stop):  # a few dozen points: not stopped
         return [r for p in pressures for r in _kemtrav.isobar(melts[i], p, float(t[0][i]), int(points), 1)]
 
     return _per_analysis(a, curves, threads, progress, "isobars",
@@ -228,7 +233,7 @@ def isopleths(df: pd.DataFrame, XH2O_fluid, T=None, *, pressures, pressure_unit=
     ps = _pressures_Pa(pressures, pressure_unit)
     xs = [float(x) for x in np.atleast_1d(np.asarray(XH2O_fluid, dtype=float))]
 
-    def curves(i):
+    def curves(i, stop):  # a few dozen points: not stopped
         return [r for x in xs for r in _kemtrav.isopleth(melts[i], x, float(t[0][i]), ps, 1)]
 
     return _per_analysis(a, curves, threads, progress, "isopleths",

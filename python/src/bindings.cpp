@@ -386,20 +386,38 @@ PYBIND11_MODULE(_kemtrav, m) {
       },
       py::arg("melt"), py::arg("fluid_h2o_mole_fraction"), py::arg("temperature_K"), py::arg("pressures_Pa"),
       py::arg("threads") = 1);
+  // Long paths stop on Ctrl-C between two steps (KeyboardInterrupt), or when
+  // the Stop given is requested from another thread (RuntimeError); shorter
+  // ones, a fraction of a second, run on the calling thread as they are.
+  py::class_<kemtrav_python::Stop>(m, "Stop", "A stop that paths running on other threads are given and end at.")
+      .def(py::init<>())
+      .def("request", &kemtrav_python::Stop::request);
   m.def(
       "decompression_path",
-      [](const Melt& melt, double t, double h2o, double co2, std::vector<double> pressures, double open_fraction) {
-        return without_gil([&] { return decompression_path(melt, t, h2o, co2, pressures, open_fraction); });
+      [](const Melt& melt, double t, double h2o, double co2, std::vector<double> pressures, double open_fraction,
+         const kemtrav_python::Stop* stop) {
+        if (pressures.size() < kemtrav_python::kLongPath) {
+          return without_gil([&] { return decompression_path(melt, t, h2o, co2, pressures, open_fraction); });
+        }
+        return kemtrav_python::interruptible_call(stop ? stop->token() : std::stop_token{}, [&](std::stop_token s) {
+          return decompression_path(melt, t, h2o, co2, pressures, open_fraction, s);
+        });
       },
       py::arg("melt"), py::arg("temperature_K"), py::arg("h2o_total_wt_fraction"), py::arg("co2_total_wt_fraction"),
-      py::arg("pressures_Pa"), py::arg("open_fraction") = 0.0);
+      py::arg("pressures_Pa"), py::arg("open_fraction") = 0.0, py::kw_only(), py::arg("stop") = nullptr);
   m.def(
       "temperature_path",
-      [](const Melt& melt, double p, double h2o, double co2, std::vector<double> temperatures, double open_fraction) {
-        return without_gil([&] { return temperature_path(melt, p, h2o, co2, temperatures, open_fraction); });
+      [](const Melt& melt, double p, double h2o, double co2, std::vector<double> temperatures, double open_fraction,
+         const kemtrav_python::Stop* stop) {
+        if (temperatures.size() < kemtrav_python::kLongPath) {
+          return without_gil([&] { return temperature_path(melt, p, h2o, co2, temperatures, open_fraction); });
+        }
+        return kemtrav_python::interruptible_call(stop ? stop->token() : std::stop_token{}, [&](std::stop_token s) {
+          return temperature_path(melt, p, h2o, co2, temperatures, open_fraction, s);
+        });
       },
       py::arg("melt"), py::arg("pressure_Pa"), py::arg("h2o_total_wt_fraction"), py::arg("co2_total_wt_fraction"),
-      py::arg("temperatures_K"), py::arg("open_fraction") = 0.0);
+      py::arg("temperatures_K"), py::arg("open_fraction") = 0.0, py::kw_only(), py::arg("stop") = nullptr);
   m.def("standard_decompression_pressures", &standard_decompression_pressures, py::arg("start_pressure_Pa"));
   m.def("standard_temperatures", &standard_temperatures, py::arg("start_K"), py::arg("step_K"), py::arg("final_K"));
 

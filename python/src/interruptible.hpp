@@ -22,6 +22,9 @@
 #include <cstddef>
 #include <exception>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <stop_token>
 #include <span>
 #include <thread>
 #include <vector>
@@ -36,6 +39,10 @@ namespace kemtrav_python {
 inline constexpr std::size_t kInterruptBlock = 16;
 // How often the calling thread looks for a signal.
 inline constexpr std::chrono::milliseconds kSignalCheckInterval{20};
+// Steps from which a path runs on a thread of its own that a signal can stop
+// (about 25 to 50 microseconds a step: shorter paths end within a tenth of a
+// second, and starting a thread would cost a few per cent of their time).
+inline constexpr std::size_t kLongPath = 2000;
 
 // batch(inputs, threads): one of the library's batch functions.  Called with
 // the GIL held; returns with it held.
@@ -106,6 +113,68 @@ auto interruptible_batch(std::span<const Input> inputs, int threads, Batch batch
     if (e) std::rethrow_exception(e);
   }
   return out;
+}
+
+// A stop that Python can request of calculations running on other threads
+// (the paths of a table, each on a thread of a pool, when Ctrl-C reaches the
+// thread that waits for them).
+class Stop {
+ public:
+  void request() { source_.request_stop(); }
+  std::stop_token token() const { return source_.get_token(); }
+
+ private:
+  std::stop_source source_;
+};
+
+// fn(stop_token), one calculation of many steps that ends early once its
+// token's stop is requested, run on a thread of its own while the calling
+// thread lets Python run its signal handlers every few hundredths of a
+// second.  When a handler raises, or `outside` is requested, fn is stopped
+// between two steps and, instead of its incomplete result, the handler's
+// exception (KeyboardInterrupt) or an error saying so goes to the caller.
+// Called with the GIL held; returns with it held.
+template <class Fn>
+auto interruptible_call(const std::stop_token& outside, Fn fn) {
+  using Result = decltype(fn(std::stop_token{}));
+  std::stop_source own;
+  const std::stop_callback link(outside, [&] { own.request_stop(); });
+  std::optional<Result> result;
+  std::exception_ptr error;
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  bool interrupted = false;
+  {
+    pybind11::gil_scoped_release release;
+    std::thread worker([&] {
+      try {
+        result.emplace(fn(own.get_token()));
+      } catch (...) {
+        error = std::current_exception();
+      }
+      const std::lock_guard<std::mutex> lock(mutex);
+      done = true;
+      ended.notify_all();
+    });
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (ended.wait_for(lock, kSignalCheckInterval, [&] { return done; })) break;
+      }
+      pybind11::gil_scoped_acquire acquire;
+      if (PyErr_CheckSignals() != 0) {
+        interrupted = true;
+        own.request_stop();
+        break;
+      }
+    }
+    worker.join();
+  }
+  if (interrupted) throw pybind11::error_already_set();
+  if (error) std::rethrow_exception(error);
+  if (own.stop_requested()) throw std::runtime_error("the calculation was stopped before its end");
+  return std::move(*result);
 }
 
 }  // namespace kemtrav_python
