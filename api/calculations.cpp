@@ -85,14 +85,16 @@ SaturationState step(const Melt& melt, const properties::Settings& s, properties
 }
 
 // A path over the values given: `set` puts value i into the state before step i.
+// It ends early, before a step, once a stop is requested.
 template <class Set>
 std::vector<SaturationState> path(const Melt& melt, const properties::Settings& s, properties::RunState st,
-                                  std::span<const double> values, Set&& set) {
+                                  std::span<const double> values, Set&& set, const std::stop_token& stop) {
   CapturedWorkspace cw;
   set_up(cw, s);
   std::vector<SaturationState> steps;
   steps.reserve(values.size());
   for (const double v : values) {
+    if (stop.stop_requested()) break;
     set(st, v);
     steps.push_back(step(melt, s, st, cw));
   }
@@ -147,6 +149,13 @@ SaturationPressure saturation_pressure(const Melt& melt, double temperature_K, d
 std::vector<SaturationState> decompression_path(const Melt& melt, double temperature_K, double h2o_total_wt_fraction,
                                                 double co2_total_wt_fraction, std::span<const double> pressures_Pa,
                                                 double open_fraction) {
+  return decompression_path(melt, temperature_K, h2o_total_wt_fraction, co2_total_wt_fraction, pressures_Pa,
+                            open_fraction, std::stop_token{});
+}
+
+std::vector<SaturationState> decompression_path(const Melt& melt, double temperature_K, double h2o_total_wt_fraction,
+                                                double co2_total_wt_fraction, std::span<const double> pressures_Pa,
+                                                double open_fraction, std::stop_token stop) {
   detail::check_temperature(temperature_K);
   detail::check_contents(h2o_total_wt_fraction, co2_total_wt_fraction, "total");
   detail::check_open_fraction(open_fraction);
@@ -155,12 +164,19 @@ std::vector<SaturationState> decompression_path(const Melt& melt, double tempera
   const properties::RunState st =
       record_state(melt, pressures_Pa[0], temperature_K, h2o_total_wt_fraction, co2_total_wt_fraction);
   return path(melt, settings_of(kDecompressionRun, open_fraction), st, pressures_Pa,
-              [](properties::RunState& s, double p) { s.p = p; });
+              [](properties::RunState& s, double p) { s.p = p; }, stop);
 }
 
 std::vector<SaturationState> temperature_path(const Melt& melt, double pressure_Pa, double h2o_total_wt_fraction,
                                               double co2_total_wt_fraction, std::span<const double> temperatures_K,
                                               double open_fraction) {
+  return temperature_path(melt, pressure_Pa, h2o_total_wt_fraction, co2_total_wt_fraction, temperatures_K,
+                          open_fraction, std::stop_token{});
+}
+
+std::vector<SaturationState> temperature_path(const Melt& melt, double pressure_Pa, double h2o_total_wt_fraction,
+                                              double co2_total_wt_fraction, std::span<const double> temperatures_K,
+                                              double open_fraction, std::stop_token stop) {
   detail::check_pressure(pressure_Pa);
   detail::check_contents(h2o_total_wt_fraction, co2_total_wt_fraction, "total");
   detail::check_open_fraction(open_fraction);
@@ -169,7 +185,7 @@ std::vector<SaturationState> temperature_path(const Melt& melt, double pressure_
   const properties::RunState st =
       record_state(melt, pressure_Pa, temperatures_K[0], h2o_total_wt_fraction, co2_total_wt_fraction);
   return path(melt, settings_of(kTemperatureRun, open_fraction), st, temperatures_K,
-              [](properties::RunState& s, double t) { s.t = t; });
+              [](properties::RunState& s, double t) { s.t = t; }, stop);
 }
 
 std::vector<double> standard_decompression_pressures(double start_pressure_Pa) {

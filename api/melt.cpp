@@ -1,9 +1,12 @@
 #include "kemtrav/melt.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <string>
+
+#include "kemtrav/solvers/numeric.hpp"
 
 namespace kemtrav {
 namespace {
@@ -12,6 +15,13 @@ constexpr const char* kNames[Melt::kOxides] = {"SiO2", "TiO2", "Al2O3", "Fe2O3",
                                                "MnO",  "MgO",  "CaO",   "Na2O",  "K2O"};
 constexpr int kFe2O3 = 3;
 constexpr int kFeO = 4;
+
+// A number as the shortest text that reads back to it.
+std::string shortest_text(double v) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  return std::string(text, end);
+}
 
 // Total iron as FeO split by moles of iron.
 Melt::Contents split_iron(const OxidesTotalIron& o, double ratio) {
@@ -35,6 +45,12 @@ Melt::Melt(const Contents& contents) : contents_(contents) {
     if (!std::isfinite(v) || v < 0.0) {
       throw std::invalid_argument(std::string("melt composition: ") + kNames[i] +
                                   " must be a finite number >= 0, not " + std::to_string(v));
+    }
+    if (v > 0.0 && v < std::numeric_limits<double>::min()) {
+      // A subnormal number holds too few digits for its proportion to be that given.
+      throw std::invalid_argument(std::string("melt composition: ") + kNames[i] + " = " + shortest_text(v) +
+                                  " is too small a number to calculate with (below 2.2e-308); give the oxides in "
+                                  "wt % or as weight fractions, or 0");
     }
     sum += v;
   }
@@ -62,8 +78,20 @@ Melt Melt::from_weight_fractions_total_iron(const OxidesTotalIron& weight_fracti
 Melt::Contents Melt::weight_fractions() const {
   double sum = 0.0;
   for (double v : contents_) sum += v;
+  Contents scaled = contents_;
+  if (std::isinf(sum)) {
+    // Huge contents whose sum overflows: all scaled by one power of two
+    // first (exact, the proportions unchanged), as the model does.
+    double largest = 0.0;
+    for (double v : contents_) largest = max_num(largest, v);
+    sum = 0.0;
+    for (double& v : scaled) {
+      v = std::ldexp(v, -std::ilogb(largest));
+      sum += v;
+    }
+  }
   Contents w;
-  for (int i = 0; i < kOxides; ++i) w[i] = contents_[i] / sum;
+  for (int i = 0; i < kOxides; ++i) w[i] = scaled[i] / sum;
   return w;
 }
 

@@ -1,15 +1,44 @@
 #include "kemtrav/model/components.hpp"
 
+#include <cmath>
+#include <limits>
+
+#include "kemtrav/solvers/numeric.hpp"
+
 namespace kemtrav::model {
 
 // Element access in component numbering 1..12.
 namespace {
 inline double& el(Composition& c, int i) { return c[i - 1]; }
+
+// Oxide sums from which the oxides are rescaled before they are normalised:
+// their sum overflows (huge contents), or is so small that the scaled oxides
+// would lose digits below the smallest normal number.
+constexpr double kSmallestPlainSum = 0x1p-960;
+
+// The sum of the oxides w(3..12), after scaling them all by one power of two
+// (exact: the proportions are unchanged to the last bit) when their plain
+// sum overflows or is tiny, so that huge or tiny contents normalise as the
+// same proportions at an ordinary scale do.  Ordinary sums are as they were.
+double oxide_sum(Composition& w) {
+  double s = 0.0;
+  for (int i = 3; i <= 12; ++i) s += el(w, i);
+  if (!(s == std::numeric_limits<double>::infinity() || (s > 0.0 && s < kSmallestPlainSum))) return s;
+  double largest = 0.0;
+  for (int i = 3; i <= 12; ++i) largest = max_num(largest, el(w, i));
+  if (!std::isfinite(largest) || !(largest > 0.0)) return s;  // an infinite content stays as it was
+  const int e = std::ilogb(largest);
+  s = 0.0;
+  for (int i = 3; i <= 12; ++i) {
+    el(w, i) = std::ldexp(el(w, i), -e);
+    s += el(w, i);
+  }
+  return s;
+}
 }  // namespace
 
 void comp(Composition& w, Composition& x, Elements<36>& compc) {
-  double s = 0.0;
-  for (int i = 3; i <= 12; ++i) s += el(w, i);
+  const double s = oxide_sum(w);
   for (int i = 1; i <= 12; ++i) {
     if (i >= 3) el(w, i) = ((1.0 - el(w, 1)) - el(w, 2)) * el(w, i) / s;
     compc(24 + i) = el(w, i) / compc(i);

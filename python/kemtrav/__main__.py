@@ -29,6 +29,8 @@ TABLE_COMMANDS = {
     "path": "decompression path of each analysis (total H2O and CO2), by default from its saturation pressure",
     "isobars": "isobars of each analysis' melt: dissolved H2O and CO2 from pure-H2O to pure-CO2 fluid",
 }
+# Exit status of a run stopped by Ctrl-C (SIGINT), as a shell reports it: 128 + 2.
+INTERRUPTED = 130
 
 
 def _floats(text: str) -> list:
@@ -158,6 +160,9 @@ def _run_table_command(args) -> int:
             out = tables.dissolved_at_fluid(df, P, args.xh2o, T, **options)
         elif args.command == "mc":
             from . import uncertainty
+            if args.draws > uncertainty.MAX_DRAWS:
+                raise ValueError(f"--draws {args.draws}: at most {uncertainty.MAX_DRAWS} draws per analysis (the "
+                                 f"percentiles are exact, over the pressures of all its draws kept in memory)")
             sd = {}
             for key, value in (pair for pairs in args.sd for pair in pairs):
                 if key in sd:
@@ -367,8 +372,9 @@ def main(argv=None) -> int:
         print("kemtrav: standard output was closed by its reader before the end", file=sys.stderr)
         return 2
     except KeyboardInterrupt:
+        # Ctrl-C: the calculations stop between two chunks; no traceback.
         print("kemtrav: interrupted; any result file not complete was left as it was", file=sys.stderr)
-        return 130
+        return INTERRUPTED
     except _Stopped as e:
         print(f"kemtrav: stopped by signal {e.args[0]}; any result file not complete was left as it was",
               file=sys.stderr)

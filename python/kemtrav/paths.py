@@ -31,29 +31,40 @@ def _threads(threads: int) -> int:
 
 
 def _run(tasks, threads, progress, desc):
-    """fn() of every task, on threads (the library releases the GIL), in order."""
+    """fn(stop) of every task, on threads (the library releases the GIL), in
+    order.  On Ctrl-C (or a task's error) the tasks not yet started are
+    dropped, the paths under way are stopped between two steps (`stop`, a
+    _kemtrav.Stop, is requested) and the exception goes to the caller at once."""
+    stop = _kemtrav.Stop()
     with progress_bar(progress, total=len(tasks), unit="task", desc=desc, long_run=200) as bar:
-        with concurrent.futures.ThreadPoolExecutor(max_workers=_threads(threads)) as pool:
-            futures = [pool.submit(t) for t in tasks]
+        pool = concurrent.futures.ThreadPoolExecutor(max_workers=_threads(threads))
+        try:
+            futures = [pool.submit(t, stop) for t in tasks]
             results = []
             for f in futures:
                 results.append(f.result())
                 bar.update(1)
+        except BaseException:
+            stop.request()
+            raise
+        finally:
+            pool.shutdown(wait=False, cancel_futures=True)
     return results
 
 
 def _per_analysis(a: Analyses, calculate, threads, progress, desc, columns_of, counter="step",
                   findings=None) -> pd.DataFrame:
-    """calculate(i) (a list of library results) for every analysis i on
-    threads, as one long table; a refused argument names the table's row.
-    findings: those of the analyses' inputs, repeated on each of their rows."""
-    def task(i):
+    """calculate(i, stop) (a list of library results; stop: the paths' Stop)
+    for every analysis i on threads, as one long table; a refused argument
+    names the table's row.  findings: those of the analyses' inputs,
+    repeated on each of their rows."""
+    def task(i, stop):
         try:
-            return calculate(i)
+            return calculate(i, stop)
         except ValueError as e:
             raise TableError(f"{place(a.df, a.df.index[i])}: {e}") from None
 
-    blocks = _run([lambda i=i: task(i) for i in range(a.n)], threads, progress, desc)
+    blocks = _run([lambda stop, i=i: task(i, stop) for i in range(a.n)], threads, progress, desc)
     return _long_table(a, blocks, columns_of, counter, findings, threads)
 
 
@@ -204,12 +215,12 @@ def decompression_paths(df: pd.DataFrame, T=None, P_start=None, *, T_C=None, T_K
                                  pressure_unit)[0])
         schedule = None
 
-    def path(i):
+    def path(i, stop):
         if schedule is None and starts[i] is None:
             return []  # no saturation pressure to start from: an empty path
         steps = schedule if schedule is not None else _kemtrav.standard_decompression_pressures(float(starts[i]))
         return _kemtrav.decompression_path(melts[i], float(t[0][i]), float(h2o[i]), float(co2[i]), steps,
-                                           float(open_fraction))
+                                           float(open_fraction), stop=stop)
 
     return _per_analysis(a, path, threads, progress, "decompression paths",
                          lambda s, i: _state_columns(s, pressure_unit, temperature_unit,
@@ -234,9 +245,9 @@ def temperature_paths(df: pd.DataFrame, P=None, *, P_MPa=None, P_bar=None, tempe
         raise ValueError("no temperatures")
     melts = a.melts()
 
-    def path(i):
+    def path(i, stop):
         return _kemtrav.temperature_path(melts[i], float(p[0][i]), float(h2o[i]), float(co2[i]), ts,
-                                         float(open_fraction))
+                                         float(open_fraction), stop=stop)
 
     return _per_analysis(a, path, threads, progress, "temperature paths",
                          lambda s, i: _state_columns(s, pressure_unit, temperature_unit, _given(a, h2o, co2, i)),
@@ -258,7 +269,7 @@ def isobars(df: pd.DataFrame, P, T=None, *, T_C=None, T_K=None, points=21, press
     if int(points) < 2:
         raise ValueError("an isobar has at least 2 points")
 
-    def curves(i):
+    def curves(i, stop):  # a few dozen points: not stopped
         return [r for p in pressures for r in _kemtrav.isobar(melts[i], p, float(t[0][i]), int(points), 1)]
 
     return _per_analysis(a, curves, threads, progress, "isobars",
@@ -278,7 +289,7 @@ def isopleths(df: pd.DataFrame, XH2O_fluid, T=None, *, T_C=None, T_K=None, press
     ps = _pressures_Pa(pressures, pressure_unit)
     xs = [float(x) for x in np.atleast_1d(np.asarray(XH2O_fluid, dtype=float))]
 
-    def curves(i):
+    def curves(i, stop):  # a few dozen points: not stopped
         return [r for x in xs for r in _kemtrav.isopleth(melts[i], x, float(t[0][i]), ps, 1)]
 
     return _per_analysis(a, curves, threads, progress, "isopleths",

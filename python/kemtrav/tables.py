@@ -28,6 +28,7 @@ import numpy as np
 import pandas as pd
 
 from . import _kemtrav, checks
+from .chunks import timed_chunks
 from .progress import _NoBar, progress_bar
 
 OXIDES = list(_kemtrav.OXIDES)
@@ -361,21 +362,23 @@ class Analyses:
     def calculate(self, function, *args, progress=False, **kwargs) -> dict:
         """An array calculation of the library on every row; a melt the
         library refuses is a TableError naming the table's row.  With a
-        progress bar, in chunks of CHUNK_ROWS rows (the same numbers)."""
+        progress bar, in chunks of a fraction of a second, at most CHUNK_ROWS
+        rows (the same numbers).  The library's call stops on Ctrl-C within a
+        few hundredths of a second either way."""
         oxides, iron = self.oxide_matrix(), self.iron()
         desc = getattr(function, "__name__", "").removesuffix("_arrays").replace("_", " ")
         with progress_bar(progress, total=self.n, unit="row", desc=desc, long_run=LONG_TABLE) as bar:
-            step = max(self.n, 1) if isinstance(bar, _NoBar) else CHUNK_ROWS
+            chunks = timed_chunks(self.n, most=CHUNK_ROWS) if self.n and not isinstance(bar, _NoBar) else [(0, self.n)]
             parts = []
-            for start in range(0, max(self.n, 1), step):
-                part = slice(start, start + step)
+            for start, stop in chunks:
+                part = slice(start, stop)
                 with self._naming_rows(start):
                     parts.append(function(oxides[part], *(_part(v, part, self.n) for v in args),
                                           **{k: _part(v, part, self.n) for k, v in iron.items()}, **kwargs))
-                bar.update(min(step, self.n - start))
+                bar.update(stop - start)
         if len(parts) == 1:
             return parts[0]
-        return {k: (sum((p[k] for p in parts), []) if isinstance(parts[0][k], list)
+        return {k: ([m for p in parts for m in p[k]] if isinstance(parts[0][k], list)
                     else np.concatenate([p[k] for p in parts])) for k in parts[0]}
 
     def pressure(self, P, pressure_unit: str, given_unit=None):

@@ -7,10 +7,13 @@ Negative draws of an oxide, H2O or CO2 are set to 0 (the temperature is not
 clipped).  The draws of an analysis come from its own random stream, fixed
 by the seed and the analysis' position in the whole table, so that any part
 of a table (a chunk, a partition on a cluster) gives the rows the whole
-table gives.  The draws go to the library in batches of about 65,000
-calculations (on `threads` threads, the GIL released); the result is the
-table with the percentiles of the saturation pressure over the draws whose
-status is ok, and the fraction of such draws.
+table gives.  The draws go to the library in chunks of at most 32,768
+calculations, each of a fraction of a second (on `threads` threads, the GIL
+released), so that memory stays bounded and Ctrl-C stops a run promptly;
+the chunks do not change the draws.  The result is the table with the
+percentiles of the saturation pressure over the draws whose status is ok
+(exact: the pressures of one analysis' draws are kept, 8 bytes each, up to
+MAX_DRAWS draws per analysis), and the fraction of such draws.
 """
 
 from __future__ import annotations
@@ -19,16 +22,56 @@ import numpy as np
 import pandas as pd
 
 from . import _kemtrav, checks
+from .chunks import timed_chunks
 from .progress import progress_bar
 from .tables import (OXIDES, PRESSURE_FACTORS, TEMPERATURE_UNITS, Analyses, TableError, _join, place,
                      temperature_arguments)
 
 DEFAULT_PERCENTILES = (2.5, 16, 50, 84, 97.5)
-# Calculations per batch of the library: large enough to keep every CPU
-# busy, small enough for a progress bar that moves and bounded memory.
-BATCH_CALCULATIONS = 65536
+# Calculations at most per call of the library: enough to keep every CPU
+# busy, few enough for bounded memory (the calls are also bounded in time,
+# so that Ctrl-C stops a run promptly and a progress bar moves).
+BATCH_CALCULATIONS = 32768
+# Draws of one analysis whose deviates are drawn in one piece; the deviates
+# of more draws are drawn a column at a time, in pieces of this many.
+DEVIATE_PIECE = 65536
+# Draws at most per analysis.  The percentiles are exact, over the pressures
+# of all the analysis' draws whose status is ok, which are kept as 8-byte
+# numbers: at most 80 MB.
+MAX_DRAWS = 10_000_000
 # The codes of the statuses of a solution (ok, ok_after_fallback, ok_volatile_dropped).
 _OK = [code for code, name in enumerate(_kemtrav.STATUS_NAMES) if name.startswith("ok")]
+
+
+class _Deviates:
+    """The standard normal deviates of one analysis, the array (columns,
+    draws) its stream gives in one call, handed out a piece of draws at a
+    time (in order, every column's deviates of the draws d0..d1) in memory
+    bounded whatever the number of draws."""
+
+    def __init__(self, entropy, position: int, columns: int, draws: int):
+        stream = np.random.Generator(np.random.PCG64(np.random.SeedSequence(entropy, spawn_key=(position,))))
+        self.whole = None
+        if draws <= DEVIATE_PIECE:
+            self.whole = stream.standard_normal((columns, draws))
+            return
+        # The stream holds the deviates of column 0 for every draw, then those
+        # of column 1, ...: one pass over it (in pieces, nothing kept) finds the
+        # state at the start of each column, and a generator per column then
+        # draws its deviates piece by piece as the one call would have.
+        self.columns = []
+        for c in range(columns):
+            self.columns.append(np.random.Generator(np.random.PCG64()))
+            self.columns[-1].bit_generator.state = stream.bit_generator.state
+            if c + 1 < columns:
+                for d in range(0, draws, DEVIATE_PIECE):
+                    stream.standard_normal(min(DEVIATE_PIECE, draws - d))
+
+    def take(self, d0: int, d1: int) -> np.ndarray:
+        """The deviates of draws d0..d1 (following those taken before), shape (columns, d1 - d0)."""
+        if self.whole is not None:
+            return self.whole[:, d0:d1]
+        return np.stack([g.standard_normal(d1 - d0) for g in self.columns])
 
 
 def _percentile_name(q) -> str:
@@ -93,6 +136,9 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
     draws = int(draws)
     if draws < 1:
         raise ValueError("draws must be at least 1")
+    if draws > MAX_DRAWS:
+        raise ValueError(f"draws = {draws}: at most {MAX_DRAWS} per analysis (the percentiles are exact, over the "
+                         f"pressures of all its draws kept in memory, 8 bytes each)")
     first_row = int(first_row)
     if first_row < 0:
         raise ValueError("first_row is a position, 0 or more")
@@ -134,38 +180,57 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
     table = np.full((n, len(qs)), np.nan)
     ok_fraction = np.zeros(n)
     clipped = np.zeros((n, len(drawn) - 1))  # the share of each row's draws below 0, per column but T
-    per_batch = max(1, BATCH_CALCULATIONS // draws)
-    with progress_bar(progress, total=n * draws, unit="draw", desc="Monte Carlo") as bar:
-        for start in range(0, n, per_batch):
-            rows = range(start, min(n, start + per_batch))
-            x = np.empty((len(rows), draws, len(drawn)))
-            for j, i in enumerate(rows):
-                stream = np.random.Generator(np.random.PCG64(
-                    np.random.SeedSequence(entropy, spawn_key=(first_row + i,))))
-                z = stream.standard_normal((len(drawn), draws))
-                x[j] = (means[i][:, None] + sigmas[i][:, None] * z).T
-            clipped[rows.start:rows.stop] = (x[:, :, :-1] < 0.0).mean(axis=1)
-            x[:, :, :-1] = np.maximum(x[:, :, :-1], 0.0)  # every column but T
-            calcs = x.reshape(len(rows) * draws, len(drawn))
-            ox = np.zeros((calcs.shape[0], len(OXIDES)))
-            ox[:, ox_drawn] = calcs[:, :len(ox_drawn)]
+    total = n * draws
+    # The analysis whose draws are under way: its deviates, and the pressures
+    # of its draws whose status is ok so far.
+    current, deviates, good, count = -1, None, None, 0
+    with progress_bar(progress, total=total, unit="draw", desc="Monte Carlo") as bar:
+        for g0, g1 in timed_chunks(total, most=BATCH_CALCULATIONS):
+            # The chunk's calculations: draws d0 <= d < d1 of the analyses `rows`.
+            rows = range(g0 // draws, (g1 - 1) // draws + 1)
+            spans = [(max(g0 - i * draws, 0), min(g1 - i * draws, draws)) for i in rows]
+            x = np.empty((g1 - g0, len(drawn)))
+            at = 0
+            for i, (d0, d1) in zip(rows, spans):
+                if i != current:
+                    current, deviates = i, _Deviates(entropy, first_row + i, len(drawn), draws)
+                z = deviates.take(d0, d1)
+                if d1 == draws:
+                    deviates = None  # all taken
+                x[at:at + d1 - d0] = (means[i][:, None] + sigmas[i][:, None] * z).T
+                clipped[i] += (x[at:at + d1 - d0, :-1] < 0.0).sum(axis=0) / draws
+                at += d1 - d0
+            x[:, :-1] = np.maximum(x[:, :-1], 0.0)  # every column but T
+            ox = np.zeros((x.shape[0], len(OXIDES)))
+            ox[:, ox_drawn] = x[:, :len(ox_drawn)]
             try:
                 r = _kemtrav.saturation_pressure_arrays(
-                    ox, calcs[:, temperature], calcs[:, h2o] / 100.0, calcs[:, co2] / 1e6,
+                    ox, x[:, temperature], x[:, h2o] / 100.0, x[:, co2] / 1e6,
                     total_iron=a.total_iron,
-                    fe3_over_fe_total=np.repeat(fe3[rows.start:rows.stop], draws) if a.total_iron else fe3,
+                    fe3_over_fe_total=np.repeat(fe3[rows.start:rows.stop], [d1 - d0 for d0, d1 in spans])
+                    if a.total_iron else fe3,
                     messages=False, threads=threads)
             except ValueError as e:
                 raise ValueError(f"{place(df, df.index[rows.start])} .. {place(df, df.index[rows.stop - 1])}: "
                                  f"{e}") from None
-            pressure = (r["pressure_Pa"] / factor).reshape(len(rows), draws)
-            ok = np.isin(r["status"], _OK).reshape(len(rows), draws)
-            for j, i in enumerate(rows):
-                good = pressure[j, ok[j]]
-                if good.size:
-                    table[i] = np.percentile(good, qs)
-            ok_fraction[rows.start:rows.stop] = ok.mean(axis=1)
-            bar.update(len(rows) * draws)
+            pressure = r["pressure_Pa"] / factor
+            ok = np.isin(r["status"], _OK)
+            at = 0
+            for i, (d0, d1) in zip(rows, spans):
+                if d0 == 0:
+                    good, count = np.empty(draws), 0
+                kept = pressure[at:at + d1 - d0][ok[at:at + d1 - d0]]
+                good[count:count + kept.size] = kept
+                count += kept.size
+                at += d1 - d0
+                if d1 == draws:
+                    # The analysis' last draw: the percentiles over all its draws, the stored pressures
+                    # reordered in place (the same numbers as over a copy).
+                    if count:
+                        table[i] = np.percentile(good[:count], qs, overwrite_input=True)
+                    ok_fraction[i] = count / draws
+                    good = None
+            bar.update(g1 - g0)
 
     # The nominal saturation pressure (no errors), the one `saturation_pressure`
     # gives, beside the percentiles.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kemtrav/kemtrav.hpp"
+#include "interruptible.hpp"
 #include "model_bindings.hpp"
 
 namespace py = pybind11;
@@ -262,6 +263,23 @@ auto without_gil(Fn&& fn) {
   return fn();
 }
 
+// The library's batches, as interruptible_batch takes them (one overload each).
+constexpr auto saturation_state_batch_of = [](std::span<const StateInput> in, int threads) {
+  return saturation_state_batch(in, threads);
+};
+constexpr auto saturation_pressure_batch_of = [](std::span<const PressureInput> in, int threads) {
+  return saturation_pressure_batch(in, threads);
+};
+constexpr auto dissolved_at_fluid_batch_of = [](std::span<const FluidInput> in, int threads) {
+  return dissolved_at_fluid_batch(in, threads);
+};
+
+// A batch over all inputs that Ctrl-C stops (KeyboardInterrupt).
+template <class Batch, class Input>
+auto interruptible(Batch batch, const std::vector<Input>& in, int threads) {
+  return kemtrav_python::interruptible_batch(std::span<const Input>(in), threads, batch);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_kemtrav, m) {
@@ -393,20 +411,38 @@ PYBIND11_MODULE(_kemtrav, m) {
       },
       py::arg("melt"), py::arg("fluid_h2o_mole_fraction"), py::arg("temperature_K"), py::arg("pressures_Pa"),
       py::arg("threads") = 1);
+  // Long paths stop on Ctrl-C between two steps (KeyboardInterrupt), or when
+  // the Stop given is requested from another thread (RuntimeError); shorter
+  // ones, a fraction of a second, run on the calling thread as they are.
+  py::class_<kemtrav_python::Stop>(m, "Stop", "A stop that paths running on other threads are given and end at.")
+      .def(py::init<>())
+      .def("request", &kemtrav_python::Stop::request);
   m.def(
       "decompression_path",
-      [](const Melt& melt, double t, double h2o, double co2, std::vector<double> pressures, double open_fraction) {
-        return without_gil([&] { return decompression_path(melt, t, h2o, co2, pressures, open_fraction); });
+      [](const Melt& melt, double t, double h2o, double co2, std::vector<double> pressures, double open_fraction,
+         const kemtrav_python::Stop* stop) {
+        if (pressures.size() < kemtrav_python::kLongPath) {
+          return without_gil([&] { return decompression_path(melt, t, h2o, co2, pressures, open_fraction); });
+        }
+        return kemtrav_python::interruptible_call(stop ? stop->token() : std::stop_token{}, [&](std::stop_token s) {
+          return decompression_path(melt, t, h2o, co2, pressures, open_fraction, s);
+        });
       },
       py::arg("melt"), py::arg("temperature_K"), py::arg("h2o_total_wt_fraction"), py::arg("co2_total_wt_fraction"),
-      py::arg("pressures_Pa"), py::arg("open_fraction") = 0.0);
+      py::arg("pressures_Pa"), py::arg("open_fraction") = 0.0, py::kw_only(), py::arg("stop") = nullptr);
   m.def(
       "temperature_path",
-      [](const Melt& melt, double p, double h2o, double co2, std::vector<double> temperatures, double open_fraction) {
-        return without_gil([&] { return temperature_path(melt, p, h2o, co2, temperatures, open_fraction); });
+      [](const Melt& melt, double p, double h2o, double co2, std::vector<double> temperatures, double open_fraction,
+         const kemtrav_python::Stop* stop) {
+        if (temperatures.size() < kemtrav_python::kLongPath) {
+          return without_gil([&] { return temperature_path(melt, p, h2o, co2, temperatures, open_fraction); });
+        }
+        return kemtrav_python::interruptible_call(stop ? stop->token() : std::stop_token{}, [&](std::stop_token s) {
+          return temperature_path(melt, p, h2o, co2, temperatures, open_fraction, s);
+        });
       },
       py::arg("melt"), py::arg("pressure_Pa"), py::arg("h2o_total_wt_fraction"), py::arg("co2_total_wt_fraction"),
-      py::arg("temperatures_K"), py::arg("open_fraction") = 0.0);
+      py::arg("temperatures_K"), py::arg("open_fraction") = 0.0, py::kw_only(), py::arg("stop") = nullptr);
   m.def("standard_decompression_pressures", &standard_decompression_pressures, py::arg("start_pressure_Pa"));
   m.def("standard_temperatures", &standard_temperatures, py::arg("start_K"), py::arg("step_K"), py::arg("final_K"));
 
@@ -417,7 +453,7 @@ PYBIND11_MODULE(_kemtrav, m) {
          const py::object& co2, int threads) {
         const auto melts = melts_of(melts_in);
         const auto in = state_inputs(melts, batch_length(melts, {p, t, h2o, co2}), p, t, h2o, co2);
-        return without_gil([&] { return saturation_state_batch(in, threads); });
+        return interruptible(saturation_state_batch_of, in, threads);
       },
       py::arg("melts"), py::arg("pressure_Pa"), py::arg("temperature_K"), py::arg("h2o_total_wt_fraction"),
       py::arg("co2_total_wt_fraction"), py::arg("threads") = 0);
@@ -426,7 +462,7 @@ PYBIND11_MODULE(_kemtrav, m) {
       [](const py::object& melts_in, const py::object& t, const py::object& h2o, const py::object& co2, int threads) {
         const auto melts = melts_of(melts_in);
         const auto in = pressure_inputs(melts, batch_length(melts, {t, h2o, co2}), t, h2o, co2);
-        return without_gil([&] { return saturation_pressure_batch(in, threads); });
+        return interruptible(saturation_pressure_batch_of, in, threads);
       },
       py::arg("melts"), py::arg("temperature_K"), py::arg("h2o_dissolved_wt_fraction"),
       py::arg("co2_dissolved_wt_fraction"), py::arg("threads") = 0);
@@ -435,7 +471,7 @@ PYBIND11_MODULE(_kemtrav, m) {
       [](const py::object& melts_in, const py::object& p, const py::object& t, const py::object& x, int threads) {
         const auto melts = melts_of(melts_in);
         const auto in = fluid_inputs(melts, batch_length(melts, {p, t, x}), p, t, x);
-        return without_gil([&] { return dissolved_at_fluid_batch(in, threads); });
+        return interruptible(dissolved_at_fluid_batch_of, in, threads);
       },
       py::arg("melts"), py::arg("pressure_Pa"), py::arg("temperature_K"), py::arg("fluid_h2o_mole_fraction"),
       py::arg("threads") = 0);
@@ -460,7 +496,7 @@ PYBIND11_MODULE(_kemtrav, m) {
          bool total_iron, const py::object& fe3, bool weight_fractions, bool messages, int threads) {
         const auto melts = melts_from_array(oxides, total_iron, fe3, weight_fractions);
         const auto in = pressure_inputs(melts, melts.size(), t, h2o, co2);
-        const auto results = without_gil([&] { return saturation_pressure_batch(in, threads); });
+        const auto results = interruptible(saturation_pressure_batch_of, in, threads);
         ResultColumns<SaturationPressure> out(results);
         out.add("pressure_Pa", [](const SaturationPressure& r) { return r.pressure_Pa; });
         out.add("temperature_K", [](const SaturationPressure& r) { return r.temperature_K; });
@@ -481,7 +517,7 @@ PYBIND11_MODULE(_kemtrav, m) {
          int threads) {
         const auto melts = melts_from_array(oxides, total_iron, fe3, weight_fractions);
         const auto in = state_inputs(melts, melts.size(), p, t, h2o, co2);
-        const auto results = without_gil([&] { return saturation_state_batch(in, threads); });
+        const auto results = interruptible(saturation_state_batch_of, in, threads);
         ResultColumns<SaturationState> out(results);
         out.add("pressure_Pa", [](const SaturationState& r) { return r.pressure_Pa; });
         out.add("temperature_K", [](const SaturationState& r) { return r.temperature_K; });
@@ -503,7 +539,7 @@ PYBIND11_MODULE(_kemtrav, m) {
          const py::object& fe3, bool weight_fractions, bool messages, int threads) {
         const auto melts = melts_from_array(oxides, total_iron, fe3, weight_fractions);
         const auto in = fluid_inputs(melts, melts.size(), p, t, x);
-        const auto results = without_gil([&] { return dissolved_at_fluid_batch(in, threads); });
+        const auto results = interruptible(dissolved_at_fluid_batch_of, in, threads);
         ResultColumns<DissolvedAtFluid> out(results);
         out.add("pressure_Pa", [](const DissolvedAtFluid& r) { return r.pressure_Pa; });
         out.add("temperature_K", [](const DissolvedAtFluid& r) { return r.temperature_K; });

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "support.hpp"
 
@@ -58,6 +59,46 @@ TEST(LibraryMelt, TotalIronSplitsByMolesOfIron) {
     EXPECT_NEAR(fractions.contents()[3] * 100.0, fe2o3, 1e-12);
   }
   EXPECT_TRUE(std::isnan(Melt::from_wt_percent({.SiO2 = 1.0}).fe3_over_fe_total()));
+}
+
+// The same proportions on any scale: contents scaled by a power of two
+// (exactly the same proportions) up to where their sum would overflow, or
+// down to where their normalisation would lose digits, give the ordinary
+// scale's weight fractions and results bit for bit.
+TEST(LibraryMelt, HugeAndTinyContentsNormaliseAsTheOrdinaryScale) {
+  const Melt ordinary = melt_of(kNaturalMelts[0]);
+  const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  const auto expect_same_results = [&](const Melt& melt, const std::string& what) {
+    for (int i = 0; i < Melt::kOxides; ++i) {
+      EXPECT_EQ(melt.weight_fractions()[i], ordinary.weight_fractions()[i]) << what << " oxide " << i;
+    }
+    const auto p = kemtrav::saturation_pressure(melt, 1473.15, 0.03, 0.001);
+    const auto p0 = kemtrav::saturation_pressure(ordinary, 1473.15, 0.03, 0.001);
+    EXPECT_TRUE(same(p.pressure_Pa, p0.pressure_Pa)) << what << ": " << p.pressure_Pa << " " << p0.pressure_Pa;
+    EXPECT_EQ(p.status, p0.status) << what;
+    const auto s = kemtrav::saturation_state(melt, 2e8, 1473.15, 0.03, 0.005);
+    const auto s0 = kemtrav::saturation_state(ordinary, 2e8, 1473.15, 0.03, 0.005);
+    EXPECT_TRUE(same(s.h2o_dissolved_wt_fraction, s0.h2o_dissolved_wt_fraction)) << what;
+    EXPECT_TRUE(same(s.properties.melt_density_kg_m3, s0.properties.melt_density_kg_m3)) << what;
+    const auto d = kemtrav::dissolved_at_fluid(melt, 2e8, 1473.15, 0.7);
+    const auto d0 = kemtrav::dissolved_at_fluid(ordinary, 2e8, 1473.15, 0.7);
+    EXPECT_TRUE(same(d.co2_dissolved_wt_fraction, d0.co2_dissolved_wt_fraction)) << what;
+  };
+  for (const int e : {1018, 1000, -1000, -1015}) {
+    Melt::Contents c = ordinary.contents();
+    for (double& v : c) v = std::ldexp(v, e);
+    expect_same_results(Melt::from_wt_percent(Oxides::from_array(c)), "scaled by 2^" + std::to_string(e));
+  }
+  // Two oxides of 1e308 each are half and half, as 50 and 50 are (their sum overflows).
+  const Melt huge = Melt::from_wt_percent({.SiO2 = 1e308, .TiO2 = 1e308});
+  const Melt half = Melt::from_wt_percent({.SiO2 = 50.0, .TiO2 = 50.0});
+  EXPECT_EQ(huge.weight_fractions()[0], 0.5);
+  EXPECT_EQ(kemtrav::saturation_pressure(huge, 1473.15, 0.03, 0.001).pressure_Pa,
+            kemtrav::saturation_pressure(half, 1473.15, 0.03, 0.001).pressure_Pa);
+  // A subnormal content holds too few digits for its proportion: refused.
+  EXPECT_THROW(Melt::from_wt_percent({.SiO2 = 5e-321, .TiO2 = 3e-321}), std::invalid_argument);
+  EXPECT_THROW(Melt::from_weight_fractions({.SiO2 = 0.5, .MnO = 1e-310}), std::invalid_argument);
+  EXPECT_NO_THROW(Melt::from_weight_fractions({.SiO2 = 0.5, .MnO = 2.3e-308}));
 }
 
 TEST(LibraryMelt, RefusesContentsNoMeltCanHave) {

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <span>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 #include "support.hpp"
@@ -93,6 +97,46 @@ TEST(LibraryPath, TemperaturePathFollowsTheTemperaturesGiven) {
     }
   }
   EXPECT_TRUE(kemtrav::temperature_path(basalt, 1e8, 0.06, 0.0, std::vector<double>{}).empty());
+}
+
+// A path given a stop that is never requested is the whole path, bit for bit;
+// one requested from another thread while it runs ends it between two steps,
+// each step kept as the whole path has it; one requested before it starts
+// gives no step.
+TEST(LibraryPath, AStopRequestedEndsAPathBetweenTwoSteps) {
+  const Melt basalt = melt_of(kNaturalMelts[0]);
+  const std::vector<double> p = kemtrav::standard_decompression_pressures(2e8);
+  const std::vector<SaturationState> whole = kemtrav::decompression_path(basalt, 1473.15, 0.03, 0.005, p, 0.5);
+  std::stop_source never;
+  const auto same = [](const SaturationState& a, const SaturationState& b) {
+    return a.pressure_Pa == b.pressure_Pa && a.h2o_dissolved_wt_fraction == b.h2o_dissolved_wt_fraction &&
+           a.co2_dissolved_wt_fraction == b.co2_dissolved_wt_fraction &&
+           a.h2o_total_wt_fraction == b.h2o_total_wt_fraction && a.status == b.status;
+  };
+  const auto unstopped = kemtrav::decompression_path(basalt, 1473.15, 0.03, 0.005, p, 0.5, never.get_token());
+  ASSERT_EQ(unstopped.size(), whole.size());
+  for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_TRUE(same(unstopped[i], whole[i])) << i;
+
+  // A long path (from 1e12 Pa: about two million steps), stopped soon after it starts.
+  const std::vector<double> long_path = kemtrav::standard_decompression_pressures(1e12);
+  std::stop_source soon;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    soon.request_stop();
+  });
+  const auto begun = kemtrav::decompression_path(basalt, 1473.15, 0.03, 0.005, long_path, 0.0, soon.get_token());
+  stopper.join();
+  EXPECT_LT(begun.size(), long_path.size());
+  const auto first = kemtrav::decompression_path(basalt, 1473.15, 0.03, 0.005,
+                                                 std::span<const double>(long_path).first(begun.size()), 0.0);
+  ASSERT_EQ(first.size(), begun.size());
+  for (std::size_t i = 0; i < begun.size(); ++i) EXPECT_TRUE(same(begun[i], first[i])) << i;
+
+  std::stop_source stopped;
+  stopped.request_stop();
+  EXPECT_TRUE(kemtrav::temperature_path(basalt, 1e8, 0.06, 0.0, std::vector<double>{1473.15, 1373.15}, 0.0,
+                                        stopped.get_token())
+                  .empty());
 }
 
 }  // namespace

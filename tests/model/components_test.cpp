@@ -89,6 +89,28 @@ TEST(Components, OxidesRescaledToFillWhatVolatilesLeave) {
   EXPECT_NEAR(x[1], xref[1], 1e-16);
 }
 
+// Oxides in whole numbers scaled by a power of two (the same proportions,
+// exactly) to where their sum overflows or to subnormal numbers give the
+// mole fractions of the whole numbers bit for bit.
+TEST(Components, HugeAndTinyOxidesAreTheSameProportions) {
+  constexpr Composition kWhole = {0.03, 0.005, 50, 2, 15, 1, 8, 0, 8, 12, 3, 1};
+  Composition wref = kWhole;
+  Composition xref{};
+  Elements<36> compc = prepared_compc();
+  comp(wref, xref, compc);
+  for (const int e : {1018, -1060, -1074}) {
+    SCOPED_TRACE(e);
+    Composition w = kWhole;
+    for (int i = 2; i < kComponents; ++i) w[i] = std::ldexp(w[i], e);
+    Composition x{};
+    comp(w, x, compc);
+    for (int i = 0; i < kComponents; ++i) {
+      EXPECT_EQ(w[i], wref[i]) << i;
+      EXPECT_EQ(x[i], xref[i]) << i;
+    }
+  }
+}
+
 // H2O, CO2, SiO2, CaO and Na2O: the amounts per gram, the silica given to CaO
 // (half a SiO2) and Na2O (one), the basis factors and the normalisation,
 // worked out term by term.

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,16 @@ std::vector<SaturationState> decompression_path(const Melt& melt, double tempera
 std::vector<SaturationState> temperature_path(const Melt& melt, double pressure_Pa, double h2o_total_wt_fraction,
                                               double co2_total_wt_fraction, std::span<const double> temperatures_K,
                                               double open_fraction = 0.0);
+
+// The same paths ending early once `stop` is requested (another thread asks,
+// e.g. on Ctrl-C): the steps calculated before that, each as the whole path
+// has it.  A path of many steps can so be abandoned between two of them.
+std::vector<SaturationState> decompression_path(const Melt& melt, double temperature_K, double h2o_total_wt_fraction,
+                                                double co2_total_wt_fraction, std::span<const double> pressures_Pa,
+                                                double open_fraction, std::stop_token stop);
+std::vector<SaturationState> temperature_path(const Melt& melt, double pressure_Pa, double h2o_total_wt_fraction,
+                                              double co2_total_wt_fraction, std::span<const double> temperatures_K,
+                                              double open_fraction, std::stop_token stop);
 
 // The batch program's decompression schedule from a starting pressure: steps
 // of 0.5 MPa down to 2 MPa, then of 0.15 MPa, and last 101325 Pa once the
