@@ -12,6 +12,7 @@
 """
 
 import argparse
+import pathlib
 import sys
 
 from . import checks, paths, tables
@@ -24,7 +25,14 @@ TABLE_COMMANDS = {
     "mc": "Monte Carlo percentiles of the saturation pressure of each analysis under analytical errors",
     "path": "decompression path of each analysis (total H2O and CO2), by default from its saturation pressure",
     "isobars": "isobars of each analysis' melt: dissolved H2O and CO2 from pure-H2O to pure-CO2 fluid",
+    "compare": "figure of the saturation pressure of each analysis by every model (--model: by default all), "
+               "filled inside each model's calibration ranges and open outside",
 }
+
+
+MODEL_HELP = ("the solubility model: kemtrav (the library's own, the default), dixon-1997, iacono-marziano-2012 "
+              "(or /manuscript, /anhydrous), liu-2005, shishkina-2014; a comma list, or 'all' for one column set "
+              "per model (P_MPa_dixon-1997, ...)")
 
 
 def _floats(text: str) -> list:
@@ -60,8 +68,14 @@ def _standard_deviations(text: str) -> list:
 
 def _table_command(c: argparse.ArgumentParser, name: str) -> None:
     c.add_argument("table", help="table of analyses: CSV, or Excel (.xlsx)")
-    c.add_argument("-o", "--output", help="file of results, CSV or Excel (.xlsx) by its extension "
-                   "(default: CSV on standard output)")
+    if name == "compare":
+        c.add_argument("-o", "--output", required=True, help="figure file, PNG or SVG by its extension")
+        c.add_argument("--csv", help="also write the table of every model's saturation pressures, CSV or Excel "
+                       "(.xlsx) by its extension")
+        c.add_argument("--log", action="store_true", help="a logarithmic pressure axis")
+    else:
+        c.add_argument("-o", "--output", help="file of results, CSV or Excel (.xlsx) by its extension "
+                       "(default: CSV on standard output)")
     c.add_argument("--sheet", default=0, help="the sheet of an Excel table, by name or number (default: the first)")
     t = c.add_mutually_exclusive_group()
     t.add_argument("--T-C", type=float, help="temperature of every analysis, degrees C (else the column T_C or T_K)")
@@ -94,6 +108,11 @@ def _table_command(c: argparse.ArgumentParser, name: str) -> None:
         c.add_argument("--seed", type=int, help="seed of the draws (the same seed, the same results)")
         c.add_argument("--percentiles", type=_floats, default=[2.5, 16, 50, 84, 97.5],
                        help="comma-separated (default 2.5,16,50,84,97.5)")
+    c.add_argument("--model", default=None, help=MODEL_HELP)
+    if name == "satp":
+        c.add_argument("--figure", metavar="PATH", help="also draw the saturation pressure of each analysis by each "
+                       "model named (filled inside the model's calibration, open outside) into this figure file, "
+                       "PNG or SVG by its extension")
     c.add_argument("--bar", action="store_true", help="write pressures in bar (default MPa)")
     c.add_argument("--kelvin", action="store_true", help="write temperatures in K (default degrees C)")
     c.add_argument("--fe3-fet", type=float,
@@ -137,9 +156,14 @@ def _run_table_command(args) -> int:
         df = tables.read_table(args.table, sheet=sheet)
         options = dict(temperature_unit=temperature_unit, pressure_unit=pressure_unit,
                        fe3_over_fe_total=args.fe3_fet, ignore=args.ignore, threads=args.threads,
-                       progress=args.progress)
+                       progress=args.progress, model=args.model)
         if args.command == "satp":
             out = tables.saturation_pressure(df, T, **options)
+            if args.figure:
+                from . import figures
+                kind = _figure_kind(pathlib.Path(args.figure))
+                figures.model_comparison_figure(out, name=pathlib.Path(args.table).name).savefig(
+                    args.figure, format=kind, dpi=150)
         elif args.command == "state":
             out = tables.saturation_state(df, P, T, **options)
         elif args.command == "fluid":
@@ -153,12 +177,24 @@ def _run_table_command(args) -> int:
                 sd[key] = value
             out = uncertainty.monte_carlo_saturation_pressure(df, T, sd=sd, draws=args.draws, seed=args.seed,
                                                               percentiles=args.percentiles, **options)
+        elif args.command == "compare":
+            from . import figures
+            kind = _figure_kind(pathlib.Path(args.output))
+            options["model"] = args.model or "all"
+            out = tables.saturation_pressure(df, T, **options)
+            figures.model_comparison_figure(out, name=pathlib.Path(args.table).name, log=args.log).savefig(
+                args.output, format=kind, dpi=150)
+            if args.csv:
+                tables.write_table(out, args.csv)
+            print(args.output)
         elif args.command == "path":
             start = _in_unit({"MPa": args.P_start_MPa, "bar": args.P_start_bar}, pressure_unit, _pressure)
             out = paths.decompression_paths(df, T, start, open_fraction=args.open_fraction, **options)
         else:
             out = paths.isobars(df, P, T, points=args.points, **options)
-        if args.output:
+        if args.command == "compare":
+            pass
+        elif args.output:
             tables.write_table(out, args.output)
         else:
             # Floats as the shortest text that reads back to the same number.

@@ -521,3 +521,98 @@ def records_figure(table, ax=None, *, labels=None, fluid_composition_without_flu
         a.tick_params(labelbottom=True)
     _caption(fig, title, caption)
     return fig
+
+
+MODEL_MARKERS = ("s", "o", "D", "^", "v", "P", "X", "<", ">", "h")
+
+
+def model_comparison_figure(table: pd.DataFrame, *, name=None, pressure_unit=None, log=False, title=None):
+    """The saturation pressure of each analysis by each model: a table of
+    kemtrav.tables.saturation_pressure with model="all" (or a list; one
+    model's table works too), one column of points per analysis, one colour
+    and marker per model, filled where the analysis lies inside the model's
+    calibration ranges and open outside (the library's own model states no
+    range: its points are filled).  A model without a result for an
+    analysis (a status not ok) is counted in the legend.  name: the table's
+    name for the title; log: a logarithmic pressure axis.  Returns the
+    figure."""
+    from matplotlib.figure import Figure
+
+    chosen = list(table.attrs.get("kemtrav_models") or [])
+    calibrated = table.attrs.get("kemtrav_calibrated", {})
+    unit = pressure_unit or ("bar" if any(str(c).startswith("P_bar") for c in table.columns) else "MPa")
+    if not chosen:
+        # One model's table: the model is in its calibration record, else the library's own.
+        chosen = list(calibrated) or [_kemtrav.DEFAULT_MODEL]
+        columns = {chosen[0]: (f"P_{unit}", "status", "warnings")}
+    else:
+        columns = {m: (f"P_{unit}_{m}", f"status_{m}", f"warnings_{m}") for m in chosen}
+    missing = [c for m in chosen for c in columns[m][:2] if c not in table.columns]
+    if missing:
+        raise ValueError(f"no saturation pressures of the models to compare: columns {' '.join(missing)} missing "
+                         "(a table of saturation_pressure with model='all' or a list of models)")
+    from .tables import sample_column
+    n = len(table)
+    labels_column = sample_column(table)
+    labels = [str(v) for v in table[labels_column]] if labels_column is not None else [str(i + 1) for i in range(n)]
+    width = max(8.0, min(16.0, 2.2 + 0.55 * n))
+    fig = Figure(figsize=(width, 6.4), layout="constrained")
+    ax = fig.subplots()
+    x = np.arange(n, dtype=float)
+    spread = min(0.7, 0.09 * len(chosen))
+    handles = []
+    for k, model in enumerate(chosen):
+        p_col, s_col, w_col = columns[model]
+        p = pd.to_numeric(table[p_col], errors="coerce").to_numpy(float)
+        ok = (table[s_col].astype(str).to_numpy() == "ok") & np.isfinite(p) & (p > 0)
+        if model in calibrated:
+            inside = np.asarray(calibrated[model], dtype=bool)
+        elif model == _kemtrav.DEFAULT_MODEL:
+            inside = np.ones(n, dtype=bool)
+        else:
+            # Read back from a file: the rows without warnings (input warnings count as outside here).
+            inside = (table[w_col].fillna("").astype(str).to_numpy() == "") if w_col in table else np.ones(n, bool)
+        dx = x + (k - (len(chosen) - 1) / 2) * (spread / max(len(chosen) - 1, 1))
+        colour, marker = f"C{k % 10}", MODEL_MARKERS[k % len(MODEL_MARKERS)]
+        ax.plot(dx[ok & inside], p[ok & inside], marker, ls="none", ms=7, color=colour, mec="k", mew=0.4, zorder=3)
+        ax.plot(dx[ok & ~inside], p[ok & ~inside], marker, ls="none", ms=7, mfc="white", mec=colour, mew=1.3,
+                zorder=2)
+        failed = int(n - ok.sum())
+        if model == _kemtrav.DEFAULT_MODEL and model not in calibrated:
+            label = f"{model} (states no calibration range): {int(ok.sum())} results"
+        else:
+            label = f"{model}: {int((ok & inside).sum())} inside, {int((ok & ~inside).sum())} outside"
+        if failed:
+            label += f", {failed} without result"
+        handles.append(Line2D([], [], ls="none", marker=marker, ms=7, color=colour, mec="k", mew=0.4, label=label))
+    handles.append(Line2D([], [], ls="none", marker="o", ms=7, color="0.5", mec="k", mew=0.4,
+                          label="filled: inside the model's calibration ranges"))
+    handles.append(Line2D([], [], ls="none", marker="o", ms=7, mfc="white", mec="0.3", mew=1.3,
+                          label="open: outside them (see the warnings columns)"))
+    ax.set_xticks(x, labels, rotation=90 if n > 12 else (45 if n > 6 else 0), ha="right" if 6 < n <= 12 else "center",
+                  fontsize=8 if n > 12 else 9)
+    ax.set_xlim(-0.6, n - 0.4)
+    ax.set_ylabel(f"saturation pressure ({unit})")
+    ax.set_xlabel(str(labels_column) if labels_column is not None else "analysis")
+    if log:
+        ax.set_yscale("log")
+    else:
+        ax.set_ylim(bottom=0)
+    ax.grid(True, axis="y", lw=0.4, alpha=0.5)
+    ax.legend(handles=handles, fontsize=8, loc="upper center", bbox_to_anchor=(0.5, -0.16 if n > 6 else -0.1),
+              ncol=2, frameon=False)
+    temperature = _temperature_text(table)
+    ax.set_title(title or (f"Saturation pressure by model{' of ' + name if name else ''}{temperature}"), fontsize=11)
+    return fig
+
+
+def _temperature_text(table: pd.DataFrame) -> str:
+    """', 1180 °C' when every row has one temperature, else ''."""
+    for column, unit in (("T_C", "°C"), ("T_K", "K")):
+        if column in table:
+            values = pd.to_numeric(table[column], errors="coerce").dropna().unique()
+            if len(values) == 1:
+                return f", {values[0]:g} {unit}"
+            if len(values) > 1:
+                return f", {values.min():g}–{values.max():g} {unit}"
+    return ""

@@ -108,10 +108,19 @@ def oxide_matrix(a: Analyses, carried=False) -> np.ndarray:
     return m
 
 
-def _model_findings(findings: checks.Findings, r: dict) -> None:
-    """The model's calibration warnings, one finding per row outside a range."""
+def _model_findings(findings: checks.Findings, r: dict) -> np.ndarray:
+    """The model's calibration warnings, one finding per row outside a
+    range; returns whether each row lies inside every range."""
     warned = np.array([bool(w) for w in r["warnings"]], dtype=bool)
     findings.add("calibration", warned, lambda i: "; ".join(r["warnings"][i]))
+    return ~warned
+
+
+def _with_calibration(out: pd.DataFrame, model: str, inside: np.ndarray) -> pd.DataFrame:
+    """The table with attrs["kemtrav_calibrated"]: model -> whether each row
+    lies inside the model's calibration ranges (the comparison figure reads it)."""
+    out.attrs["kemtrav_calibrated"] = {model: inside}
+    return out
 
 
 def _status(r: dict) -> dict:
@@ -153,7 +162,7 @@ def saturation_pressure(df, T=None, *, model, T_C=None, T_K=None, temperature_un
                    a.values["H2O"] / 100.0, a.values["CO2"] / 1e6, threads=threads)
     findings = a.findings(t[0])
     distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], r["pressure_Pa"], threads)
-    _model_findings(findings, r)
+    inside = _model_findings(findings, r)
     x = r["fluid_h2o_mole_fraction"]
     cols = {f"P_{pressure_unit}": r["pressure_Pa"] / PRESSURE_FACTORS[pressure_unit]}
     cols.update(_conditions(pressure_unit, temperature_unit, t=t))
@@ -165,7 +174,7 @@ def saturation_pressure(df, T=None, *, model, T_C=None, T_K=None, temperature_un
         "coverage_distance": distance,
         **_status(r),
     })
-    return _join(df, cols, findings)
+    return _with_calibration(_join(df, cols, findings), model, inside)
 
 
 def saturation_state(df, P=None, T=None, *, model, P_MPa=None, P_bar=None, T_C=None, T_K=None, pressure_unit=None,
@@ -181,7 +190,7 @@ def saturation_state(df, P=None, T=None, *, model, P_MPa=None, P_bar=None, T_C=N
                    a.values["H2O"] / 100.0, a.values["CO2"] / 1e6, threads=threads)
     findings = a.findings(t[0], p[0])
     distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0], threads)
-    _model_findings(findings, r)
+    inside = _model_findings(findings, r)
     x = r["fluid_h2o_mole_fraction"]
     cols = _conditions(pressure_unit, temperature_unit, p=p, t=t)
     cols.update({
@@ -193,7 +202,7 @@ def saturation_state(df, P=None, T=None, *, model, P_MPa=None, P_bar=None, T_C=N
         "coverage_distance": distance,
         **_status(r),
     })
-    return _join(df, cols, findings)
+    return _with_calibration(_join(df, cols, findings), model, inside)
 
 
 def dissolved_at_fluid(df, P=None, XH2O_fluid=None, T=None, *, model, P_MPa=None, P_bar=None, T_C=None, T_K=None,
@@ -212,7 +221,7 @@ def dissolved_at_fluid(df, P=None, XH2O_fluid=None, T=None, *, model, P_MPa=None
                    threads=threads)
     findings = a.findings(t[0], p[0])
     distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0], threads)
-    _model_findings(findings, r)
+    inside = _model_findings(findings, r)
     cols = _conditions(pressure_unit, temperature_unit, p=p, t=t)
     if not x_given:
         cols["XH2O_fluid"] = x
@@ -222,7 +231,7 @@ def dissolved_at_fluid(df, P=None, XH2O_fluid=None, T=None, *, model, P_MPa=None
         "coverage_distance": distance,
         **_status(r),
     })
-    return _join(df, cols, findings)
+    return _with_calibration(_join(df, cols, findings), model, inside)
 
 
 # Columns of the several-model tables that do not depend on the model, per calculation (a saturation
@@ -241,7 +250,7 @@ def each_model(function, df, args, kwargs, model) -> pd.DataFrame:
     shared = set(SHARED.get(function.__name__, ()))
     taken = {str(c) for c in df.columns}
     out = df.copy()
-    counts = {}
+    counts, calibrated = {}, {}
     for name in chosen:
         options = dict(kwargs)
         left_out = []
@@ -268,6 +277,7 @@ def each_model(function, df, args, kwargs, model) -> pd.DataFrame:
                     out[column] = part[column].to_numpy()
                 continue
             out[f"{column}_{name}"] = part[column].to_numpy()
+        calibrated.update(part.attrs.get("kemtrav_calibrated", {}))
         for kind, value in part.attrs.get("kemtrav_findings", {}).items():
             if kind in MODEL_KINDS:
                 counts[f"{kind}:{name}"] = value
@@ -277,5 +287,7 @@ def each_model(function, df, args, kwargs, model) -> pd.DataFrame:
     warnings = [c for c in out.columns if str(c).startswith("warnings_") and str(c)[9:] in chosen]
     out = out[[c for c in out.columns if c not in warnings] + warnings]
     out.attrs["kemtrav_findings"] = counts
+    out.attrs["kemtrav_calibrated"] = calibrated
+    out.attrs["kemtrav_models"] = chosen
     return out
 
