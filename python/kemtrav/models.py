@@ -94,9 +94,7 @@ def oxide_matrix(a: Analyses, carried=False) -> np.ndarray:
     m = np.zeros((a.n, len(MODEL_OXIDES) + (2 if carried else 0)))
     m[:, :own.shape[1]] = own
     if a.total_iron:
-        ratio, total = a.values["Fe3_FeT"], a.values["FeOT"]
-        m[:, 3] = ratio * total * (_MOLAR_MASS_FE2O3 / 2.0) / _MOLAR_MASS_FEO
-        m[:, 4] = (1.0 - ratio) * total
+        split_iron(m, a.values["Fe3_FeT"])
     for k, ox in enumerate(MODEL_OXIDES):
         if ox in EXTRA_OXIDES and ox in a.values:
             m[:, k] = a.values[ox]
@@ -106,6 +104,24 @@ def oxide_matrix(a: Analyses, carried=False) -> np.ndarray:
         if "CO2" in a.values:
             m[:, -1] = a.values["CO2"] / 1e4
     return m
+
+
+def split_iron(m: np.ndarray, ratio) -> None:
+    """Total iron in the FeO column of the melts m (rows in the order of
+    MODEL_OXIDES) split into FeO and Fe2O3 by Fe3+/FeT, as the library
+    splits it (by moles of iron)."""
+    total = m[:, 4].copy()
+    m[:, 3] = ratio * total * (_MOLAR_MASS_FE2O3 / 2.0) / _MOLAR_MASS_FEO
+    m[:, 4] = (1.0 - ratio) * total
+
+
+def calibration_findings(findings: checks.Findings, a: Analyses, model: str, temperature_K, threads=0) -> None:
+    """The calibration warnings of the model's saturation pressure of the
+    analyses as given (for tables whose results are not one saturation
+    pressure per row, such as the Monte Carlo percentiles)."""
+    r = _calculate(a, _kemtrav.model_saturation_pressure_arrays, model, oxide_matrix(a), temperature_K,
+                   a.values["H2O"] / 100.0, a.values["CO2"] / 1e6, threads=threads)
+    _model_findings(findings, r)
 
 
 def _model_findings(findings: checks.Findings, r: dict) -> np.ndarray:

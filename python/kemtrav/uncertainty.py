@@ -18,7 +18,7 @@ from __future__ import annotations
 import numpy as np
 import pandas as pd
 
-from . import _kemtrav, checks
+from . import _kemtrav, checks, models
 from .progress import progress_bar
 from .tables import (OXIDES, PRESSURE_FACTORS, TEMPERATURE_UNITS, Analyses, TableError, _join, place,
                      temperature_arguments)
@@ -63,7 +63,7 @@ def draw_entropy(seed):
 def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=None, sd=None, draws=1000, seed=None,
                                     percentiles=DEFAULT_PERCENTILES, temperature_unit=None,
                                     pressure_unit="MPa", fe3_over_fe_total=None, ignore=(),
-                                    threads=0, first_row=0, progress=None) -> pd.DataFrame:
+                                    threads=0, first_row=0, progress=None, model=None) -> pd.DataFrame:
     """Percentiles of the saturation pressure of each analysis under normal
     errors of its oxides, H2O (wt %), CO2 (ppm) and temperature.
 
@@ -82,7 +82,18 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
     the draws whose status is ok), ok_fraction and warnings (those of the
     inputs, and a column whose draws were set to 0 for more than 2.5 % of
     an analysis' draws).
+    model: the library's own (default), a published model by name (its
+    P2O5 is drawn too, after the other oxides; its calibration warnings at
+    the analysis as given join the warnings), a list of names or "all"
+    (one column set per model, see kemtrav.models).
     """
+    published = not models.is_default(model)
+    if published and models.several(model):
+        return models.each_model(monte_carlo_saturation_pressure, df, (T,), dict(
+            T_C=T_C, T_K=T_K, sd=sd, draws=draws, seed=seed, percentiles=percentiles,
+            temperature_unit=temperature_unit, pressure_unit=pressure_unit, fe3_over_fe_total=fe3_over_fe_total,
+            ignore=ignore, threads=threads, first_row=first_row, progress=progress), model)
+    model_name = models.names(model)[0]
     T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
     if pressure_unit not in PRESSURE_FACTORS:
         raise ValueError(f"pressure_unit must be 'MPa' or 'bar', not {pressure_unit!r}")
@@ -97,7 +108,8 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
     qs = [float(q) for q in percentiles]
     if any(not 0 <= q <= 100 for q in qs):
         raise ValueError("percentiles are between 0 and 100")
-    a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
+    a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore,
+                 extra_oxides=models.EXTRA_OXIDES if published else ())
     t = a.temperature(T, temperature_unit, t_unit)
     n = a.n
 
@@ -106,7 +118,8 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
     # total iron), H2O, CO2, T.
     ox_drawn = [k for k, ox in enumerate(OXIDES) if not (a.total_iron and ox == "Fe2O3")]
     oxides = ["FeOT" if (a.total_iron and OXIDES[k] == "FeO") else OXIDES[k] for k in ox_drawn]
-    drawn = oxides + ["H2O", "CO2", "T"]
+    extra = list(models.EXTRA_OXIDES) if published else []
+    drawn = oxides + extra + ["H2O", "CO2", "T"]
     lookup = {name.lower(): name for name in drawn}
     lookup.update({str(column).strip().lower(): name for name, column in a.columns.items() if name in lookup})
     lookup.update({"t_c": "T", "t_k": "T"})
@@ -122,9 +135,11 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
 
     # Every row's means and standard deviations, columns in the drawn order;
     # temperatures in K (a degree is the same step in C and K).
-    means = np.column_stack([a.oxide_matrix()[:, ox_drawn], a.values["H2O"], a.values["CO2"], t[0]])
-    sigmas = np.column_stack([sds.get(name, np.zeros(n)) for name in drawn])
-    h2o, co2, temperature = len(oxides), len(oxides) + 1, len(oxides) + 2
+    means = np.column_stack([a.oxide_matrix()[:, ox_drawn]] + [a.values.get(ox, np.zeros(n)) for ox in extra]
+                            + [a.values["H2O"], a.values["CO2"], t[0]])
+    sigmas = np.column_stack([sds.get(column, np.zeros(n)) for column in drawn])
+    h2o = len(oxides) + len(extra)
+    co2, temperature = h2o + 1, h2o + 2
     fe3 = a.iron()["fe3_over_fe_total"]
     entropy = draw_entropy(seed)
 
@@ -148,16 +163,28 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
             ox = np.zeros((calcs.shape[0], len(OXIDES)))
             ox[:, ox_drawn] = calcs[:, :len(ox_drawn)]
             try:
-                r = _kemtrav.saturation_pressure_arrays(
-                    ox, calcs[:, temperature], calcs[:, h2o] / 100.0, calcs[:, co2] / 1e6,
-                    total_iron=a.total_iron,
-                    fe3_over_fe_total=np.repeat(fe3[rows.start:rows.stop], draws) if a.total_iron else fe3,
-                    messages=False, threads=threads)
+                if published:
+                    melts = np.zeros((calcs.shape[0], len(models.MODEL_OXIDES)))
+                    melts[:, :len(OXIDES)] = ox
+                    melts[:, len(OXIDES):] = calcs[:, len(ox_drawn):h2o]
+                    if a.total_iron:
+                        models.split_iron(melts, np.repeat(fe3[rows.start:rows.stop], draws))
+                    r = _kemtrav.model_saturation_pressure_arrays(
+                        model_name, melts, calcs[:, temperature], calcs[:, h2o] / 100.0, calcs[:, co2] / 1e6,
+                        threads=threads)
+                    good_draws = r["outcome"] == models.OK
+                else:
+                    r = _kemtrav.saturation_pressure_arrays(
+                        ox, calcs[:, temperature], calcs[:, h2o] / 100.0, calcs[:, co2] / 1e6,
+                        total_iron=a.total_iron,
+                        fe3_over_fe_total=np.repeat(fe3[rows.start:rows.stop], draws) if a.total_iron else fe3,
+                        messages=False, threads=threads)
+                    good_draws = r["status"] == _OK
             except ValueError as e:
                 raise ValueError(f"{place(df, df.index[rows.start])} .. {place(df, df.index[rows.stop - 1])}: "
                                  f"{e}") from None
             pressure = (r["pressure_Pa"] / factor).reshape(len(rows), draws)
-            ok = (r["status"] == _OK).reshape(len(rows), draws)
+            ok = good_draws.reshape(len(rows), draws)
             for j, i in enumerate(rows):
                 good = pressure[j, ok[j]]
                 if good.size:
@@ -171,4 +198,6 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
     over = clipped > checks.CLIPPED_SHARE
     findings.add("clipped", over.any(axis=1), lambda i: "; ".join(
         f"{drawn[k]} set to 0 in {clipped[i, k] * 100:.3g} % of draws" for k in np.flatnonzero(over[i])))
+    if published:
+        models.calibration_findings(findings, a, model_name, t[0], threads)
     return _join(df, cols, findings)
