@@ -259,6 +259,34 @@ SHARED = {"saturation_pressure": ("T_C", "T_K"),
 MODEL_KINDS = ("calibration", "fallback", "qualified", "dropped", "left_out")
 
 
+def one_of_several(function, df, args, kwargs, name) -> pd.DataFrame:
+    """function(df, *args, model=name, **kwargs) as one model of several:
+    the library's own model leaves out the oxides only the published models
+    have (P2O5), with a warning on every row where one is above 0."""
+    if name != DEFAULT_MODEL:
+        return function(df, *args, model=name, **kwargs)
+    from .tables import _names
+    ignore = _names(kwargs.get("ignore"))
+    ignored = {c.lower() for c in ignore}
+    extra = {ox.lower() for ox in EXTRA_OXIDES}
+    left_out = [c for c in df.columns if str(c).strip().lower() in extra and str(c).strip().lower() not in ignored]
+    part = function(df, *args, model=name, **{**kwargs, "ignore": ignore + [str(c) for c in left_out]})
+    if left_out:
+        given = pd.concat([pd.to_numeric(df[c], errors="coerce") for c in left_out], axis=1).fillna(0.0)
+        above = pd.Series((given.to_numpy(float) != 0).any(axis=1), index=df.index)
+        # A long table (paths, curves) names each row's analysis in its column `row`.
+        mask = above.loc[part["row"]].to_numpy() if "row" in part.columns else above.to_numpy()
+        _note_left_out(part, left_out, mask)
+    return part
+
+
+def _note_left_out(part: pd.DataFrame, left_out, mask) -> None:
+    note = f"{', '.join(map(str, left_out))} left out: not in the library's own model"
+    part["warnings"] = [w if not m else (f"{w}; {note}" if w else note) for w, m in zip(part["warnings"], mask)]
+    if mask.any():
+        part.attrs.setdefault("kemtrav_findings", {})["left_out"] = (int(mask.sum()), len(part), "rows")
+
+
 def each_model(function, df, args, kwargs, model) -> pd.DataFrame:
     """function(df, *args, model=name, **kwargs) of every model `model`
     names, one column set per model (see the module's text)."""
@@ -268,23 +296,7 @@ def each_model(function, df, args, kwargs, model) -> pd.DataFrame:
     out = df.copy()
     counts, calibrated = {}, {}
     for name in chosen:
-        options = dict(kwargs)
-        left_out = []
-        if name == DEFAULT_MODEL:
-            # The library's own model has no P2O5: the column is left out of its calculation.
-            from .tables import _names
-            ignored = {c.lower() for c in _names(options.get("ignore"))}
-            left_out = [c for c in df.columns if str(c).strip().lower() in {ox.lower() for ox in EXTRA_OXIDES}
-                        and str(c).strip().lower() not in ignored]
-            options["ignore"] = list(_names(options.get("ignore"))) + [str(c) for c in left_out]
-        part = function(df, *args, model=name, **options)
-        if left_out:
-            given = pd.concat([pd.to_numeric(df[c], errors="coerce") for c in left_out], axis=1).fillna(0.0)
-            mask = (given.to_numpy(float) != 0).any(axis=1)
-            note = f"{', '.join(map(str, left_out))} left out: not in the library's own model"
-            part["warnings"] = [w if not m else (f"{w}; {note}" if w else note) for w, m in zip(part["warnings"], mask)]
-            if mask.any():
-                part.attrs.setdefault("kemtrav_findings", {})["left_out"] = (int(mask.sum()), len(df), "rows")
+        part = one_of_several(function, df, args, kwargs, name)
         for column in part.columns:
             if str(column) in taken and column in df.columns:
                 continue
