@@ -264,6 +264,8 @@ def _parser() -> argparse.ArgumentParser:
                    "every sample, from its saturation pressure with its own melt")
     c.add_argument("--open-fraction", type=float, default=0.0,
                    help="fraction of the fluid removed at each step of the paths (0 closed, 1 open; default 0)")
+    c.add_argument("--model", default=None, help=MODEL_HELP.replace("one column set per model (P_MPa_dixon-1997, "
+                   "...)", "the isobars of every model on one figure, labelled by model"))
     c.add_argument("--fe3-fet", type=float, help="Fe3+/FeT of total iron (FeOT) when the table has no such column")
     c.add_argument("--ignore", action="append", default=[], metavar="COLUMN",
                    help="leave out an oxide column the model does not use (P2O5, Cr2O3, ...); repeatable")
@@ -316,7 +318,7 @@ def _diagram(args) -> int:
         df = tables.read_table(args.table, sheet=_sheet(args.sheet))
         ax = diagram.diagram(df, P_MPa, T, sample=args.sample, isopleths=args.isopleths, paths=args.paths,
                              open_fraction=args.open_fraction, fe3_over_fe_total=args.fe3_fet, ignore=args.ignore,
-                             threads=args.threads, source=pathlib.Path(args.table).name)
+                             threads=args.threads, source=pathlib.Path(args.table).name, model=args.model)
         ax.figure.savefig(target, format=kind, dpi=150)
     except (OSError, ValueError) as e:
         print(f"kemtrav: {e}", file=sys.stderr)

@@ -244,7 +244,7 @@ def diagram_conditions(T_K=None, pressures_Pa=None, *, T_C=None, pressures_MPa=N
 
 def h2o_co2_diagram(melt, T_K=None, pressures_Pa=None, isopleths=(0.2, 0.4, 0.6, 0.8), samples=None, paths=None,
                     ax=None, points=41, threads=1, *, T_C=None, pressures_MPa=None, pressures_bar=None, title=None,
-                    label_samples=True):
+                    label_samples=True, isobars=True):
     """Dissolved CO2 (ppm) against dissolved H2O (wt %) of a melt.
 
     The temperature: T_C= (degrees C) or T_K= (K); the isobars' pressures:
@@ -262,13 +262,15 @@ def h2o_co2_diagram(melt, T_K=None, pressures_Pa=None, isopleths=(0.2, 0.4, 0.6,
     points, labelled with their names when they have them (see _samples_xy;
     drawn over the axes so that a sample without CO2 shows on the H2O axis);
     paths as lines. title: the axes' title (default: the temperature).
+    isobars=False: no isobars of the library's own model (the diagram of
+    published models draws theirs with model_isobars).
     Returns the axes; the isobar and isopleth lines have the gid "isobar"
     and "isopleth", the samples "samples", the paths "path"."""
     T_K, pressures = diagram_conditions(T_K, pressures_Pa, T_C=T_C, pressures_MPa=pressures_MPa,
                                         pressures_bar=pressures_bar)
     if ax is None:
         _, ax = plt.subplots(figsize=(7.0, 5.5), layout="constrained")
-    for i, P in enumerate(pressures):
+    for i, P in enumerate(pressures if isobars else []):
         h, c = _curve(isobar_points(melt, P, T_K, points, threads))
         if len(h) == 0:
             continue
@@ -308,6 +310,34 @@ def h2o_co2_diagram(melt, T_K=None, pressures_Pa=None, isopleths=(0.2, 0.4, 0.6,
     ax.set_title(title if title is not None else f"H$_2$O–CO$_2$ saturation at {T_K - 273.15:.6g} °C", fontsize=10)
     ax.legend(loc="upper right", fontsize=8, framealpha=0.9)
     return ax
+
+
+def model_isobars(ax, model: str, melt_oxides, T_K, pressures_MPa, *, colour="C1", linestyle="-", points=61,
+                  label=None):
+    """The isobars of a published model on the axes of an H2O-CO2 diagram:
+    its dissolved contents at `points` fluid compositions evenly from pure
+    H2O to pure CO2 at each pressure (MPa), for the melt melt_oxides (wt %
+    in the order of kemtrav.models.MODEL_OXIDES, or with the carried H2O
+    and CO2 in wt % after them), only the points whose outcome is ok; each
+    labelled with its pressure, the first with `label` in the legend.
+    Returns the number of isobars drawn."""
+    from . import models
+    melt = np.atleast_2d(np.asarray(melt_oxides, dtype=float))
+    x = np.linspace(1.0, 0.0, int(points))
+    drawn = 0
+    for P in pressures_MPa:
+        r = _kemtrav.model_dissolved_at_fluid_arrays(model, np.repeat(melt, len(x), axis=0), float(P) * 1e6,
+                                                     float(T_K), x, threads=1)
+        ok = r["outcome"] == models.OK
+        h, c = r["h2o_dissolved_wt_fraction"][ok] * 100.0, r["co2_dissolved_wt_fraction"][ok] * 1e6
+        if not h.size:
+            continue
+        ax.plot(h, c, linestyle=linestyle, color=colour, lw=1.3, gid="isobar", label=label if drawn == 0 else None)
+        k = int(np.argmax(c))
+        ax.annotate(f"{float(P):g} MPa", (h[k], c[k]), xytext=(4, -3), textcoords="offset points", fontsize=7,
+                    color=colour, ha="left", va="top", bbox=LABEL_BOX)
+        drawn += 1
+    return drawn
 
 
 # Panels of the path figure: (title, y label, [(column, legend label)]). The
