@@ -135,7 +135,7 @@ def _model_findings(findings: checks.Findings, r: dict) -> np.ndarray:
 def _with_calibration(out: pd.DataFrame, model: str, inside: np.ndarray) -> pd.DataFrame:
     """The table with attrs["kemtrav_calibrated"]: model -> whether each row
     lies inside the model's calibration ranges (the comparison figure reads it)."""
-    out.attrs["kemtrav_calibrated"] = {model: inside}
+    out.attrs["kemtrav_calibrated"] = {model: [bool(v) for v in inside]}  # a list: pandas compares attrs
     return out
 
 
