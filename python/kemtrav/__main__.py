@@ -9,6 +9,8 @@
     python3 -m kemtrav validate --csv rows.csv
     python3 -m kemtrav plot kemtrav.out -o figure.png
     python3 -m kemtrav diagram analyses.csv --T-C 1200 --P-MPa 50,100,200 -o diagram.png
+    python3 -m kemtrav satp inclusions.csv --model all -o all_models.csv
+    python3 -m kemtrav compare inclusions.csv --T-C 1180 -o compare.png
 """
 
 import argparse
