@@ -76,8 +76,9 @@ def names(model) -> list:
 
 
 def is_default(model) -> bool:
-    """Whether `model` is the library's own model alone (today's tables)."""
-    return model is None or (isinstance(model, str) and model.strip() == DEFAULT_MODEL)
+    """Whether `model` is the library's own model alone (today's tables):
+    None, "kemtrav" or ["kemtrav"]; an unknown name is an error."""
+    return model is None or names(model) == [DEFAULT_MODEL] and not several(model)
 
 
 def several(model) -> bool:
