@@ -85,7 +85,7 @@ KINDS = {
     "fallback": ("result from a fallback route of the solver", ""),
     "qualified": ("result whose status qualifies ok (see the library's statuses)", ""),
     "dropped": ("a volatile below the model's absent threshold dropped from the calculation", ""),
-    "calibration": ("outside the calibration ranges of the published model (see the row's warnings)", ""),
+    "calibration": ("outside the model's calibration ranges (see the row's warnings)", ""),
     "left_out": ("an oxide left out of the library's own model, which does not have it (the published models use "
                  "it)", ""),
     "clipped": (f"draws below 0 set to 0 for more than {CLIPPED_SHARE * 100:g} % of the draws of a column — an "

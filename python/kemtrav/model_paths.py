@@ -108,7 +108,7 @@ def _curve_columns(r, pressures, temperatures, x, pressure_unit, temperature_uni
     }
 
 
-def _long_table(a: Analyses, blocks, counter, findings, threads) -> pd.DataFrame:
+def _long_table(a: Analyses, model, blocks, counter, findings, threads) -> pd.DataFrame:
     """The blocks (columns, calibration warnings, pressures and temperatures
     in Pa and K) of every analysis after its identity columns, with `row`,
     the counter from 0, the coverage distance and the warnings."""
@@ -125,7 +125,7 @@ def _long_table(a: Analyses, blocks, counter, findings, threads) -> pd.DataFrame
         temperature = np.concatenate([b[3] for b in blocks])
         distance = checks.coverage_findings(f, a.oxide_matrix()[owner], temperature, pressure, threads)
         warnings = [w for b in blocks for w in b[1]]
-        f.add("calibration", [bool(w) for w in warnings], lambda i: "; ".join(warnings[i]))
+        f.add(f"calibration:{model}", [bool(w) for w in warnings], lambda i: "; ".join(warnings[i]))
     column = f.column()
     frames = []
     for i, (cols, _, _, _) in enumerate(blocks):
@@ -152,7 +152,7 @@ def stacked(function, df, args, kwargs, model) -> pd.DataFrame:
         part = models.one_of_several(function, df, args, kwargs, name)
         part.insert(0, "model", name)
         for kind, (count, _, word) in part.attrs.get("kemtrav_findings", {}).items():
-            counts[f"{kind}:{name}"] = (count, len(part), word)
+            counts[kind if ":" in kind else f"{kind}:{name}"] = (count, len(part), word)
         parts.append(part)
     out = pd.concat(parts, ignore_index=True)
     out.attrs["kemtrav_findings"] = counts
@@ -190,7 +190,7 @@ def decompression_paths(df, T=None, P_start=None, *, model, T_C=None, T_K=None, 
         ts = np.full(len(ps), float(t[0][i]))
         r = _path(a, i, model, melts[i:i + 1], ps, ts, float(h2o[i]), float(co2[i]), float(open_fraction))
         blocks.append((_state_columns(r, ps, ts, pressure_unit, temperature_unit), r.get("warnings", []), ps, ts))
-    return _long_table(a, blocks, "step", a.findings(t[0]), threads)
+    return _long_table(a, model, blocks, "step", a.findings(t[0]), threads)
 
 
 def temperature_paths(df, P=None, *, model, P_MPa=None, P_bar=None, temperatures, open_fraction=0.0,
@@ -212,7 +212,7 @@ def temperature_paths(df, P=None, *, model, P_MPa=None, P_bar=None, temperatures
         ps = np.full(len(ts), float(p[0][i]))
         r = _path(a, i, model, melts[i:i + 1], ps, ts, float(h2o[i]), float(co2[i]), float(open_fraction))
         blocks.append((_state_columns(r, ps, ts, pressure_unit, temperature_unit), r.get("warnings", []), ps, ts))
-    return _long_table(a, blocks, "step", a.findings(), threads)
+    return _long_table(a, model, blocks, "step", a.findings(), threads)
 
 
 def _curves(a, model, melts, pressures, temperatures, xs, pressure_unit, temperature_unit, t_K, threads):
@@ -245,7 +245,7 @@ def isobars(df, P, T=None, *, model, T_C=None, T_K=None, points=21, pressure_uni
     ps = np.repeat(np.asarray(pressures, dtype=float), len(x))
     xs = np.tile(x, len(pressures))
     blocks = _curves(a, model, None, ps, None, xs, pressure_unit, temperature_unit, t[0], threads)
-    return _long_table(a, blocks, "point", a.findings(t[0]), threads)
+    return _long_table(a, model, blocks, "point", a.findings(t[0]), threads)
 
 
 def isopleths(df, XH2O_fluid, T=None, *, model, T_C=None, T_K=None, pressures, pressure_unit="MPa",
@@ -260,4 +260,4 @@ def isopleths(df, XH2O_fluid, T=None, *, model, T_C=None, T_K=None, pressures, p
     ps = np.tile(p, len(x))
     xs = np.repeat(x, len(p))
     blocks = _curves(a, model, None, ps, None, xs, pressure_unit, temperature_unit, t[0], threads)
-    return _long_table(a, blocks, "point", a.findings(t[0]), threads)
+    return _long_table(a, model, blocks, "point", a.findings(t[0]), threads)

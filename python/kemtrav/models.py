@@ -122,14 +122,15 @@ def calibration_findings(findings: checks.Findings, a: Analyses, model: str, tem
     pressure per row, such as the Monte Carlo percentiles)."""
     r = _calculate(a, _kemtrav.model_saturation_pressure_arrays, model, oxide_matrix(a), temperature_K,
                    a.values["H2O"] / 100.0, a.values["CO2"] / 1e6, threads=threads)
-    _model_findings(findings, r)
+    _model_findings(findings, r, model)
 
 
-def _model_findings(findings: checks.Findings, r: dict) -> np.ndarray:
+def _model_findings(findings: checks.Findings, r: dict, model: str) -> np.ndarray:
     """The model's calibration warnings, one finding per row outside a
     range; returns whether each row lies inside every range."""
     warned = np.array([bool(w) for w in r["warnings"]], dtype=bool)
-    findings.add("calibration", warned, lambda i: "; ".join(r["warnings"][i]))
+    # Of the kind "calibration:<model>", so that the command line's summary names the model.
+    findings.add(f"calibration:{model}", warned, lambda i: "; ".join(r["warnings"][i]))
     return ~warned
 
 
@@ -179,7 +180,7 @@ def saturation_pressure(df, T=None, *, model, T_C=None, T_K=None, temperature_un
                    a.values["H2O"] / 100.0, a.values["CO2"] / 1e6, threads=threads)
     findings = a.findings(t[0])
     distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], r["pressure_Pa"], threads)
-    inside = _model_findings(findings, r)
+    inside = _model_findings(findings, r, model)
     x = r["fluid_h2o_mole_fraction"]
     cols = {f"P_{pressure_unit}": r["pressure_Pa"] / PRESSURE_FACTORS[pressure_unit]}
     cols.update(_conditions(pressure_unit, temperature_unit, t=t))
@@ -207,7 +208,7 @@ def saturation_state(df, P=None, T=None, *, model, P_MPa=None, P_bar=None, T_C=N
                    a.values["H2O"] / 100.0, a.values["CO2"] / 1e6, threads=threads)
     findings = a.findings(t[0], p[0])
     distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0], threads)
-    inside = _model_findings(findings, r)
+    inside = _model_findings(findings, r, model)
     x = r["fluid_h2o_mole_fraction"]
     cols = _conditions(pressure_unit, temperature_unit, p=p, t=t)
     cols.update({
@@ -238,7 +239,7 @@ def dissolved_at_fluid(df, P=None, XH2O_fluid=None, T=None, *, model, P_MPa=None
                    threads=threads)
     findings = a.findings(t[0], p[0])
     distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0], threads)
-    inside = _model_findings(findings, r)
+    inside = _model_findings(findings, r, model)
     cols = _conditions(pressure_unit, temperature_unit, p=p, t=t)
     if not x_given:
         cols["XH2O_fluid"] = x
@@ -308,7 +309,9 @@ def each_model(function, df, args, kwargs, model) -> pd.DataFrame:
             out[f"{column}_{name}"] = part[column].to_numpy()
         calibrated.update(part.attrs.get("kemtrav_calibrated", {}))
         for kind, value in part.attrs.get("kemtrav_findings", {}).items():
-            if kind in MODEL_KINDS:
+            if ":" in kind:
+                counts[kind] = value  # already of one model
+            elif kind in MODEL_KINDS:
                 counts[f"{kind}:{name}"] = value
             else:
                 counts.setdefault(kind, value)

@@ -148,7 +148,7 @@ def test_calibration_warnings_reach_the_warnings_column(model, inside, outside):
     assert all(w in out["warnings"][1] for w in r["warnings"][1])
     assert "temperature" in out["warnings"][1]
     assert list(out.attrs["kemtrav_calibrated"][model]) == [True, False]
-    assert out.attrs["kemtrav_findings"]["calibration"] == (1, 2, "rows")
+    assert out.attrs["kemtrav_findings"][f"calibration:{model}"] == (1, 2, "rows")
 
 
 def run(*args, cwd):
@@ -180,7 +180,7 @@ def test_command_line_every_model(tmp_path):
     expected = kemtrav.saturation_pressure(kemtrav.read_table(source), model="all")
     for model in _kemtrav.model_names():
         assert np.allclose(out[f"P_MPa_{model}"], expected[f"P_MPa_{model}"], rtol=0, atol=0, equal_nan=True)
-    assert "dixon-1997: outside the calibration ranges" in done.stderr
+    assert "8 of 8 rows: dixon-1997: outside the model's calibration ranges" in done.stderr
     assert (tmp_path / "all.png").stat().st_size > 10000
     done = run("compare", str(source), "-o", "compare.svg", "--model", "liu-2005,iacono-marziano-2012",
                cwd=tmp_path)
