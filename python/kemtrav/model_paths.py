@@ -10,7 +10,8 @@ and the next step's totals are
 
     H2O_total' = (H2O_total - f * H2O_fluid) / (1 - f * fluid_wt_frac)
 
-and the same for CO2.  A decompression path without P_start or pressures
+and the same for CO2; a total that falls below ABSENT_WT_FRACTION (1e-4
+ppm) is set to 0, with a warning on that step.  A decompression path without P_start or pressures
 starts at the model's saturation pressure of the analysis and follows the
 library's schedule of pressures from there.  An isobar is the model's
 dissolved contents at `points` fluid compositions from pure H2O to pure CO2;
@@ -35,6 +36,12 @@ from .tables import (PRESSURE_FACTORS, Analyses, TableError, _check_units, place
                      temperature_arguments)
 
 
+# Total weight fraction of a volatile below which an open-system path takes it as absent from the next step
+# (1e-4 ppm, far below any analysis): the fluid's removal step by step leaves ever smaller traces of the
+# volatile that degasses first, and at traces of 1e-19 the models' mass balance has no root to find.
+ABSENT_WT_FRACTION = 1e-10
+
+
 def _analyses(df, fe3_over_fe_total, ignore, need_volatiles=True) -> Analyses:
     return Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, need_volatiles=need_volatiles,
                     extra_oxides=models.EXTRA_OXIDES)
@@ -55,11 +62,14 @@ def _path(a, i, model, melt, pressures, temperatures, h2o, co2, open_fraction) -
         r = _call(a, i, _kemtrav.model_saturation_state_arrays, model, np.repeat(melt, n, axis=0), pressures,
                   temperatures, np.full(n, h2o), np.full(n, co2))
         r["h2o_total"], r["co2_total"] = np.full(n, h2o), np.full(n, co2)
+        r["dropped"] = [""] * n
         return r
     steps = []
+    dropped = ""
     for p, t in zip(pressures, temperatures):
         r = _call(a, i, _kemtrav.model_saturation_state_arrays, model, melt, p, t, h2o, co2)
         r["h2o_total"], r["co2_total"] = np.array([h2o]), np.array([co2])
+        r["dropped"] = [dropped]
         steps.append(r)
         w = r["fluid_weight_fraction"][0]
         if r["outcome"][0] == models.OK and w > 0.0:
@@ -69,6 +79,14 @@ def _path(a, i, model, melt, pressures, temperatures, h2o, co2, open_fraction) -
             rest = 1.0 - open_fraction * w
             h2o = (h2o - open_fraction * h2o_fluid) / rest
             co2 = (co2 - open_fraction * co2_fluid) / rest
+            # A volatile all but gone with the fluid (below ABSENT_WT_FRACTION) is absent from the next step.
+            gone = [name for name, v in (("H2O", h2o), ("CO2", co2)) if 0.0 < v < ABSENT_WT_FRACTION]
+            h2o = 0.0 if "H2O" in gone else h2o
+            co2 = 0.0 if "CO2" in gone else co2
+            dropped = "; ".join(f"{name} below {ABSENT_WT_FRACTION * 1e6:g} ppm after the fluid's removal: set to 0"
+                                for name in gone)
+        else:
+            dropped = ""
     if not steps:
         return {}
     return {k: (sum((s[k] for s in steps), []) if isinstance(steps[0][k], list)
@@ -126,9 +144,11 @@ def _long_table(a: Analyses, model, blocks, counter, findings, threads) -> pd.Da
         distance = checks.coverage_findings(f, a.oxide_matrix()[owner], temperature, pressure, threads)
         warnings = [w for b in blocks for w in b[1]]
         f.add(f"calibration:{model}", [bool(w) for w in warnings], lambda i: "; ".join(warnings[i]))
+        notes = [d for b in blocks for d in (b[4] if len(b) > 4 else [""] * len(b[2]))]
+        f.add("dropped", [bool(d) for d in notes], lambda i: notes[i])
     column = f.column()
     frames = []
-    for i, (cols, _, _, _) in enumerate(blocks):
+    for i, (cols, *_) in enumerate(blocks):
         n = lengths[i]
         frame = pd.DataFrame({c: np.repeat(a.df[c].to_numpy()[i:i + 1], n) for c in keep})
         frame["row"] = np.repeat(a.df.index.to_numpy()[i:i + 1], n)
@@ -189,7 +209,8 @@ def decompression_paths(df, T=None, P_start=None, *, model, T_C=None, T_K=None, 
         ps = np.asarray(steps, dtype=float)
         ts = np.full(len(ps), float(t[0][i]))
         r = _path(a, i, model, melts[i:i + 1], ps, ts, float(h2o[i]), float(co2[i]), float(open_fraction))
-        blocks.append((_state_columns(r, ps, ts, pressure_unit, temperature_unit), r.get("warnings", []), ps, ts))
+        blocks.append((_state_columns(r, ps, ts, pressure_unit, temperature_unit), r.get("warnings", []), ps, ts,
+                       r.get("dropped", [])))
     return _long_table(a, model, blocks, "step", a.findings(t[0]), threads)
 
 
@@ -211,7 +232,8 @@ def temperature_paths(df, P=None, *, model, P_MPa=None, P_bar=None, temperatures
     for i in range(a.n):
         ps = np.full(len(ts), float(p[0][i]))
         r = _path(a, i, model, melts[i:i + 1], ps, ts, float(h2o[i]), float(co2[i]), float(open_fraction))
-        blocks.append((_state_columns(r, ps, ts, pressure_unit, temperature_unit), r.get("warnings", []), ps, ts))
+        blocks.append((_state_columns(r, ps, ts, pressure_unit, temperature_unit), r.get("warnings", []), ps, ts,
+                       r.get("dropped", [])))
     return _long_table(a, model, blocks, "step", a.findings(), threads)
 
 

@@ -236,6 +236,10 @@ def test_one_path_per_model(melts, model):
         assert bits(path["H2O_melt_wt"], state["h2o_dissolved_wt_fraction"] * 100.0)
         assert bits(path["XH2O_fluid"], state["fluid_h2o_mole_fraction"])
     opened = kemtrav.decompression_paths(df, model=model, open_fraction=1.0)
+    # The CO2 all but gone with the fluid is absent from the next step, said on that step; every step solved.
+    assert set(opened["status"]) <= {"ok", "undersaturated"}
+    gone = opened["warnings"].str.contains("CO2 below 0.0001 ppm after the fluid's removal: set to 0")
+    assert gone.any() and (opened["CO2_total_ppm"][gone] == 0).all()
     for _, path in opened.groupby("row"):
         ok = (path["status"] == "ok").to_numpy()
         fluid = ok & (path["fluid_wt_frac"].to_numpy() > 0)
