@@ -31,7 +31,7 @@ import numpy as np
 import pandas as pd
 
 from . import _kemtrav, checks, models
-from .paths import _identity, _pressures_Pa
+from .paths import _identity, _pressures_Pa, _run
 from .tables import (PRESSURE_FACTORS, Analyses, TableError, _check_units, place, pressure_arguments,
                      temperature_arguments)
 
@@ -49,7 +49,7 @@ def _analyses(df, fe3_over_fe_total, ignore, need_volatiles=True) -> Analyses:
 
 def _call(a: Analyses, i: int, function, model, melt, *args):
     try:
-        return function(model, melt, *args, threads=1)
+        return function(model, melt, *args, threads=1)  # one thread: the analyses run on threads of their own
     except ValueError as e:
         raise TableError(f"{place(a.df, a.df.index[i])}: {e}") from None
 
@@ -200,8 +200,7 @@ def decompression_paths(df, T=None, P_start=None, *, model, T_C=None, T_K=None, 
         starts = list(a.pressure(None if isinstance(P_start, str) and P_start == "column" else P_start,
                                  pressure_unit)[0])
         schedule = None
-    blocks = []
-    for i in range(a.n):
+    def block(i):
         if schedule is None and starts[i] is None:
             steps = []  # no saturation pressure to start from: an empty path
         else:
@@ -209,8 +208,10 @@ def decompression_paths(df, T=None, P_start=None, *, model, T_C=None, T_K=None, 
         ps = np.asarray(steps, dtype=float)
         ts = np.full(len(ps), float(t[0][i]))
         r = _path(a, i, model, melts[i:i + 1], ps, ts, float(h2o[i]), float(co2[i]), float(open_fraction))
-        blocks.append((_state_columns(r, ps, ts, pressure_unit, temperature_unit), r.get("warnings", []), ps, ts,
-                       r.get("dropped", [])))
+        return (_state_columns(r, ps, ts, pressure_unit, temperature_unit), r.get("warnings", []), ps, ts,
+                r.get("dropped", []))
+
+    blocks = _run([lambda i=i: block(i) for i in range(a.n)], threads, progress, "decompression paths")
     return _long_table(a, model, blocks, "step", a.findings(t[0]), threads)
 
 
@@ -228,28 +229,29 @@ def temperature_paths(df, P=None, *, model, P_MPa=None, P_bar=None, temperatures
     if not ts.size:
         raise ValueError("no temperatures")
     melts = models.oxide_matrix(a)
-    blocks = []
-    for i in range(a.n):
+    def block(i):
         ps = np.full(len(ts), float(p[0][i]))
         r = _path(a, i, model, melts[i:i + 1], ps, ts, float(h2o[i]), float(co2[i]), float(open_fraction))
-        blocks.append((_state_columns(r, ps, ts, pressure_unit, temperature_unit), r.get("warnings", []), ps, ts,
-                       r.get("dropped", [])))
+        return (_state_columns(r, ps, ts, pressure_unit, temperature_unit), r.get("warnings", []), ps, ts,
+                r.get("dropped", []))
+
+    blocks = _run([lambda i=i: block(i) for i in range(a.n)], threads, progress, "temperature paths")
     return _long_table(a, model, blocks, "step", a.findings(), threads)
 
 
-def _curves(a, model, melts, pressures, temperatures, xs, pressure_unit, temperature_unit, t_K, threads):
+def _curves(a, model, pressures, xs, pressure_unit, temperature_unit, t_K, threads, progress, desc):
     """The model's dissolved contents of every analysis at the (pressure,
     fluid composition) pairs given, as blocks of a long table."""
-    blocks = []
     carried = models.oxide_matrix(a, carried=True)
-    for i in range(a.n):
+
+    def block(i):
         n = len(pressures)
         ts = np.full(n, float(t_K[i]))
         r = _call(a, i, _kemtrav.model_dissolved_at_fluid_arrays, model, np.repeat(carried[i:i + 1], n, axis=0),
                   pressures, ts, xs)
-        blocks.append((_curve_columns(r, pressures, ts, xs, pressure_unit, temperature_unit), r["warnings"],
-                       pressures, ts))
-    return blocks
+        return _curve_columns(r, pressures, ts, xs, pressure_unit, temperature_unit), r["warnings"], pressures, ts
+
+    return _run([lambda i=i: block(i) for i in range(a.n)], threads, progress, desc)
 
 
 def isobars(df, P, T=None, *, model, T_C=None, T_K=None, points=21, pressure_unit="MPa", temperature_unit=None,
@@ -266,7 +268,7 @@ def isobars(df, P, T=None, *, model, T_C=None, T_K=None, points=21, pressure_uni
     x = np.linspace(1.0, 0.0, int(points))
     ps = np.repeat(np.asarray(pressures, dtype=float), len(x))
     xs = np.tile(x, len(pressures))
-    blocks = _curves(a, model, None, ps, None, xs, pressure_unit, temperature_unit, t[0], threads)
+    blocks = _curves(a, model, ps, xs, pressure_unit, temperature_unit, t[0], threads, progress, "isobars")
     return _long_table(a, model, blocks, "point", a.findings(t[0]), threads)
 
 
@@ -281,5 +283,5 @@ def isopleths(df, XH2O_fluid, T=None, *, model, T_C=None, T_K=None, pressures, p
     x = np.array([float(v) for v in np.atleast_1d(np.asarray(XH2O_fluid, dtype=float))])
     ps = np.tile(p, len(x))
     xs = np.repeat(x, len(p))
-    blocks = _curves(a, model, None, ps, None, xs, pressure_unit, temperature_unit, t[0], threads)
+    blocks = _curves(a, model, ps, xs, pressure_unit, temperature_unit, t[0], threads, progress, "isopleths")
     return _long_table(a, model, blocks, "point", a.findings(t[0]), threads)
