@@ -5,6 +5,7 @@ Tables of analyses (pandas DataFrames, oxides and H2O in wt %, CO2 in ppm):
     import kemtrav
     out = kemtrav.saturation_pressure(df, T=1200)          # T in degrees C
     out = kemtrav.saturation_state(df, P=200, T=1200)      # P in MPa
+    out = kemtrav.saturation_pressure(df, T=1200, model="dixon-1997")  # or "all": see kemtrav.models
 
 Single melts: the conditions and contents by keyword, the unit in each
 name (T_C or T_K; P_MPa, P_bar or P_Pa; H2O_wt and CO2_ppm, or the library's
@@ -21,7 +22,7 @@ kemtrav.library holds the library's own functions, positional, in its units.
 
 import pandas as _pd
 
-from . import _kemtrav, checks, coverage, paths, tables
+from . import _kemtrav, checks, coverage, models, paths, tables
 from . import _kemtrav as library
 from ._kemtrav import __version__
 from ._kemtrav import (
@@ -64,8 +65,10 @@ __all__ = [
     "read_output_table", "read_table", "saturation_pressure_arrays", "saturation_state_arrays",
     "saturation_pressure", "saturation_pressure_batch", "saturation_state", "saturation_state_batch",
     "standard_decompression_pressures", "standard_temperatures", "temperature_path", "temperature_paths",
-    "write_table", "library", "checks", "coverage",
+    "write_table", "library", "checks", "coverage", "models", "model_names", "DEFAULT_MODEL",
 ]
+DEFAULT_MODEL = _kemtrav.DEFAULT_MODEL
+model_names = _kemtrav.model_names
 
 
 def _refuse_bare(function: str, args: tuple, example: str) -> None:

@@ -9,11 +9,14 @@
     python3 -m kemtrav validate --csv rows.csv
     python3 -m kemtrav plot kemtrav.out -o figure.png
     python3 -m kemtrav diagram analyses.csv --T-C 1200 --P-MPa 50,100,200 -o diagram.png
+    python3 -m kemtrav satp inclusions.csv --model all -o all_models.csv
+    python3 -m kemtrav compare inclusions.csv --T-C 1180 -o compare.png
 """
 
 import argparse
 import decimal
 import os
+import pathlib
 import signal
 import sys
 import threading
@@ -28,9 +31,16 @@ TABLE_COMMANDS = {
     "mc": "Monte Carlo percentiles of the saturation pressure of each analysis under analytical errors",
     "path": "decompression path of each analysis (total H2O and CO2), by default from its saturation pressure",
     "isobars": "isobars of each analysis' melt: dissolved H2O and CO2 from pure-H2O to pure-CO2 fluid",
+    "compare": "figure of the saturation pressure of each analysis by every model (--model: by default all), "
+               "filled inside each model's calibration ranges and open outside",
 }
 # Exit status of a run stopped by Ctrl-C (SIGINT), as a shell reports it: 128 + 2.
 INTERRUPTED = 130
+
+
+MODEL_HELP = ("the solubility model: kemtrav (the library's own, the default), dixon-1997, iacono-marziano-2012 "
+              "(or /manuscript, /anhydrous), liu-2005, shishkina-2014; a comma list, or 'all' for one column set "
+              "per model (P_MPa_dixon-1997, ...)")
 
 
 def _floats(text: str) -> list:
@@ -66,10 +76,16 @@ def _standard_deviations(text: str) -> list:
 
 def _table_command(c: argparse.ArgumentParser, name: str) -> None:
     c.add_argument("table", help="table of analyses: CSV, or Excel (.xlsx)")
-    c.add_argument("-o", "--output", help="file of results, CSV or Excel (.xlsx) by its extension "
-                   "(default: CSV on standard output); replaced only once complete")
-    c.add_argument("--meta", metavar="FILE", help="also write what made the table (version, command line, inputs "
-                   "with their SHA-256) to this JSON file")
+    if name == "compare":
+        c.add_argument("-o", "--output", required=True, help="figure file, PNG or SVG by its extension")
+        c.add_argument("--csv", help="also write the table of every model's saturation pressures, CSV or Excel "
+                       "(.xlsx) by its extension")
+        c.add_argument("--log", action="store_true", help="a logarithmic pressure axis")
+    else:
+        c.add_argument("-o", "--output", help="file of results, CSV or Excel (.xlsx) by its extension "
+                       "(default: CSV on standard output); replaced only once complete")
+        c.add_argument("--meta", metavar="FILE", help="also write what made the table (version, command line, "
+                       "inputs with their SHA-256) to this JSON file")
     c.add_argument("--sheet", default=0, help="the sheet of an Excel table, by name or number (default: the first)")
     t = c.add_mutually_exclusive_group()
     t.add_argument("--T-C", type=float, help="temperature of every analysis, degrees C (else the column T_C or T_K)")
@@ -102,6 +118,11 @@ def _table_command(c: argparse.ArgumentParser, name: str) -> None:
         c.add_argument("--seed", type=int, help="seed of the draws (the same seed, the same results)")
         c.add_argument("--percentiles", type=_floats, default=[2.5, 16, 50, 84, 97.5],
                        help="comma-separated (default 2.5,16,50,84,97.5)")
+    c.add_argument("--model", default=None, help=MODEL_HELP)
+    if name == "satp":
+        c.add_argument("--figure", metavar="PATH", help="also draw the saturation pressure of each analysis by each "
+                       "model named (filled inside the model's calibration, open outside) into this figure file, "
+                       "PNG or SVG by its extension")
     c.add_argument("--bar", action="store_true", help="write pressures in bar (default MPa)")
     c.add_argument("--kelvin", action="store_true", help="write temperatures in K (default degrees C)")
     c.add_argument("--fe3-fet", type=float,
@@ -151,9 +172,14 @@ def _run_table_command(args) -> int:
         df = tables.read_table(args.table, sheet=sheet)
         options = dict(temperature_unit=temperature_unit, pressure_unit=pressure_unit,
                        fe3_over_fe_total=args.fe3_fet, ignore=args.ignore, threads=args.threads,
-                       progress=args.progress, **given_T)
+                       progress=args.progress, model=args.model, **given_T)
         if args.command == "satp":
             out = tables.saturation_pressure(df, T, **options)
+            if args.figure:
+                from . import figures
+                kind = _figure_kind(pathlib.Path(args.figure))
+                figures.model_comparison_figure(out, name=pathlib.Path(args.table).name).savefig(
+                    args.figure, format=kind, dpi=150)
         elif args.command == "state":
             out = tables.saturation_state(df, P, T, **options)
         elif args.command == "fluid":
@@ -170,19 +196,31 @@ def _run_table_command(args) -> int:
                 sd[key] = value
             out = uncertainty.monte_carlo_saturation_pressure(df, T, sd=sd, draws=args.draws, seed=args.seed,
                                                               percentiles=args.percentiles, **options)
+        elif args.command == "compare":
+            from . import figures
+            kind = _figure_kind(pathlib.Path(args.output))
+            options["model"] = args.model or "all"
+            out = tables.saturation_pressure(df, T, **options)
+            figures.model_comparison_figure(out, name=pathlib.Path(args.table).name, log=args.log).savefig(
+                args.output, format=kind, dpi=150)
+            if args.csv:
+                output.write_table(out, args.csv, output.metadata(args.argv, out, [args.table]))
+            print(args.output)
         elif args.command == "path":
             start = _in_unit({"MPa": args.P_start_MPa, "bar": args.P_start_bar}, pressure_unit, _pressure)
             out = paths.decompression_paths(df, T, start, open_fraction=args.open_fraction, **options)
         else:
             out = paths.isobars(df, P, T, points=args.points, **options)
         meta = output.metadata(args.argv, out, [args.table])
-        if args.output:
+        if args.command == "compare":
+            pass
+        elif args.output:
             output.write_table(out, args.output, meta)
         else:
             # Floats as the shortest text that reads back to the same number.
             sys.stdout.write(out.to_csv(index=False))
             sys.stdout.flush()
-        if args.meta:
+        if getattr(args, "meta", None):
             output.write_metadata(meta, args.meta)
     except (output.ClosedOutput, BrokenPipeError):
         raise
@@ -252,6 +290,8 @@ def _parser() -> argparse.ArgumentParser:
                    "every sample, from its saturation pressure with its own melt")
     c.add_argument("--open-fraction", type=float, default=0.0,
                    help="fraction of the fluid removed at each step of the paths (0 closed, 1 open; default 0)")
+    c.add_argument("--model", default=None, help=MODEL_HELP.replace("one column set per model (P_MPa_dixon-1997, "
+                   "...)", "the isobars of every model on one figure, labelled by model"))
     c.add_argument("--fe3-fet", type=float, help="Fe3+/FeT of total iron (FeOT) when the table has no such column")
     c.add_argument("--ignore", action="append", default=[], metavar="COLUMN",
                    help="leave out an oxide column the model does not use (P2O5, Cr2O3, ...); repeatable")
@@ -304,7 +344,7 @@ def _diagram(args) -> int:
         df = tables.read_table(args.table, sheet=_sheet(args.sheet))
         ax = diagram.diagram(df, P_MPa, T, sample=args.sample, isopleths=args.isopleths, paths=args.paths,
                              open_fraction=args.open_fraction, fe3_over_fe_total=args.fe3_fet, ignore=args.ignore,
-                             threads=args.threads, source=pathlib.Path(args.table).name)
+                             threads=args.threads, source=pathlib.Path(args.table).name, model=args.model)
         ax.figure.savefig(target, format=kind, dpi=150)
     except (OSError, ValueError) as e:
         print(f"kemtrav: {e}", file=sys.stderr)

@@ -85,6 +85,9 @@ KINDS = {
     "fallback": ("result from a fallback route of the solver", ""),
     "qualified": ("result whose status qualifies ok (see the library's statuses)", ""),
     "dropped": ("a volatile below the model's absent threshold dropped from the calculation", ""),
+    "calibration": ("outside the model's calibration ranges (see the row's warnings)", ""),
+    "left_out": ("an oxide left out of the library's own model, which does not have it (the published models use "
+                 "it)", ""),
     "clipped": (f"draws below 0 set to 0 for more than {CLIPPED_SHARE * 100:g} % of the draws of a column — an "
                 "absolute standard deviation where a percentage was meant?", " (--sd H2O=5% is 5 % of the value)"),
 }
@@ -147,7 +150,11 @@ def summary_lines(table, command_line=False) -> list:
     """One line per kind of finding of a result table: "3 of 8 rows: ..."."""
     lines = []
     for kind, (count, total, word) in table.attrs.get("kemtrav_findings", {}).items():
+        # A kind of one model of a table of several is "kind:model".
+        kind, _, model = kind.partition(":")
         text, hint = KINDS.get(kind, (kind, ""))
+        if model:
+            text = f"{model}: {text}"
         lines.append(f"{count} of {total} {word}: {text}{hint if command_line else ''}")
     return lines
 

@@ -244,7 +244,7 @@ def diagram_conditions(T_K=None, pressures_Pa=None, *, T_C=None, pressures_MPa=N
 
 def h2o_co2_diagram(melt, T_K=None, pressures_Pa=None, isopleths=(0.2, 0.4, 0.6, 0.8), samples=None, paths=None,
                     ax=None, points=41, threads=1, *, T_C=None, pressures_MPa=None, pressures_bar=None, title=None,
-                    label_samples=True):
+                    label_samples=True, isobars=True):
     """Dissolved CO2 (ppm) against dissolved H2O (wt %) of a melt.
 
     The temperature: T_C= (degrees C) or T_K= (K); the isobars' pressures:
@@ -262,13 +262,15 @@ def h2o_co2_diagram(melt, T_K=None, pressures_Pa=None, isopleths=(0.2, 0.4, 0.6,
     points, labelled with their names when they have them (see _samples_xy;
     drawn over the axes so that a sample without CO2 shows on the H2O axis);
     paths as lines. title: the axes' title (default: the temperature).
+    isobars=False: no isobars of the library's own model (the diagram of
+    published models draws theirs with model_isobars).
     Returns the axes; the isobar and isopleth lines have the gid "isobar"
     and "isopleth", the samples "samples", the paths "path"."""
     T_K, pressures = diagram_conditions(T_K, pressures_Pa, T_C=T_C, pressures_MPa=pressures_MPa,
                                         pressures_bar=pressures_bar)
     if ax is None:
         _, ax = plt.subplots(figsize=(7.0, 5.5), layout="constrained")
-    for i, P in enumerate(pressures):
+    for i, P in enumerate(pressures if isobars else []):
         h, c = _curve(isobar_points(melt, P, T_K, points, threads))
         if len(h) == 0:
             continue
@@ -308,6 +310,34 @@ def h2o_co2_diagram(melt, T_K=None, pressures_Pa=None, isopleths=(0.2, 0.4, 0.6,
     ax.set_title(title if title is not None else f"H$_2$O–CO$_2$ saturation at {T_K - 273.15:.6g} °C", fontsize=10)
     ax.legend(loc="upper right", fontsize=8, framealpha=0.9)
     return ax
+
+
+def model_isobars(ax, model: str, melt_oxides, T_K, pressures_MPa, *, colour="C1", linestyle="-", points=61,
+                  label=None):
+    """The isobars of a published model on the axes of an H2O-CO2 diagram:
+    its dissolved contents at `points` fluid compositions evenly from pure
+    H2O to pure CO2 at each pressure (MPa), for the melt melt_oxides (wt %
+    in the order of kemtrav.models.MODEL_OXIDES, or with the carried H2O
+    and CO2 in wt % after them), only the points whose outcome is ok; each
+    labelled with its pressure, the first with `label` in the legend.
+    Returns the number of isobars drawn."""
+    from . import models
+    melt = np.atleast_2d(np.asarray(melt_oxides, dtype=float))
+    x = np.linspace(1.0, 0.0, int(points))
+    drawn = 0
+    for P in pressures_MPa:
+        r = _kemtrav.model_dissolved_at_fluid_arrays(model, np.repeat(melt, len(x), axis=0), float(P) * 1e6,
+                                                     float(T_K), x, threads=1)
+        ok = r["outcome"] == models.OK
+        h, c = r["h2o_dissolved_wt_fraction"][ok] * 100.0, r["co2_dissolved_wt_fraction"][ok] * 1e6
+        if not h.size:
+            continue
+        ax.plot(h, c, linestyle=linestyle, color=colour, lw=1.3, gid="isobar", label=label if drawn == 0 else None)
+        k = int(np.argmax(c))
+        ax.annotate(f"{float(P):g} MPa", (h[k], c[k]), xytext=(4, -3), textcoords="offset points", fontsize=7,
+                    color=colour, ha="left", va="top", bbox=LABEL_BOX)
+        drawn += 1
+    return drawn
 
 
 # Panels of the path figure: (title, y label, [(column, legend label)]). The
@@ -521,3 +551,98 @@ def records_figure(table, ax=None, *, labels=None, fluid_composition_without_flu
         a.tick_params(labelbottom=True)
     _caption(fig, title, caption)
     return fig
+
+
+MODEL_MARKERS = ("s", "o", "D", "^", "v", "P", "X", "<", ">", "h")
+
+
+def model_comparison_figure(table: pd.DataFrame, *, name=None, pressure_unit=None, log=False, title=None):
+    """The saturation pressure of each analysis by each model: a table of
+    kemtrav.tables.saturation_pressure with model="all" (or a list; one
+    model's table works too), one column of points per analysis, one colour
+    and marker per model, filled where the analysis lies inside the model's
+    calibration ranges and open outside (the library's own model states no
+    range: its points are filled).  A model without a result for an
+    analysis (a status not ok) is counted in the legend.  name: the table's
+    name for the title; log: a logarithmic pressure axis.  Returns the
+    figure."""
+    from matplotlib.figure import Figure
+
+    chosen = list(table.attrs.get("kemtrav_models") or [])
+    calibrated = table.attrs.get("kemtrav_calibrated", {})
+    unit = pressure_unit or ("bar" if any(str(c).startswith("P_bar") for c in table.columns) else "MPa")
+    if not chosen:
+        # One model's table: the model is in its calibration record, else the library's own.
+        chosen = list(calibrated) or [_kemtrav.DEFAULT_MODEL]
+        columns = {chosen[0]: (f"P_{unit}", "status", "warnings")}
+    else:
+        columns = {m: (f"P_{unit}_{m}", f"status_{m}", f"warnings_{m}") for m in chosen}
+    missing = [c for m in chosen for c in columns[m][:2] if c not in table.columns]
+    if missing:
+        raise ValueError(f"no saturation pressures of the models to compare: columns {' '.join(missing)} missing "
+                         "(a table of saturation_pressure with model='all' or a list of models)")
+    from .tables import sample_column
+    n = len(table)
+    labels_column = sample_column(table)
+    labels = [str(v) for v in table[labels_column]] if labels_column is not None else [str(i + 1) for i in range(n)]
+    width = max(8.0, min(16.0, 2.2 + 0.55 * n))
+    fig = Figure(figsize=(width, 6.4), layout="constrained")
+    ax = fig.subplots()
+    x = np.arange(n, dtype=float)
+    spread = min(0.7, 0.09 * len(chosen))
+    handles = []
+    for k, model in enumerate(chosen):
+        p_col, s_col, w_col = columns[model]
+        p = pd.to_numeric(table[p_col], errors="coerce").to_numpy(float)
+        ok = (table[s_col].astype(str).to_numpy() == "ok") & np.isfinite(p) & (p > 0)
+        if model in calibrated:
+            inside = np.asarray(calibrated[model], dtype=bool)
+        elif model == _kemtrav.DEFAULT_MODEL:
+            inside = np.ones(n, dtype=bool)
+        else:
+            # Read back from a file: the rows without warnings (input warnings count as outside here).
+            inside = (table[w_col].fillna("").astype(str).to_numpy() == "") if w_col in table else np.ones(n, bool)
+        dx = x + (k - (len(chosen) - 1) / 2) * (spread / max(len(chosen) - 1, 1))
+        colour, marker = f"C{k % 10}", MODEL_MARKERS[k % len(MODEL_MARKERS)]
+        ax.plot(dx[ok & inside], p[ok & inside], marker, ls="none", ms=7, color=colour, mec="k", mew=0.4, zorder=3)
+        ax.plot(dx[ok & ~inside], p[ok & ~inside], marker, ls="none", ms=7, mfc="white", mec=colour, mew=1.3,
+                zorder=2)
+        failed = int(n - ok.sum())
+        if model == _kemtrav.DEFAULT_MODEL and model not in calibrated:
+            label = f"{model} (states no calibration range): {int(ok.sum())} results"
+        else:
+            label = f"{model}: {int((ok & inside).sum())} inside, {int((ok & ~inside).sum())} outside"
+        if failed:
+            label += f", {failed} without result"
+        handles.append(Line2D([], [], ls="none", marker=marker, ms=7, color=colour, mec="k", mew=0.4, label=label))
+    handles.append(Line2D([], [], ls="none", marker="o", ms=7, color="0.5", mec="k", mew=0.4,
+                          label="filled: inside the model's calibration ranges"))
+    handles.append(Line2D([], [], ls="none", marker="o", ms=7, mfc="white", mec="0.3", mew=1.3,
+                          label="open: outside them (see the warnings columns)"))
+    ax.set_xticks(x, labels, rotation=90 if n > 12 else (45 if n > 6 else 0), ha="right" if 6 < n <= 12 else "center",
+                  fontsize=8 if n > 12 else 9)
+    ax.set_xlim(-0.6, n - 0.4)
+    ax.set_ylabel(f"saturation pressure ({unit})")
+    ax.set_xlabel(str(labels_column) if labels_column is not None else "analysis")
+    if log:
+        ax.set_yscale("log")
+    else:
+        ax.set_ylim(bottom=0)
+    ax.grid(True, axis="y", lw=0.4, alpha=0.5)
+    ax.legend(handles=handles, fontsize=8, loc="upper center", bbox_to_anchor=(0.5, -0.16 if n > 6 else -0.1),
+              ncol=2, frameon=False)
+    temperature = _temperature_text(table)
+    ax.set_title(title or (f"Saturation pressure by model{' of ' + name if name else ''}{temperature}"), fontsize=11)
+    return fig
+
+
+def _temperature_text(table: pd.DataFrame) -> str:
+    """', 1180 °C' when every row has one temperature, else ''."""
+    for column, unit in (("T_C", "°C"), ("T_K", "K")):
+        if column in table:
+            values = pd.to_numeric(table[column], errors="coerce").dropna().unique()
+            if len(values) == 1:
+                return f", {values[0]:g} {unit}"
+            if len(values) > 1:
+                return f", {values.min():g}–{values.max():g} {unit}"
+    return ""

@@ -21,6 +21,20 @@ from .tables import (PRESSURE_FACTORS, STATUS_NAMES, Analyses, TableError, _as_g
                      place, pressure_arguments, temperature_arguments)
 
 
+def _own_model(model) -> bool:
+    from . import models
+    return models.is_default(model)
+
+
+def _published(function, df, args, model, **kwargs) -> pd.DataFrame:
+    """The path or curve function of a published model, or of several
+    stacked (see kemtrav.model_paths)."""
+    from . import model_paths, models
+    if models.several(model):
+        return model_paths.stacked(function, df, args, kwargs, model)
+    return getattr(model_paths, function.__name__)(df, *args, model=models.names(model)[0], **kwargs)
+
+
 def _threads(threads: int) -> int:
     if threads and threads > 0:
         return int(threads)
@@ -186,7 +200,7 @@ def _pressures_Pa(values, pressure_unit) -> list:
 
 def decompression_paths(df: pd.DataFrame, T=None, P_start=None, *, T_C=None, T_K=None, pressures=None,
                         open_fraction=0.0, pressure_unit="MPa", temperature_unit=None, fe3_over_fe_total=None,
-                        ignore=(), threads=0, progress=None) -> pd.DataFrame:
+                        ignore=(), threads=0, progress=None, model=None) -> pd.DataFrame:
     """The decompression path of each analysis, its H2O and CO2 the totals
     of melt plus fluid at the start.  The pressures: `pressures` (the same
     for every analysis, in their order), else the batch program's schedule
@@ -196,7 +210,12 @@ def decompression_paths(df: pd.DataFrame, T=None, P_start=None, *, T_C=None, T_K
     contents are both dissolved and total there).  open_fraction: the
     fraction of the fluid exsolved at a step that is removed before the
     next (0: closed system, 1: open).  T: degrees C (or K), T_C=, T_K=, or
-    the column."""
+    the column.  model: the library's own (default), a published model, a
+    list or "all" (see kemtrav.model_paths)."""
+    if not _own_model(model):
+        return _published(decompression_paths, df, (T, P_start), model, T_C=T_C, T_K=T_K, pressures=pressures,
+                          open_fraction=open_fraction, pressure_unit=pressure_unit, temperature_unit=temperature_unit,
+                          fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, threads=threads, progress=progress)
     T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
     _check_units(pressure_unit, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
@@ -230,10 +249,15 @@ def decompression_paths(df: pd.DataFrame, T=None, P_start=None, *, T_C=None, T_K
 
 def temperature_paths(df: pd.DataFrame, P=None, *, P_MPa=None, P_bar=None, temperatures, open_fraction=0.0,
                       pressure_unit=None, temperature_unit="C", fe3_over_fe_total=None, ignore=(), threads=0,
-                      progress=None) -> pd.DataFrame:
+                      progress=None, model=None) -> pd.DataFrame:
     """The heating or cooling path of each analysis at pressure P (P_MPa=,
     P_bar=, or the column P_MPa or P_bar) over `temperatures` (degrees C or
-    K, in their order), its H2O and CO2 the totals at the start."""
+    K, in their order), its H2O and CO2 the totals at the start.  model: as
+    for decompression_paths."""
+    if not _own_model(model):
+        return _published(temperature_paths, df, (P,), model, P_MPa=P_MPa, P_bar=P_bar, temperatures=temperatures,
+                          open_fraction=open_fraction, pressure_unit=pressure_unit, temperature_unit=temperature_unit,
+                          fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, threads=threads, progress=progress)
     P, p_unit, pressure_unit = pressure_arguments(P, P_MPa, P_bar, pressure_unit)
     _check_units(pressure_unit, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
@@ -255,11 +279,17 @@ def temperature_paths(df: pd.DataFrame, P=None, *, P_MPa=None, P_bar=None, tempe
 
 
 def isobars(df: pd.DataFrame, P, T=None, *, T_C=None, T_K=None, points=21, pressure_unit="MPa",
-            temperature_unit=None, fe3_over_fe_total=None, ignore=(), threads=0, progress=None) -> pd.DataFrame:
+            temperature_unit=None, fe3_over_fe_total=None, ignore=(), threads=0, progress=None,
+            model=None) -> pd.DataFrame:
     """The isobars of each analysis' melt: for every pressure of P (a number
     or a list), `points` fluid compositions from pure H2O to pure CO2 and the
     dissolved H2O and CO2 saturated with each.  The table's H2O and CO2, if
-    any, are not used."""
+    any, are not used (but by iacono-marziano-2012, which carries them).
+    model: as for decompression_paths."""
+    if not _own_model(model):
+        return _published(isobars, df, (P, T), model, T_C=T_C, T_K=T_K, points=points, pressure_unit=pressure_unit,
+                          temperature_unit=temperature_unit, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore,
+                          threads=threads, progress=progress)
     T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
     _check_units(pressure_unit, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, need_volatiles=False)
@@ -277,10 +307,16 @@ def isobars(df: pd.DataFrame, P, T=None, *, T_C=None, T_K=None, points=21, press
 
 
 def isopleths(df: pd.DataFrame, XH2O_fluid, T=None, *, T_C=None, T_K=None, pressures, pressure_unit="MPa",
-              temperature_unit=None, fe3_over_fe_total=None, ignore=(), threads=0, progress=None) -> pd.DataFrame:
+              temperature_unit=None, fe3_over_fe_total=None, ignore=(), threads=0, progress=None,
+              model=None) -> pd.DataFrame:
     """The isopleths of each analysis' melt: for every fluid H2O mole
     fraction of XH2O_fluid (a number or a list), the dissolved H2O and CO2
-    saturated with that fluid at each of `pressures`."""
+    saturated with that fluid at each of `pressures`.  model: as for
+    decompression_paths."""
+    if not _own_model(model):
+        return _published(isopleths, df, (XH2O_fluid, T), model, T_C=T_C, T_K=T_K, pressures=pressures,
+                          pressure_unit=pressure_unit, temperature_unit=temperature_unit,
+                          fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, threads=threads, progress=progress)
     T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
     _check_units(pressure_unit, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, need_volatiles=False)

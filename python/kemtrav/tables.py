@@ -233,10 +233,13 @@ def _names(value) -> list:
 class Analyses:
     """The columns of a table of analyses, recognised and checked."""
 
-    def __init__(self, df: pd.DataFrame, *, fe3_over_fe_total=None, ignore=(), need_volatiles=True):
+    def __init__(self, df: pd.DataFrame, *, fe3_over_fe_total=None, ignore=(), need_volatiles=True,
+                 extra_oxides=()):
         if not isinstance(df, pd.DataFrame):
             raise TypeError("a table of analyses is a pandas DataFrame")
         known = _known_names()
+        # Oxides a published model takes beyond the library's own (P2O5): read when present, never required.
+        known.update({ox.lower(): ox for ox in extra_oxides})
         ignored = {c.lower() for c in _names(ignore)}
         self.columns: dict[str, str] = {}  # canonical name -> column of df
         self.factors: dict[str, float] = {}  # canonical name -> factor from the header's unit to the column's
@@ -577,13 +580,30 @@ def _same_numbers(column: pd.Series, values) -> bool:
     return a.shape == b.shape and bool(np.all((a == b) | (np.isnan(a) & np.isnan(b))))
 
 
+def _own_model(model) -> bool:
+    """Whether `model` is the library's own model alone."""
+    from . import models
+    return models.is_default(model)
+
+
+def _published(function_name, df, args, model, **kwargs):
+    from . import models
+    return models.published(function_name, df, args, kwargs, model)
+
+
 def saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=None, temperature_unit=None, pressure_unit="MPa",
-                        fe3_over_fe_total=None, ignore=(), threads=0, progress=None) -> pd.DataFrame:
+                        fe3_over_fe_total=None, ignore=(), threads=0, progress=None, model=None) -> pd.DataFrame:
     """Saturation pressure of each analysis (H2O and CO2 as dissolved in the
     melt).  T: the temperature of every row (degrees C, or K with
     temperature_unit='K'), or T_C= or T_K=; without any, the column T_C or
     T_K.  The output's temperatures are in temperature_unit, by default the
-    unit of the temperature given (degrees C for T and the columns)."""
+    unit of the temperature given (degrees C for T and the columns).
+    model: the library's own (default), a published model by name, a list
+    of names or "all" (see kemtrav.models)."""
+    if not _own_model(model):
+        return _published("saturation_pressure", df, (T,), model, T_C=T_C, T_K=T_K,
+                          temperature_unit=temperature_unit, pressure_unit=pressure_unit,
+                          fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, threads=threads, progress=progress)
     T, given_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
     _check_units(pressure_unit, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
@@ -611,12 +631,17 @@ def saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=None, tempera
 
 def saturation_state(df: pd.DataFrame, P=None, T=None, *, P_MPa=None, P_bar=None, T_C=None, T_K=None,
                      pressure_unit=None, temperature_unit=None, fe3_over_fe_total=None, ignore=(), threads=0,
-                     progress=None) -> pd.DataFrame:
+                     progress=None, model=None) -> pd.DataFrame:
     """Saturation state of each analysis (H2O and CO2 as totals of melt plus
     fluid) at P and T: the dissolved contents, the fluid and the magma's
     properties.  P, T: for every row (MPa or bar, degrees C or K), or
     P_MPa=, P_bar=, T_C=, T_K=; without them, the columns P_MPa or P_bar,
-    T_C or T_K."""
+    T_C or T_K.  model: the library's own (default), a published model by
+    name, a list of names or "all" (see kemtrav.models)."""
+    if not _own_model(model):
+        return _published("saturation_state", df, (P, T), model, P_MPa=P_MPa, P_bar=P_bar, T_C=T_C, T_K=T_K,
+                          pressure_unit=pressure_unit, temperature_unit=temperature_unit,
+                          fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, threads=threads, progress=progress)
     P, p_unit, pressure_unit = pressure_arguments(P, P_MPa, P_bar, pressure_unit)
     T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
@@ -649,29 +674,24 @@ def saturation_state(df: pd.DataFrame, P=None, T=None, *, P_MPa=None, P_bar=None
 
 def dissolved_at_fluid(df: pd.DataFrame, P=None, XH2O_fluid=None, T=None, *, P_MPa=None, P_bar=None, T_C=None,
                        T_K=None, pressure_unit=None, temperature_unit=None, fe3_over_fe_total=None, ignore=(),
-                       threads=0, progress=None) -> pd.DataFrame:
+                       threads=0, progress=None, model=None) -> pd.DataFrame:
     """Dissolved H2O and CO2 of each melt (the table's oxides; its H2O and CO2
-    columns, if any, are not used) saturated at P and T with a fluid of H2O
-    mole fraction XH2O_fluid.  P, T, XH2O_fluid: for every row (or P_MPa=,
-    P_bar=, T_C=, T_K=), or the columns P_MPa or P_bar, T_C or T_K,
-    XH2O_fluid."""
+    columns, if any, are not used by the library's own model) saturated at
+    P and T with a fluid of H2O mole fraction XH2O_fluid.  P, T,
+    XH2O_fluid: for every row (or P_MPa=, P_bar=, T_C=, T_K=), or the
+    columns P_MPa or P_bar, T_C or T_K, XH2O_fluid.  model: the library's
+    own (default), a published model by name, a list of names or "all" (see
+    kemtrav.models)."""
+    if not _own_model(model):
+        return _published("dissolved_at_fluid", df, (P, XH2O_fluid, T), model, P_MPa=P_MPa, P_bar=P_bar, T_C=T_C,
+                          T_K=T_K, pressure_unit=pressure_unit, temperature_unit=temperature_unit,
+                          fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, threads=threads, progress=progress)
     P, p_unit, pressure_unit = pressure_arguments(P, P_MPa, P_bar, pressure_unit)
     T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, need_volatiles=False)
     p = a.pressure(P, pressure_unit, p_unit)
     t = a.temperature(T, temperature_unit, t_unit)
-    if XH2O_fluid is not None:
-        x, x_given = np.full(a.n, float(XH2O_fluid)), False
-    else:
-        found = [c for c in df.columns if str(c).strip().lower() == "xh2o_fluid"]
-        if len(found) != 1:
-            raise TableError("missing fluid composition: give {{xh2o}} or one column XH2O_fluid")
-        x, x_given = _number_column(df, found[0]), True
-    bad = ~((x >= 0) & (x <= 1))
-    if bad.any():
-        i = int(np.argmax(bad))
-        where = f"{place(df, df.index[i])}, column 'XH2O_fluid'" if x_given else "{{xh2o}}"
-        raise TableError(f"{where}: {x[i]:g} is no H2O mole fraction of the fluid (0 to 1)")
+    x, x_given = _fluid_compositions(df, a, XH2O_fluid)
     r = a.calculate(_kemtrav.dissolved_at_fluid_arrays, p[0], t[0], x, threads=threads, progress=progress)
     findings = a.findings(t[0], p[0])
     checks.result_findings(findings, r)
@@ -689,6 +709,24 @@ def dissolved_at_fluid(df: pd.DataFrame, P=None, XH2O_fluid=None, T=None, *, P_M
         "messages": [m.strip() for m in r["messages"]],
     })
     return _join(df, cols, findings)
+
+
+def _fluid_compositions(df: pd.DataFrame, a: Analyses, XH2O_fluid):
+    """The H2O mole fraction of the fluid of every row, and whether the
+    table gave it (the column XH2O_fluid) rather than the argument."""
+    if XH2O_fluid is not None:
+        x, x_given = np.full(a.n, float(XH2O_fluid)), False
+    else:
+        found = [c for c in df.columns if str(c).strip().lower() == "xh2o_fluid"]
+        if len(found) != 1:
+            raise TableError("missing fluid composition: give {{xh2o}} or one column XH2O_fluid")
+        x, x_given = _number_column(df, found[0]), True
+    bad = ~((x >= 0) & (x <= 1))
+    if bad.any():
+        i = int(np.argmax(bad))
+        where = f"{place(df, df.index[i])}, column 'XH2O_fluid'" if x_given else "{{xh2o}}"
+        raise TableError(f"{where}: {x[i]:g} is no H2O mole fraction of the fluid (0 to 1)")
+    return x, x_given
 
 
 def melts(df: pd.DataFrame, *, fe3_over_fe_total=None, ignore=()) -> list:

@@ -21,7 +21,7 @@ from __future__ import annotations
 import numpy as np
 import pandas as pd
 
-from . import _kemtrav, checks
+from . import _kemtrav, checks, models
 from .chunks import timed_chunks
 from .progress import progress_bar
 from .tables import (OXIDES, PRESSURE_FACTORS, TEMPERATURE_UNITS, Analyses, TableError, _join, place,
@@ -107,7 +107,7 @@ def draw_entropy(seed):
 def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=None, sd=None, draws=1000, seed=None,
                                     percentiles=DEFAULT_PERCENTILES, temperature_unit=None,
                                     pressure_unit="MPa", fe3_over_fe_total=None, ignore=(),
-                                    threads=0, first_row=0, progress=None) -> pd.DataFrame:
+                                    threads=0, first_row=0, progress=None, model=None) -> pd.DataFrame:
     """Percentiles of the saturation pressure of each analysis under normal
     errors of its oxides, H2O (wt %), CO2 (ppm) and temperature.
 
@@ -127,7 +127,18 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
     percentile, of the draws whose status is ok), ok_fraction and warnings
     (those of the inputs, and a column whose draws were set to 0 for more
     than 2.5 % of an analysis' draws).
+    model: the library's own (default), a published model by name (its
+    P2O5 is drawn too, after the other oxides; its calibration warnings at
+    the analysis as given join the warnings), a list of names or "all"
+    (one column set per model, see kemtrav.models).
     """
+    published = not models.is_default(model)
+    if published and models.several(model):
+        return models.each_model(monte_carlo_saturation_pressure, df, (T,), dict(
+            T_C=T_C, T_K=T_K, sd=sd, draws=draws, seed=seed, percentiles=percentiles,
+            temperature_unit=temperature_unit, pressure_unit=pressure_unit, fe3_over_fe_total=fe3_over_fe_total,
+            ignore=ignore, threads=threads, first_row=first_row, progress=progress), model)
+    model_name = models.names(model)[0]
     T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
     if pressure_unit not in PRESSURE_FACTORS:
         raise ValueError(f"pressure_unit must be 'MPa' or 'bar', not {pressure_unit!r}")
@@ -145,7 +156,8 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
     qs = [float(q) for q in percentiles]
     if any(not 0 <= q <= 100 for q in qs):
         raise ValueError("percentiles are between 0 and 100")
-    a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
+    a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore,
+                 extra_oxides=models.EXTRA_OXIDES if published else ())
     t = a.temperature(T, temperature_unit, t_unit)
     n = a.n
 
@@ -154,7 +166,8 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
     # total iron), H2O, CO2, T.
     ox_drawn = [k for k, ox in enumerate(OXIDES) if not (a.total_iron and ox == "Fe2O3")]
     oxides = ["FeOT" if (a.total_iron and OXIDES[k] == "FeO") else OXIDES[k] for k in ox_drawn]
-    drawn = oxides + ["H2O", "CO2", "T"]
+    extra = list(models.EXTRA_OXIDES) if published else []
+    drawn = oxides + extra + ["H2O", "CO2", "T"]
     lookup = {name.lower(): name for name in drawn}
     lookup.update({str(column).strip().lower(): name for name, column in a.columns.items() if name in lookup})
     lookup.update({"t_c": "T", "t_k": "T"})
@@ -170,9 +183,11 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
 
     # Every row's means and standard deviations, columns in the drawn order;
     # temperatures in K (a degree is the same step in C and K).
-    means = np.column_stack([a.oxide_matrix()[:, ox_drawn], a.values["H2O"], a.values["CO2"], t[0]])
-    sigmas = np.column_stack([sds.get(name, np.zeros(n)) for name in drawn])
-    h2o, co2, temperature = len(oxides), len(oxides) + 1, len(oxides) + 2
+    means = np.column_stack([a.oxide_matrix()[:, ox_drawn]] + [a.values.get(ox, np.zeros(n)) for ox in extra]
+                            + [a.values["H2O"], a.values["CO2"], t[0]])
+    sigmas = np.column_stack([sds.get(column, np.zeros(n)) for column in drawn])
+    h2o = len(oxides) + len(extra)
+    co2, temperature = h2o + 1, h2o + 2
     fe3 = a.iron()["fe3_over_fe_total"]
     entropy = draw_entropy(seed)
 
@@ -204,17 +219,27 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
             ox = np.zeros((x.shape[0], len(OXIDES)))
             ox[:, ox_drawn] = x[:, :len(ox_drawn)]
             try:
-                r = _kemtrav.saturation_pressure_arrays(
-                    ox, x[:, temperature], x[:, h2o] / 100.0, x[:, co2] / 1e6,
-                    total_iron=a.total_iron,
-                    fe3_over_fe_total=np.repeat(fe3[rows.start:rows.stop], [d1 - d0 for d0, d1 in spans])
-                    if a.total_iron else fe3,
-                    messages=False, threads=threads)
+                if published:
+                    melts = np.zeros((x.shape[0], len(models.MODEL_OXIDES)))
+                    melts[:, :len(OXIDES)] = ox
+                    melts[:, len(OXIDES):] = x[:, len(ox_drawn):h2o]
+                    if a.total_iron:
+                        models.split_iron(melts, np.repeat(fe3[rows.start:rows.stop], [d1 - d0 for d0, d1 in spans]))
+                    r = _kemtrav.model_saturation_pressure_arrays(
+                        model_name, melts, x[:, temperature], x[:, h2o] / 100.0, x[:, co2] / 1e6, threads=threads)
+                    ok = r["outcome"] == models.OK
+                else:
+                    r = _kemtrav.saturation_pressure_arrays(
+                        ox, x[:, temperature], x[:, h2o] / 100.0, x[:, co2] / 1e6,
+                        total_iron=a.total_iron,
+                        fe3_over_fe_total=np.repeat(fe3[rows.start:rows.stop], [d1 - d0 for d0, d1 in spans])
+                        if a.total_iron else fe3,
+                        messages=False, threads=threads)
+                    ok = np.isin(r["status"], _OK)
             except ValueError as e:
                 raise ValueError(f"{place(df, df.index[rows.start])} .. {place(df, df.index[rows.stop - 1])}: "
                                  f"{e}") from None
             pressure = r["pressure_Pa"] / factor
-            ok = np.isin(r["status"], _OK)
             at = 0
             for i, (d0, d1) in zip(rows, spans):
                 if d0 == 0:
@@ -234,8 +259,12 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
 
     # The nominal saturation pressure (no errors), the one `saturation_pressure`
     # gives, beside the percentiles.
-    nominal = a.calculate(_kemtrav.saturation_pressure_arrays, t[0], a.values["H2O"] / 100.0,
-                          a.values["CO2"] / 1e6, messages=False, threads=threads)
+    if published:
+        nominal = models.calculate(a, _kemtrav.model_saturation_pressure_arrays, model_name, models.oxide_matrix(a),
+                                   t[0], a.values["H2O"] / 100.0, a.values["CO2"] / 1e6, threads=threads)
+    else:
+        nominal = a.calculate(_kemtrav.saturation_pressure_arrays, t[0], a.values["H2O"] / 100.0,
+                              a.values["CO2"] / 1e6, messages=False, threads=threads)
     cols = {f"P_{pressure_unit}_nominal": nominal["pressure_Pa"] / factor}
     cols.update({f"P_{pressure_unit}_p{_percentile_name(q)}": table[:, k] for k, q in enumerate(qs)})
     cols["ok_fraction"] = ok_fraction
@@ -243,4 +272,6 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
     over = clipped > checks.CLIPPED_SHARE
     findings.add("clipped", over.any(axis=1), lambda i: "; ".join(
         f"{drawn[k]} set to 0 in {clipped[i, k] * 100:.3g} % of draws" for k in np.flatnonzero(over[i])))
+    if published:
+        models.calibration_findings(findings, a, model_name, t[0], threads)
     return _join(df, cols, findings)
