@@ -139,7 +139,7 @@ SaturationPressure saturation_pressure(const Melt& melt, double temperature_K, d
   r.fluid = detail::fluid_of(n);
   r.properties = detail::properties_of(n);
   // No fluid composition: no dissolved volatile, saturated at no pressure.
-  r.status = detail::status_of(cw.ws, messages, detail::no_fluid_composition(n));
+  r.status = detail::status_of(cw.ws, detail::no_fluid_composition(n));
   r.messages = std::move(messages);
   r.warnings = detail::condition_warnings(r.pressure_Pa, temperature_K, h2o_dissolved_wt_fraction,
                                           co2_dissolved_wt_fraction, "dissolved");

@@ -15,7 +15,6 @@ namespace {
   throw std::invalid_argument(what + ", not " + std::to_string(value));
 }
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 // A number in six significant digits, as a person writes it.
 std::string number(double value) {
@@ -92,12 +91,12 @@ std::string CapturedWorkspace::take() {
   return text;
 }
 
-Status status_of(const model::Workspace& ws, std::string_view messages, bool no_fluid) {
+Status status_of(const model::Workspace& ws, bool no_fluid) {
   const model::SaturationDiagnostics& d = ws.diagnostics;
   if (ws.xvm != 0) return Status::volume_search_failed;
-  if (contains(messages, " *** error from kemtrav2\n")) return Status::not_bracketed;
+  if (ws.written.not_bracketed) return Status::not_bracketed;
   if (d.residual_test_failed) return Status::newton_residual_test_failed;
-  if (d.newton_stalled && contains(messages, " ERROR in newt - aamax.eq.0.\n")) return Status::singular_jacobian;
+  if (d.newton_stalled && ws.written.singular_jacobian) return Status::singular_jacobian;
   if (d.newton_iteration_limit) return Status::newton_iteration_limit;
   if (d.newton_stalled) return Status::newton_stalled;
   if (no_fluid) return Status::undersaturated;
@@ -154,7 +153,7 @@ SaturationState state_of(const properties::RunState& st, const properties::StepN
   s.co2_dissolved_wt_fraction = n.res[1];
   s.fluid = fluid_of(n);
   s.properties = properties_of(n);
-  s.status = status_of(ws, messages, no_fluid_composition(n) || n.wg == 0.0);
+  s.status = status_of(ws, no_fluid_composition(n) || n.wg == 0.0);
   s.messages = std::move(messages);
   return s;
 }

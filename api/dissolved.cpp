@@ -116,8 +116,8 @@ PureSolution pure_solution(const Melt& melt, double P, double T, int mode) {
   model::kemtrav2(p, T, wt, res, kstart, m, cw.ws);
   PureSolution s;
   s.messages = cw.take();
-  s.status = detail::status_of(cw.ws, s.messages, false);
-  s.solved = s.messages.find(" *** error from kemtrav2\n") == std::string::npos;
+  s.status = detail::status_of(cw.ws, false);
+  s.solved = !cw.ws.written.not_bracketed;
   if (!s.solved) return s;
   s.dissolved_wt = res[mode - 1];
   prepare(cw.ws);
@@ -209,6 +209,7 @@ DissolvedAtFluid end_member(const Melt& melt, double P, double T, const PureSolu
 struct NewtonOutcome {
   bool stuck = false;
   bool iteration_limit = false;
+  bool singular_jacobian = false;  // a Jacobian with a zero row ended the solve
 };
 
 NewtonOutcome newton(const FixedTerms& c, double K, double* X, std::ostream& messages) {
@@ -224,7 +225,9 @@ NewtonOutcome newton(const FixedTerms& c, double K, double* X, std::ostream& mes
   double u[2] = {1.0, 1.0};
   NewtonOutcome o;
   solvers::NewtonRecord rec;
-  solvers::newt(residuals, rec, u, 2, o.stuck, messages);
+  const solvers::NewtonResult result = solvers::newt(residuals, rec, u, 2, messages);
+  o.stuck = result.stuck();
+  o.singular_jacobian = result.status == solvers::NewtonStatus::singular_jacobian;
   o.iteration_limit = rec.its > solvers::kNewtonMaxIterations;
   to_X(u, X);
   return o;
@@ -262,7 +265,7 @@ DissolvedAtFluid mixed(const Melt& melt, double P, double T, double xh, const En
     r.status = Status::volume_search_failed;
   } else if (converged) {
     r.status = Status::ok;
-  } else if (second.stuck && r.messages.find(" ERROR in newt - aamax.eq.0.\n") != std::string::npos) {
+  } else if (second.stuck && (first.singular_jacobian || second.singular_jacobian)) {
     r.status = Status::singular_jacobian;
   } else if (second.iteration_limit) {
     r.status = Status::newton_iteration_limit;

@@ -49,7 +49,7 @@ struct CapturedWorkspace {
 
 // The status of a call of the saturation entry from what it left in the
 // workspace and the messages it wrote.  `no_fluid`: the call formed no fluid.
-Status status_of(const model::Workspace& ws, std::string_view messages, bool no_fluid);
+Status status_of(const model::Workspace& ws, bool no_fluid);
 
 // The fluid and the properties of a step, as the library reports them.
 Fluid fluid_of(const properties::StepNumbers& n);

@@ -167,6 +167,7 @@ double largest_of(double a, double b) {
 }
 
 void write_bracket_failure(double p, double t, Workspace& ws) {
+  ws.written.not_bracketed = true;
   *ws.messages << " *** error from kemtrav2\n"
                << " at P = " << number_text(p) << "  and T = " << number_text(t) << "\n"
                << " the solution cannot be bracketed\n";
@@ -275,9 +276,10 @@ Outcome two_volatiles(Composition& wt, Composition& xmol, int& kstart, int& mode
       u0[0] = u[0];
       u0[1] = u[1];
     }
-    bool stuck = false;
     ws.newtv.its = 0;  // the solver counts from 1; 0 tells a solve that ends at its start
-    solvers::newt(residuals, ws.newtv, u, 2, stuck, *ws.messages);
+    const solvers::NewtonResult newton = solvers::newt(residuals, ws.newtv, u, 2, *ws.messages);
+    const bool stuck = newton.stuck();
+    if (newton.status == solvers::NewtonStatus::singular_jacobian) ws.written.singular_jacobian = true;
     ws.diagnostics.newton_stalled = stuck;
     ws.diagnostics.newton_iteration_limit = ws.newtv.its > solvers::kNewtonMaxIterations;
     funcv(2, u, F, ws);
@@ -319,6 +321,7 @@ Outcome two_volatiles(Composition& wt, Composition& xmol, int& kstart, int& mode
 // What the call of the saturation entry lets its routes do, and what they ask of it.
 struct Routes {
   std::ostringstream& held;  // the messages of the call so far (written out when the call ends)
+  MessageFlags& written;     // what they say
   bool may_cut_short;        // the saturation-pressure Newton solve may end once its root is out of its reach
   bool redo = false;         // set when the call must be made again without cutting short
 
@@ -326,6 +329,7 @@ struct Routes {
   void drop_messages() {
     held.str(std::string());
     held.clear();
+    written = MessageFlags{};
   }
 };
 
@@ -335,10 +339,13 @@ class Snapshot {
  public:
   explicit Snapshot(const Workspace& ws) : saved_(ws) {}
   void restore(Workspace& ws) const {
+    // The messages of the trial stay (they are held apart), and so does what they say.
     const WorkCounters counters = ws.counters;
+    const MessageFlags written = ws.written;
     std::ostream* const messages = ws.messages;
     ws = saved_;
     ws.counters = counters;
+    ws.written = written;
     ws.messages = messages;
   }
 
@@ -634,6 +641,7 @@ void one_volatile_pressure(double& p, double t, Workspace& ws) {
       break;
     }
     if (lo <= kLnPressureMin && hi >= kLnPressureMax) {
+      ws.written.not_bracketed = true;
       *ws.messages << " *** error from kemtrav2\n"
                    << " no saturation pressure between 1 and 1e12 Pa at T = " << number_text(t) << "\n"
                    << " the solution cannot be bracketed\n";
@@ -732,9 +740,10 @@ bool saturation_pressure(double& p, double t, const Composition& wt, Workspace& 
     return cut_short;
   };
   Residuals residuals{ws};
-  bool stuck = false;
   ws.newtv.its = 0;  // the solver counts from 1; 0 tells a solve that ends at its start
-  solvers::newt(residuals, ws.newtv, u, 2, stuck, *ws.messages, beyond_reach);
+  const solvers::NewtonResult newton = solvers::newt(residuals, ws.newtv, u, 2, *ws.messages, beyond_reach);
+  const bool stuck = newton.stuck();
+  if (newton.status == solvers::NewtonStatus::singular_jacobian) ws.written.singular_jacobian = true;
   ws.diagnostics.newton_stalled = stuck;
   ws.diagnostics.newton_iteration_limit = ws.newtv.its > solvers::kNewtonMaxIterations;
   const double r0 = ws.newtv.resid[0];
@@ -782,6 +791,7 @@ bool saturation_pressure(double& p, double t, const Composition& wt, Workspace& 
   // an oxide that is not a finite number) end the solve at its starting
   // point, which is no saturation pressure: say so and return NaN.
   if (!std::isfinite(r0) || !std::isfinite(r1)) {
+    ws.written.not_bracketed = true;
     *ws.messages << " *** error from kemtrav2\n"
                  << " the saturation conditions are not numbers at T = " << number_text(t) << "\n";
     p = kNaN;
@@ -1014,7 +1024,8 @@ void kemtrav2(double& p, double t, Composition& wt, Results& res, int& kstart, i
   std::ostream* const out = ws.messages;
   if (mode == kModeH2OOnly || mode == kModeCO2Only) {
     // One volatile against its pure fluid: no second route, nothing to hold.
-    Routes routes{ws.held.stream, false};
+    ws.written = MessageFlags{};
+    Routes routes{ws.held.stream, ws.written, false};
     solve(p, t, wt, res, kstart, mode, ws, routes);
     return;
   }
@@ -1023,6 +1034,7 @@ void kemtrav2(double& p, double t, Composition& wt, Results& res, int& kstart, i
   std::ostringstream& held = ws.held.stream;
   held.str(std::string());
   held.clear();
+  ws.written = MessageFlags{};
   struct PutBack {
     Workspace& ws;
     std::ostream* out;
@@ -1035,7 +1047,7 @@ void kemtrav2(double& p, double t, Composition& wt, Results& res, int& kstart, i
   const int kstart_in = kstart;
   const int mode_in = mode;
   const int xvm_in = ws.xvm;
-  Routes routes{held, true};
+  Routes routes{held, ws.written, true};
   solve(p, t, wt, res, kstart, mode, ws, routes);
   if (routes.redo) {
     p = p_in;

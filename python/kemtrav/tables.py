@@ -61,7 +61,6 @@ STATUS_NAMES = np.array(_kemtrav.STATUS_NAMES, dtype=object)
 CHUNK_ROWS = 4096
 # Rows from which a table calculation shows a progress bar on a terminal.
 LONG_TABLE = 20_000
-_MELT_ERROR = re.compile(r"^melt (\d+): (.*)$", re.S)
 TEMPERATURE_UNITS = ("C", "K")
 
 
@@ -351,16 +350,13 @@ class Analyses:
 
     @contextlib.contextmanager
     def _naming_rows(self, first=0):
-        """The library's "melt i: ..." refusal of the melt made from row
-        first + i, as a TableError naming that row of the table."""
+        """The library's refusal of the melt made from row first + i (a
+        MeltError carrying i), as a TableError naming that row of the table."""
         try:
             yield
-        except ValueError as e:
-            found = _MELT_ERROR.match(str(e))
-            if not found:
-                raise
-            row = self.df.index[first + int(found.group(1))]
-            raise TableError(f"{place(self.df, row)}: {_safe(found.group(2))}") from None
+        except _kemtrav.MeltError as e:
+            row = self.df.index[first + int(e.row)]
+            raise TableError(f"{place(self.df, row)}: {_safe(e.reason)}") from None
 
     def calculate(self, function, *args, progress=False, **kwargs) -> dict:
         """An array calculation of the library on every row; a melt the

@@ -197,8 +197,15 @@ std::vector<Melt> melts_from_array(const py::handle& oxides_in, bool total_iron,
         melts.push_back(weight_fractions ? Melt::from_weight_fractions(o) : Melt::from_wt_percent(o));
       }
     } catch (const std::invalid_argument& e) {
-      // "melt <i>: ..." lets the table functions name the row of their table.
-      throw py::value_error("melt " + std::to_string(i) + ": " + e.what());
+      // A MeltError (a ValueError) with the melt's position and the reason
+      // as attributes, so that the table functions name the row of their
+      // table; its text is "melt <i>: <reason>".
+      const py::object error_type = py::module_::import("kemtrav._kemtrav").attr("MeltError");
+      const py::object error = error_type("melt " + std::to_string(i) + ": " + e.what());
+      error.attr("row") = i;
+      error.attr("reason") = std::string(e.what());
+      PyErr_SetObject(error_type.ptr(), error.ptr());
+      throw py::error_already_set();
     }
   }
   return melts;
@@ -286,6 +293,10 @@ PYBIND11_MODULE(_kemtrav, m) {
   m.doc() = "H2O-CO2 saturation of silicate melts: the kemtrav library (units Pa, K, weight fractions)";
 
   m.attr("__version__") = std::string(kemtrav::version());
+  // A melt of an array the library refuses: .row its position, .reason why.
+  m.attr("MeltError") = py::reinterpret_steal<py::object>(
+      PyErr_NewExceptionWithDoc("_kemtrav.MeltError", "A melt the library refuses (.row: its position, .reason: why).",
+                                PyExc_ValueError, nullptr));
   m.attr("OXIDES") = py::cast(std::vector<std::string>(kOxideNames.begin(), kOxideNames.end()));
   m.attr("MIN_PRESSURE_PA") = kMinPressure_Pa;
   m.attr("MAX_PRESSURE_PA") = kMaxPressure_Pa;

@@ -192,7 +192,10 @@ TEST(LibraryStatusPrecedence, FollowsTheDocumentedOrder) {
     ws.diagnostics.newton_iteration_limit = c.iteration_limit;
     ws.diagnostics.dropped_volatile = c.dropped;
     ws.diagnostics.route = c.route;
-    EXPECT_EQ(kemtrav::detail::status_of(ws, c.messages, c.no_fluid), c.expected) << to_string(c.expected);
+    // What those messages say, as the model records it beside them.
+    ws.written.not_bracketed = c.messages == bracket;
+    ws.written.singular_jacobian = c.messages == zero_row;
+    EXPECT_EQ(kemtrav::detail::status_of(ws, c.no_fluid), c.expected) << to_string(c.expected);
   }
 }
 

@@ -41,7 +41,7 @@ Solve solve(Residuals& func, Point start) {
   Solve s{start, false, {}, {}};
   s.stuck = true;  // must be set by the solver on every ending
   std::ostringstream out;
-  newt(func, s.rec, s.x.data(), 2, s.stuck, out);
+  s.stuck = newt(func, s.rec, s.x.data(), 2, out).stuck();
   s.messages = out.str();
   return s;
 }

@@ -163,6 +163,15 @@ struct SaturationDiagnostics {
   bool first_no_fluid = false;  // closed system: the first solve ended without fluid
 };
 
+// What the messages of the current call of the saturation entry say, as data
+// (set where a message is written, cleared where the messages are dropped),
+// so that no caller needs to read the message text.
+struct MessageFlags {
+  bool not_bracketed = false;      // " *** error from kemtrav2": no bracket, no saturation pressure, or
+                                   // saturation conditions that are not numbers
+  bool singular_jacobian = false;  // " ERROR in newt - aamax.eq.0.": a Newton solve met a Jacobian with a zero row
+};
+
 // The messages of the call of the saturation entry in progress, held until
 // it ends (a second route that gives the result drops those of the first).
 // One stream per workspace, made once; a copy of a workspace does not copy
@@ -200,6 +209,7 @@ struct Workspace {
   // Where the model writes its messages, one line each (standard output by default).
   std::ostream* messages = &std::cout;
   MessageHold held;  // used by the saturation entry itself
+  MessageFlags written;  // what the messages of the last call of the saturation entry say
 
   static XgasRecord initial_xgas();
   static Elements<36> initial_compc();

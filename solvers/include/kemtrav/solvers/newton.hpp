@@ -127,14 +127,30 @@ struct NeverStop {
   bool operator()(int /*its*/, const double* /*x*/) const { return false; }
 };
 
+// How a Newton solve ended.
+enum class NewtonStatus {
+  converged,          // residuals or step below their tolerances (or a line search that met no false minimum)
+  stalled,            // the line search failed at a local minimum of the merit function that is not a root
+  singular_jacobian,  // the Jacobian had a zero row: no Newton step can be formed (" ERROR in newt - aamax.eq.0.")
+  iteration_limit,    // kNewtonMaxIterations iterations (" ERROR in newt - maxits exceeded in newt")
+  stopped,            // the caller's stop test ended the solve
+};
+
+struct NewtonResult {
+  NewtonStatus status = NewtonStatus::converged;
+  int iterations = 0;  // Newton steps taken (0: the starting point already solved)
+  // Stuck short of a root: the line search's false minimum or a zero Jacobian row.
+  bool stuck() const { return status == NewtonStatus::stalled || status == NewtonStatus::singular_jacobian; }
+};
+
 // Solves F(x) = 0 for n unknowns from the starting point x.  On return x is
-// the solution or the last iterate; `stuck` is true when the line search
-// failed at a local minimum of the merit function that is not a root, or when
-// the Jacobian had a zero row (no Newton step can be formed then).  `stop(its,
-// x)` is asked before iteration its (from 1) at the current iterate: true ends
-// the solve there, with no message and `stuck` false (the caller knows why).
+// the solution or the last iterate, and the result says how the solve ended;
+// the legacy messages of a zero Jacobian row and of the iteration limit are
+// written to `messages` as before.  `stop(its, x)` is asked before iteration
+// its (from 1) at the current iterate: true ends the solve there, with no
+// message (the caller knows why).
 template <class Func, class Stop = NeverStop>
-void newt(Func& func, NewtonRecord& rec, double* x, int n, bool& stuck, std::ostream& messages, Stop&& stop = {}) {
+NewtonResult newt(Func& func, NewtonRecord& rec, double* x, int n, std::ostream& messages, Stop&& stop = {}) {
   constexpr int np = kNewtonCapacity;
   std::array<double, kNewtonCapacity * kNewtonCapacity> jac;
   std::array<double, kNewtonCapacity> g, p, xold;
@@ -144,10 +160,7 @@ void newt(Func& func, NewtonRecord& rec, double* x, int n, bool& stuck, std::ost
   double f = fmin(func, rec, x);
   RunningMax first;
   for (int i = 0; i < n; ++i) first.take(std::fabs(rec.resid[i]));
-  if (first.value() < kTolFirst) {
-    stuck = false;
-    return;
-  }
+  if (first.value() < kTolFirst) return {NewtonStatus::converged, 0};
 
   // Step cap just below the smallest starting unknown (the first on ties).
   double xsmallest = x[0];
@@ -160,10 +173,7 @@ void newt(Func& func, NewtonRecord& rec, double* x, int n, bool& stuck, std::ost
   }
 
   for (rec.its = 1; rec.its <= kNewtonMaxIterations; ++rec.its) {
-    if (stop(rec.its, static_cast<const double*>(x))) {
-      stuck = false;
-      return;
-    }
+    if (stop(rec.its, static_cast<const double*>(x))) return {NewtonStatus::stopped, rec.its - 1};
     fdjac(func, n, x, rec.resid.data(), np, jac.data());
     for (int i = 0; i < n; ++i) {
       double sum = 0.0;
@@ -176,30 +186,27 @@ void newt(Func& func, NewtonRecord& rec, double* x, int n, bool& stuck, std::ost
     double d;
     if (!ludcmp(jac.data(), n, np, piv.data(), d, messages).ok) {
       // A zero row leaves no decomposition to solve with: end the solve.
-      stuck = true;
-      return;
+      return {NewtonStatus::singular_jacobian, rec.its - 1};
     }
     lubksb(jac.data(), n, np, piv.data(), p.data());
+    bool stuck = false;
     lnsrch(func, rec, n, xold.data(), fold, g.data(), p.data(), x, f, stpmax, stuck);
 
     RunningMax test;
     for (int i = 0; i < n; ++i) test.take(std::fabs(rec.resid[i]));
-    if (test.value() < kTolF) {
-      stuck = false;
-      return;
-    }
+    if (test.value() < kTolF) return {NewtonStatus::converged, rec.its};
     if (stuck) {
       const double den = max_num(f, 0.5 * n);
       RunningMax grad;
       for (int i = 0; i < n; ++i) grad.take(std::fabs(g[i]) * max_num(std::fabs(x[i]), 1.0) / den);
-      stuck = grad.value() < kTolMin;
-      return;
+      return {grad.value() < kTolMin ? NewtonStatus::stalled : NewtonStatus::converged, rec.its};
     }
     RunningMax step;
     for (int i = 0; i < n; ++i) step.take(std::fabs(x[i] - xold[i]) / max_num(std::fabs(x[i]), 1.0));
-    if (step.value() < kTolX) return;
+    if (step.value() < kTolX) return {NewtonStatus::converged, rec.its};
   }
   messages << " ERROR in newt - maxits exceeded in newt\n";
+  return {NewtonStatus::iteration_limit, kNewtonMaxIterations};
 }
 
 }  // namespace kemtrav::solvers
