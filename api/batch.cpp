@@ -18,8 +18,8 @@ std::vector<SaturationState> saturation_state_batch(std::span<const StateInput> 
   std::vector<SaturationState> out(inputs.size());
   detail::for_each_index(inputs.size(), threads, [&](std::size_t i) {
     const StateInput& in = inputs[i];
-    out[i] = saturation_state(in.melt, in.pressure_Pa, in.temperature_K, in.h2o_total_wt_fraction,
-                              in.co2_total_wt_fraction);
+    out[i] =
+        saturation_state(in.melt, in.pressure_Pa, in.temperature_K, in.h2o_total_wt_fraction, in.co2_total_wt_fraction);
   });
   return out;
 }
@@ -33,8 +33,7 @@ std::vector<SaturationPressure> saturation_pressure_batch(std::span<const Pressu
   std::vector<SaturationPressure> out(inputs.size());
   detail::for_each_index(inputs.size(), threads, [&](std::size_t i) {
     const PressureInput& in = inputs[i];
-    out[i] = saturation_pressure(in.melt, in.temperature_K, in.h2o_dissolved_wt_fraction,
-                                 in.co2_dissolved_wt_fraction);
+    out[i] = saturation_pressure(in.melt, in.temperature_K, in.h2o_dissolved_wt_fraction, in.co2_dissolved_wt_fraction);
   });
   return out;
 }

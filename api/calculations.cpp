@@ -111,7 +111,8 @@ SaturationState saturation_state(const Melt& melt, double pressure_Pa, double te
   const properties::Settings s = settings_of(kSaturationStateRun, 0.0);
   CapturedWorkspace cw;
   set_up(cw, s);
-  properties::RunState st = record_state(melt, pressure_Pa, temperature_K, h2o_total_wt_fraction, co2_total_wt_fraction);
+  properties::RunState st =
+      record_state(melt, pressure_Pa, temperature_K, h2o_total_wt_fraction, co2_total_wt_fraction);
   return step(melt, s, st, cw);
 }
 
@@ -125,7 +126,7 @@ SaturationPressure saturation_pressure(const Melt& melt, double temperature_K, d
   // The pressure of the record is replaced by the saturation pressure; none of
   // the calculation depends on it.
   properties::RunState st = record_state(melt, model::kReferencePressure, temperature_K, h2o_dissolved_wt_fraction,
-                                     co2_dissolved_wt_fraction);
+                                         co2_dissolved_wt_fraction);
   cw.ws.xvm = 0;
   properties::call_model(s, true, st, cw.ws);
   const properties::StepNumbers n = properties::finish_step(st, cw.ws);
@@ -163,8 +164,9 @@ std::vector<SaturationState> decompression_path(const Melt& melt, double tempera
   if (pressures_Pa.empty()) return {};
   const properties::RunState st =
       record_state(melt, pressures_Pa[0], temperature_K, h2o_total_wt_fraction, co2_total_wt_fraction);
-  return path(melt, settings_of(kDecompressionRun, open_fraction), st, pressures_Pa,
-              [](properties::RunState& s, double p) { s.p = p; }, stop);
+  return path(
+      melt, settings_of(kDecompressionRun, open_fraction), st, pressures_Pa,
+      [](properties::RunState& s, double p) { s.p = p; }, stop);
 }
 
 std::vector<SaturationState> temperature_path(const Melt& melt, double pressure_Pa, double h2o_total_wt_fraction,
@@ -184,8 +186,9 @@ std::vector<SaturationState> temperature_path(const Melt& melt, double pressure_
   if (temperatures_K.empty()) return {};
   const properties::RunState st =
       record_state(melt, pressure_Pa, temperatures_K[0], h2o_total_wt_fraction, co2_total_wt_fraction);
-  return path(melt, settings_of(kTemperatureRun, open_fraction), st, temperatures_K,
-              [](properties::RunState& s, double t) { s.t = t; }, stop);
+  return path(
+      melt, settings_of(kTemperatureRun, open_fraction), st, temperatures_K,
+      [](properties::RunState& s, double t) { s.t = t; }, stop);
 }
 
 std::vector<double> standard_decompression_pressures(double start_pressure_Pa) {

@@ -15,7 +15,6 @@ namespace {
   throw std::invalid_argument(what + ", not " + std::to_string(value));
 }
 
-
 // A number in six significant digits, as a person writes it.
 std::string number(double value) {
   char text[32];
@@ -66,11 +65,13 @@ std::vector<std::string> condition_warnings(double pressure_Pa, double temperatu
   if (co2 > 0.0 && co2 < kLeastCO2) {
     w.push_back(of + " CO2 " + number(co2 * 1e6) + " ppm below 5 ppm: is it a weight fraction (ppm / 1e6)?");
   } else if (co2 > kMostCO2) {
-    w.push_back(of + " CO2 " + number(co2 * 100.0) + " wt % above 3 wt %, more than any experiment held: "
+    w.push_back(of + " CO2 " + number(co2 * 100.0) +
+                " wt % above 3 wt %, more than any experiment held: "
                 "is it a weight fraction (ppm / 1e6)?");
   }
   if (h2o > kMostH2O) {
-    w.push_back(of + " H2O " + number(h2o * 100.0) + " wt % above 15 wt %, more than any experiment held: "
+    w.push_back(of + " H2O " + number(h2o * 100.0) +
+                " wt % above 15 wt %, more than any experiment held: "
                 "is it a weight fraction (wt % / 100)?");
   }
   return w;

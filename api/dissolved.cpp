@@ -55,7 +55,7 @@ Composition mole_fractions(const Melt& melt, double h2o, double co2, model::Work
 // The constants of the solve at P, T and the fluid composition: interaction
 // sums of the oxides, standard-state terms, fugacity coefficients in the fluid.
 struct FixedTerms {
-  double P, RT, Xf;  // Xf: CO2 mole fraction of the fluid
+  double P, RT, Xf;        // Xf: CO2 mole fraction of the fluid
   double e1, e3, e4, e18;  // funcvc(1), (3), (4), (18) of the saturation-pressure composition step
   double g1, g2;           // standard-state terms over R T
   double phi1, phi2;       // fugacity coefficients of H2O and CO2 in the fluid
@@ -138,11 +138,16 @@ EndMembers end_members(const Melt& melt, double P, double T) {
 
 // The first of two statuses in the order of precedence.
 Status worse(Status a, Status b) {
-  constexpr Status order[] = {Status::volume_search_failed,   Status::not_bracketed,
-                              Status::newton_residual_test_failed, Status::singular_jacobian,
-                              Status::newton_iteration_limit, Status::newton_stalled,
-                              Status::undersaturated,         Status::ok_volatile_dropped,
-                              Status::ok_after_fallback,      Status::ok};
+  constexpr Status order[] = {Status::volume_search_failed,
+                              Status::not_bracketed,
+                              Status::newton_residual_test_failed,
+                              Status::singular_jacobian,
+                              Status::newton_iteration_limit,
+                              Status::newton_stalled,
+                              Status::undersaturated,
+                              Status::ok_volatile_dropped,
+                              Status::ok_after_fallback,
+                              Status::ok};
   for (const Status s : order) {
     if (a == s || b == s) return s;
   }
@@ -168,8 +173,7 @@ void check(const Melt& melt, DissolvedAtFluid& r) {
     return;
   }
   const bool pressure_back = std::fabs(back.pressure_Pa - r.pressure_Pa) <= kCheckPressureTolerance * r.pressure_Pa;
-  const bool fluid_back =
-      std::fabs(back.fluid.h2o_mole_fraction - r.fluid.h2o_mole_fraction) <= kCheckFluidTolerance;
+  const bool fluid_back = std::fabs(back.fluid.h2o_mole_fraction - r.fluid.h2o_mole_fraction) <= kCheckFluidTolerance;
   if (!(pressure_back && fluid_back)) r.status = worse(r.status, Status::newton_residual_test_failed);
 }
 

@@ -61,9 +61,7 @@ Oxides Oxides::from_array(const std::array<double, 10>& c) {
   return Oxides{c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9]};
 }
 
-std::array<double, 10> Oxides::to_array() const {
-  return {SiO2, TiO2, Al2O3, Fe2O3, FeO, MnO, MgO, CaO, Na2O, K2O};
-}
+std::array<double, 10> Oxides::to_array() const { return {SiO2, TiO2, Al2O3, Fe2O3, FeO, MnO, MgO, CaO, Na2O, K2O}; }
 
 Melt Melt::from_wt_percent(const Oxides& wt_percent) { return Melt(wt_percent.to_array()); }
 Melt Melt::from_weight_fractions(const Oxides& weight_fractions) { return Melt(weight_fractions.to_array()); }
@@ -95,9 +93,7 @@ Melt::Contents Melt::weight_fractions() const {
   return w;
 }
 
-Oxides Melt::oxide_weight_fractions() const {
-  return Oxides::from_array(weight_fractions());
-}
+Oxides Melt::oxide_weight_fractions() const { return Oxides::from_array(weight_fractions()); }
 
 double Melt::fe3_over_fe_total() const {
   const double fe3 = 2.0 * contents_[kFe2O3] / kMolarMassFe2O3;  // moles of Fe3+ per unit of content

@@ -18,8 +18,7 @@ using models::MeltComposition;
 using models::Outcome;
 
 Melt melt_of(const MeltComposition& m) {
-  return Melt::from_wt_percent(
-      Oxides{m.SiO2, m.TiO2, m.Al2O3, m.Fe2O3, m.FeO, m.MnO, m.MgO, m.CaO, m.Na2O, m.K2O});
+  return Melt::from_wt_percent(Oxides{m.SiO2, m.TiO2, m.Al2O3, m.Fe2O3, m.FeO, m.MnO, m.MgO, m.CaO, m.Na2O, m.K2O});
 }
 
 // The outcome of one of the library's statuses.  A result the library keeps
@@ -40,7 +39,8 @@ Diagnostics diagnostics_of(Status status, const std::string& messages, const std
   d.outcome = outcome_of(status);
   d.warnings = warnings;
   if (status == Status::ok_after_fallback) d.warnings.emplace_back("result of the model's second route");
-  if (status == Status::ok_volatile_dropped) d.warnings.emplace_back("a volatile below the model's absent threshold was left out");
+  if (status == Status::ok_volatile_dropped)
+    d.warnings.emplace_back("a volatile below the model's absent threshold was left out");
   if (d.outcome != Outcome::ok && d.outcome != Outcome::undersaturated) {
     d.detail = std::string(to_string(status));
     if (!messages.empty()) d.detail += ": " + messages;
@@ -83,8 +83,7 @@ class OwnModel final : public models::SolubilityModel {
     });
   }
 
-  models::DissolvedResult dissolved_at_fluid(const MeltComposition& melt, double P, double T,
-                                             double x) const override {
+  models::DissolvedResult dissolved_at_fluid(const MeltComposition& melt, double P, double T, double x) const override {
     return guarded<models::DissolvedResult>([&] {
       const DissolvedAtFluid d = kemtrav::dissolved_at_fluid(melt_of(melt), P, T, x);
       models::DissolvedResult r;

@@ -84,8 +84,8 @@ constexpr double kSqrtLaw = 4.1e-6;  // dissolved H2O weight fraction per sqrt(P
 // One calculation of the table.
 struct Case {
   const Melt* melt;
-  double p;          // Pa
-  Composition wt;    // totals of melt plus fluid, then the oxides in wt %
+  double p;               // Pa
+  Composition wt;         // totals of melt plus fluid, then the oxides in wt %
   Composition dissolved;  // the dissolved contents of the two-volatile state, then the oxides
 };
 
@@ -213,8 +213,8 @@ void BM_vm(benchmark::State& state, int k, double P, double T) {
   }
   if (ws.xvm != 0) state.SkipWithError("the volume search gave up");
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
-  state.counters["brackets"] = benchmark::Counter(static_cast<double>(ws.counters.volume_brackets),
-                                                  benchmark::Counter::kAvgIterations);
+  state.counters["brackets"] =
+      benchmark::Counter(static_cast<double>(ws.counters.volume_brackets), benchmark::Counter::kAvgIterations);
   state.counters["eos"] = benchmark::Counter(static_cast<double>(ws.counters.eos), benchmark::Counter::kAvgIterations);
 }
 
@@ -234,8 +234,8 @@ void BM_fpt(benchmark::State& state, int k, double P, double T) {
   }
   if (ws.xvm != 0) state.SkipWithError("the volume search gave up");
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
-  state.counters["brackets"] = benchmark::Counter(static_cast<double>(ws.counters.volume_brackets),
-                                                  benchmark::Counter::kAvgIterations);
+  state.counters["brackets"] =
+      benchmark::Counter(static_cast<double>(ws.counters.volume_brackets), benchmark::Counter::kAvgIterations);
   state.counters["eos"] = benchmark::Counter(static_cast<double>(ws.counters.eos), benchmark::Counter::kAvgIterations);
 }
 

@@ -29,11 +29,13 @@ std::vector<std::string> split(const std::string& line) {
   std::string cell;
   bool quoted = false;
   for (char c : line) {
-    if (c == '"') quoted = !quoted;
+    if (c == '"')
+      quoted = !quoted;
     else if (c == ',' && !quoted) {
       cells.push_back(cell);
       cell.clear();
-    } else cell += c;
+    } else
+      cell += c;
   }
   cells.push_back(cell);
   return cells;
@@ -54,7 +56,7 @@ std::vector<Experiment> read_experiments(const std::string& path) {
     auto v = [&](const char* name) { return number(c.at(at.at(name))); };
     Experiment e{};
     e.melt = {v("SiO2"), v("TiO2"), v("Al2O3"), v("Fe2O3"), v("FeO"), v("MnO"), v("MgO"),
-              v("CaO"),  v("Na2O"), v("K2O"),   v("P2O5"),  0.0,     0.0};
+              v("CaO"),  v("Na2O"), v("K2O"),   v("P2O5"),  0.0,      0.0};
     e.T_K = v("T_K");
     e.P_Pa = v("P_MPa") * 1e6;
     e.h2o = v("H2O_wt") / 100.0;
@@ -115,8 +117,10 @@ int main(int argc, char** argv) {
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a.rfind("--experiments=", 0) == 0) experiments_path = a.substr(14);
-    else args.push_back(argv[i]);
+    if (a.rfind("--experiments=", 0) == 0)
+      experiments_path = a.substr(14);
+    else
+      args.push_back(argv[i]);
   }
   for (const std::string& name : kemtrav::model_names()) {
     benchmark::RegisterBenchmark(("saturation_pressure/" + name).c_str(), saturation_pressure, name)

@@ -64,11 +64,12 @@ int main(int argc, char** argv) {
     count();
   }
   const model::WorkCounters& c = ws.counters;
-  std::printf("%ld calculations; second routes run: %lld saturation checks of closed-system states, %lld fluid "
-              "searches, %lld pressure searches (%lld Newton solves ended at the reach check), %lld lowest-root "
-              "searches\n",
-              calculations, c.saturation_checks, c.fluid_searches, c.pressure_searches, c.newton_cut_short,
-              c.lowest_root_searches);
+  std::printf(
+      "%ld calculations; second routes run: %lld saturation checks of closed-system states, %lld fluid "
+      "searches, %lld pressure searches (%lld Newton solves ended at the reach check), %lld lowest-root "
+      "searches\n",
+      calculations, c.saturation_checks, c.fluid_searches, c.pressure_searches, c.newton_cut_short,
+      c.lowest_root_searches);
   std::printf("results from: the model's own solve %ld, fluid search %ld, pressure search %ld, lowest root %ld\n",
               by_route[0], by_route[1], by_route[2], by_route[3]);
   return 0;

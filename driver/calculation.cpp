@@ -12,16 +12,26 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // What each field of a row is, for the findings.
-constexpr std::array<const char*, 15> kFieldNames = {
-    "pressure, MPa",          "temperature, K",        "total H2O, wt%",        "total CO2, wt%",
-    "dissolved H2O, wt%",     "dissolved CO2, ppm",    "fluid CO2, wt%",        "fluid CO2, mol%",
-    "fluid, wt%",             "fluid, vol%",           "melt density, kg/m3",   "fluid density, kg/m3",
-    "magma density, kg/m3",   "log10 viscosity of melt and crystals, Pa s", "log10 magma viscosity, Pa s"};
+constexpr std::array<const char*, 15> kFieldNames = {"pressure, MPa",
+                                                     "temperature, K",
+                                                     "total H2O, wt%",
+                                                     "total CO2, wt%",
+                                                     "dissolved H2O, wt%",
+                                                     "dissolved CO2, ppm",
+                                                     "fluid CO2, wt%",
+                                                     "fluid CO2, mol%",
+                                                     "fluid, wt%",
+                                                     "fluid, vol%",
+                                                     "melt density, kg/m3",
+                                                     "fluid density, kg/m3",
+                                                     "magma density, kg/m3",
+                                                     "log10 viscosity of melt and crystals, Pa s",
+                                                     "log10 magma viscosity, Pa s"};
 
 // Fields that hold an amount or a density: never negative.  Fields that hold
 // a percentage: never above 100.
-constexpr std::array<bool, 15> kNeverNegative = {true,  true,  true,  true,  true,  true,  true, true,
-                                                 true,  true,  true,  true,  true,  false, false};
+constexpr std::array<bool, 15> kNeverNegative = {true, true, true, true, true, true,  true, true,
+                                                 true, true, true, true, true, false, false};
 constexpr std::array<bool, 15> kPercentage = {false, false, true,  true,  true,  false, true, true,
                                               true,  true,  false, false, false, false, false};
 
@@ -81,9 +91,8 @@ void find_in_row(const std::string& row, const std::array<double, 15>& shown, Ro
 using model::Workspace;
 
 RowValues row_values(const RunState& st, const StepNumbers& n) {
-  return RowValues{st.p,      st.t,      st.wtot[0],    st.wtot[1], n.res[0],
-                   n.res[1],  n.res[3],  n.fluid_co2_x, n.wg,       n.vgas,
-                   n.rhomelt, n.rhogas,  n.rhomix,      n.etacry,   n.etamag};
+  return RowValues{st.p, st.t,   st.wtot[0], st.wtot[1], n.res[0], n.res[1], n.res[3], n.fluid_co2_x,
+                   n.wg, n.vgas, n.rhomelt,  n.rhogas,   n.rhomix, n.etacry, n.etamag};
 }
 
 std::string finish_calculation(RunState& st, const Workspace& ws, bool solved, RowFindings* findings) {

@@ -37,9 +37,7 @@ using Traits = std::istream::traits_type;
 
 bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-bool is_separator(int c) {
-  return is_blank(c) || c == '\n' || c == ',' || c == '/';
-}
+bool is_separator(int c) { return is_blank(c) || c == '\n' || c == ',' || c == '/'; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -63,8 +61,7 @@ bool parse_integer(std::string_view text, int& out) {
   }
   if (i == text.size()) return false;
   // Magnitude limit: INT_MAX, or INT_MAX + 1 for a negative value.
-  const long long limit =
-      static_cast<long long>(std::numeric_limits<int>::max()) + (negative ? 1 : 0);
+  const long long limit = static_cast<long long>(std::numeric_limits<int>::max()) + (negative ? 1 : 0);
   long long magnitude = 0;
   for (; i < text.size(); ++i) {
     if (!is_digit(text[i])) return false;
@@ -237,7 +234,7 @@ ReadResult FreeFormatReader::read(std::span<const ReadTarget> items) {
     return result;
   }
   Source source(*in_.rdbuf());
-  std::size_t next = 0;       // index of the next item to fill
+  std::size_t next = 0;  // index of the next item to fill
   const auto end_of_file = [&] {
     in_.setstate(std::ios_base::eofbit);
     result.status = ReadResult::Status::end_of_file;
@@ -259,7 +256,7 @@ ReadResult FreeFormatReader::read(std::span<const ReadTarget> items) {
     return finish();
   }
 
-  bool after_value = false;   // a value has ended and its separator is still to come
+  bool after_value = false;  // a value has ended and its separator is still to come
   std::string text;
   bool too_long = false;
   while (next < items.size()) {
@@ -277,7 +274,7 @@ ReadResult FreeFormatReader::read(std::span<const ReadTarget> items) {
       if (after_value) {
         after_value = false;  // the comma closes the value before it
       } else {
-        ++next;               // nothing between two commas: a null value
+        ++next;  // nothing between two commas: a null value
       }
       continue;
     }

@@ -33,9 +33,7 @@ struct Element {
   int decimals;
 };
 
-[[noreturn]] void malformed(const char* why) {
-  throw std::invalid_argument(std::string("row format: ") + why);
-}
+[[noreturn]] void malformed(const char* why) { throw std::invalid_argument(std::string("row format: ") + why); }
 
 class FormatParser {
  public:

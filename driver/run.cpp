@@ -33,7 +33,7 @@ constexpr const char* kSettingsFile = "ktinput.data";
 constexpr const char* kOutputFile = "kemtrav.out";
 constexpr const char* kLockFile = ".kemtrav.lock";
 
-constexpr int kMaxFactors = 100000;             // longest factor list of the accumulated-removal rule
+constexpr int kMaxFactors = 100000;  // longest factor list of the accumulated-removal rule
 
 std::string in_quotes(const std::string& s) { return "\"" + s + "\""; }
 
@@ -67,8 +67,7 @@ class FolderLock {
       if (errno == EWOULDBLOCK) {
         ::close(fd_);
         fd_ = -1;
-        throw OutputError("another kemtrav run is working in the folder \"" + dir.string() +
-                          "\"; nothing was done");
+        throw OutputError("another kemtrav run is working in the folder \"" + dir.string() + "\"; nothing was done");
       }
       break;
     }
@@ -195,7 +194,8 @@ bool begins_with_number(const std::string& text) {
   if (i == std::string::npos) return false;
   const auto digit = [&](std::size_t k) { return k < text.size() && text[k] >= '0' && text[k] <= '9'; };
   if (digit(i)) return true;
-  if (text[i] == '+' || text[i] == '-') return digit(i + 1) || (i + 2 < text.size() && text[i + 1] == '.' && digit(i + 2));
+  if (text[i] == '+' || text[i] == '-')
+    return digit(i + 1) || (i + 2 < text.size() && text[i + 1] == '.' && digit(i + 2));
   return text[i] == '.' && digit(i + 1);
 }
 
@@ -267,8 +267,8 @@ Settings read_settings(InputFile& in) {
   }
   if (s.kl < -1 || s.kl > 2) return s;  // reported by the caller
   if (s.kopen == 1 && !(s.floss >= 0.0 && s.floss <= 1.0)) {
-    throw InputError("cannot read " + in_quotes(kSettingsFile) + ", settings, item 5: floss = " +
-                     number_text(s.floss) + " must lie between 0 and 1 (the fraction of the fluid removed at each step)");
+    throw InputError("cannot read " + in_quotes(kSettingsFile) + ", settings, item 5: floss = " + number_text(s.floss) +
+                     " must lie between 0 and 1 (the fraction of the fluid removed at each step)");
   }
   if (s.kopen != 0 && s.kopen != 1) {
     int nfac = 0;
@@ -429,8 +429,7 @@ void write_batch(const Settings& s, bool saturation_pressure_run, const std::vec
 // removal, calculated in batches on `threads` threads: while one batch is
 // calculated, the next is read and the one before is written.
 void run_independent_records(const Settings& s, bool saturation_pressure_run, RecordReader& records, RowSink& table,
-                             std::ostream& out, Workspace& ws, RunState& st, int threads,
-                             const RunOptions& options) {
+                             std::ostream& out, Workspace& ws, RunState& st, int threads, const RunOptions& options) {
   constexpr std::size_t kBatch = 1024;
   std::array<std::vector<RecordInput>, 2> inputs;
   std::array<std::vector<RecordOutcome>, 2> outcomes;

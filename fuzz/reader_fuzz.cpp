@@ -25,8 +25,7 @@ void check(const ReadResult& r, std::size_t items) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The first byte splits the rest into the two files.
   const std::size_t split = size == 0 ? 0 : 1 + (data[0] * (size - 1)) / 255;
-  const std::string settings(reinterpret_cast<const char*>(data) + (size == 0 ? 0 : 1),
-                             split - (size == 0 ? 0 : 1));
+  const std::string settings(reinterpret_cast<const char*>(data) + (size == 0 ? 0 : 1), split - (size == 0 ? 0 : 1));
   const std::string records(reinterpret_cast<const char*>(data) + split, size - split);
 
   std::istringstream s(settings);

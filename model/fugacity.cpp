@@ -51,8 +51,8 @@ void fpt(double P, double T, double X, int k, double* G, double* phi, Workspace&
     const double V2 = V * V;
     const double lnphi = (((8.0 * y - 9.0 * (y * y)) + 3.0 * ((y * y) * y)) / ((one_y * one_y) * one_y)) - lnz -
                          c / (RT15 * (V + b)) - d / (RT15 * V * (V + b)) - e / (RT15 * V2 * (V + b)) -
-                         c / (RT15 * b) * L - d / (RT15 * b * V) + d / (RT15 * b2) * L -
-                         e / (2.0 * R * T15 * b * V2) + e / (RT15 * b2 * V) - e / (RT15 * b3) * L;
+                         c / (RT15 * b) * L - d / (RT15 * b * V) + d / (RT15 * b2) * L - e / (2.0 * R * T15 * b * V2) +
+                         e / (RT15 * b2 * V) - e / (RT15 * b3) * L;
     phi[k - 1] = std::exp(lnphi);
 
     // Integral term of the dissolved volatile.

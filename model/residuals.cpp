@@ -54,8 +54,7 @@ void pure_fluid(double P, double T, double Xf, int k, double* G, Workspace& ws) 
   PureFluidMemo& memo = ws.pure_fluid_memo[k - 1];
   const double R = ws.xgas(13);
   const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-  if (memo.valid && same(memo.P, P) && same(memo.T, T) && same(memo.R, R) &&
-      ws.volume_brackets_left >= memo.brackets) {
+  if (memo.valid && same(memo.P, P) && same(memo.T, T) && same(memo.R, R) && ws.volume_brackets_left >= memo.brackets) {
     ws.volume_brackets_left -= memo.brackets;
     ws.gasvol(1) = memo.V;
     if (k == kPureH2O) ws.gasvol(2) = memo.vbar;

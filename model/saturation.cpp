@@ -69,7 +69,8 @@ constexpr double kSameFluid = 1e-2;
 // Inner solves: the fixed point of the fluid composition (saturation pressure) and Newton's method for the
 // dissolved contents at a fluid (closed system); their iteration limit and tolerances.
 constexpr int kFixedPointIterations = 200;
-constexpr double kFluidTolerance = 1e-10;     // CO2 mole fraction of the fluid, absolute (the volume solve's noise is 1e-13)
+constexpr double kFluidTolerance =
+    1e-10;  // CO2 mole fraction of the fluid, absolute (the volume solve's noise is 1e-13)
 constexpr double kDissolvedTolerance = 1e-12;  // step in the ln of the dissolved mole fractions
 // A plain sign of the oversaturation, and the largest step of the fluid's CO2 mole fraction that leaves it so.
 constexpr double kPlainSign = 0.1;
@@ -85,7 +86,8 @@ constexpr double kSaturationCheckFloor = 1e5;
 // The saturation-pressure Newton solve is asked at this iteration whether its root lies beyond its reach.
 constexpr int kReachCheckIteration = 100;
 constexpr double kReachMargin = 1.01;
-// Lowest root of a one-volatile saturation pressure: start of the search below an upper root, and its first step, in ln P.
+// Lowest root of a one-volatile saturation pressure: start of the search below an upper root, and its first step, in ln
+// P.
 constexpr double kBelowUpperRoot = 1e-6;
 constexpr double kLowerRootStep = 0.25;
 
@@ -179,8 +181,8 @@ Outcome two_volatiles(Composition& wt, Composition& xmol, int& kstart, int& mode
 
 // Single volatile against a fluid of that volatile alone (modes 1, 2), or the
 // H2O-alone first stage of mode 3.
-Outcome single_volatile(double p, double t, Composition& wt, Composition& xmol, Results& res, int& kstart,
-                        int& mode, Workspace& ws) {
+Outcome single_volatile(double p, double t, Composition& wt, Composition& xmol, Results& res, int& kstart, int& mode,
+                        Workspace& ws) {
   FuncvcRecord& fv = ws.funcvc;
   const bool first_stage = (mode == kModeBoth);
   if (first_stage) mode = kModeH2OOnly;
@@ -622,8 +624,8 @@ void one_volatile_pressure(double& p, double t, Workspace& ws) {
     return std::log(phi * P * Xf / X2) - (fv(14) + (1.0 - X2) * W) - fv(10);
   };
 
-  const double guess = (v == kModeH2OOnly) ? std::pow(fv(7) / kSqrtLawFactor, 1.0 / kSqrtLawExponent)
-                                           : fv(8) / kCO2PerPascal;
+  const double guess =
+      (v == kModeH2OOnly) ? std::pow(fv(7) / kSqrtLawFactor, 1.0 / kSqrtLawExponent) : fv(8) / kCO2PerPascal;
   const double z0 = min_num(max_num(std::log(guess), kLnPressureMin), kLnPressureMax);
   RootFinderState search;
   double half_width = 0.25;
@@ -710,7 +712,7 @@ bool saturation_pressure(double& p, double t, const Composition& wt, Workspace& 
   // no trace.
   const double step_cap = solvers::kStepCapFactor * min_num(u[0], u[1]);
   bool cut_short = false;
-  double beyond = 0.0;    // the saturation pressure beyond the reach
+  double beyond = 0.0;     // the saturation pressure beyond the reach
   double beyond_xf = 0.0;  // its fluid's CO2 mole fraction
   const auto beyond_reach = [&](int its, const double* x) {
     if (its != kReachCheckIteration || !routes.may_cut_short || !numbers) return false;
@@ -748,7 +750,8 @@ bool saturation_pressure(double& p, double t, const Composition& wt, Workspace& 
   ws.diagnostics.newton_iteration_limit = ws.newtv.its > solvers::kNewtonMaxIterations;
   const double r0 = ws.newtv.resid[0];
   const double r1 = ws.newtv.resid[1];
-  const bool failed = cut_short || stuck || ws.diagnostics.newton_iteration_limit || !(largest_of(r0, r1) <= kSolvedResidual);
+  const bool failed =
+      cut_short || stuck || ws.diagnostics.newton_iteration_limit || !(largest_of(r0, r1) <= kSolvedResidual);
 
   if (failed && numbers) {
     // Second route: the lowest pressure at which the melt is oversaturated no
@@ -932,8 +935,7 @@ bool dropped_volatile_second_route(double p, double t, Composition& wt, Composit
   return false;
 }
 
-void solve(double& p, double t, Composition& wt, Results& res, int& kstart, int& mode, Workspace& ws,
-           Routes& routes) {
+void solve(double& p, double t, Composition& wt, Results& res, int& kstart, int& mode, Workspace& ws, Routes& routes) {
   FuncvcRecord& fv = ws.funcvc;
   Composition given;  // for a second route after a volatile was left out (mode 3)
   if (mode == kModeBoth) given = wt;
@@ -989,11 +991,8 @@ void solve(double& p, double t, Composition& wt, Results& res, int& kstart, int&
           dissolved_results(xmol, res, ws);  // xmol is not needed after
           F = fluid_fraction(wt, res);
           break;
-        case ClosedSystemRoute::no_fluid:
-          F = 0.0;
-          break;
-        case ClosedSystemRoute::kept:
-          break;
+        case ClosedSystemRoute::no_fluid: F = 0.0; break;
+        case ClosedSystemRoute::kept: break;
       }
     }
     if (F < kNoFluid) {

@@ -18,31 +18,29 @@ constexpr int kOxides = 10;
 constexpr std::array<double, kOxides> pm = {60.085f, 79.899f, 101.96f, 159.69f, 71.846f,
                                             70.937f, 40.304f, 56.079f, 61.979f, 94.195f};
 // Partial molar volumes of the oxides in the melt at 1673 K, cm3/mol.
-constexpr std::array<double, kOxides> vrf = {26.9f,  23.16f, 37.11f, 42.13f, 13.65f,
-                                             0.0,    11.45f, 16.57f, 28.78f, 45.84f};
+constexpr std::array<double, kOxides> vrf = {26.9f, 23.16f, 37.11f, 42.13f, 13.65f,
+                                             0.0,   11.45f, 16.57f, 28.78f, 45.84f};
 // Temperature coefficients of the partial molar volumes, 1e-3 cm3/mol/K.
-constexpr std::array<double, kOxides> dvdt = {0.0,  7.24f, 2.62f, 9.09f, 2.92f,
-                                              0.0,  2.62f, 2.92f, 7.41f, 11.91f};
+constexpr std::array<double, kOxides> dvdt = {0.0, 7.24f, 2.62f, 9.09f, 2.92f, 0.0, 2.62f, 2.92f, 7.41f, 11.91f};
 // Vogel-Fulcher-Tammann B coefficients of the melt-viscosity model, K per mole percent.
-constexpr std::array<double, 10> bgrd = {159.6f, -173.3f, 72.1f, 75.7f, -39.0,
-                                         -84.1f, 141.5,   -2.43f, -0.91f, 17.6f};
+constexpr std::array<double, 10> bgrd = {159.6f, -173.3f, 72.1f, 75.7f, -39.0, -84.1f, 141.5, -2.43f, -0.91f, 17.6f};
 // Vogel-Fulcher-Tammann C coefficients of the melt-viscosity model, K per mole percent.
 constexpr std::array<double, 7> cgrd = {2.75, 15.7f, 8.3f, 10.2f, -12.3f, -99.5, 0.3f};
 
 // Fluid and dissolved-water molar masses.
-constexpr double kMolarMassH2O = 18.02f;         // g/mol
-constexpr double kMolarMassCO2 = 44.01f;         // g/mol
-constexpr double kMolarMassWaterKg = 0.01802f;   // kg/mol
+constexpr double kMolarMassH2O = 18.02f;           // g/mol
+constexpr double kMolarMassCO2 = 44.01f;           // g/mol
+constexpr double kMolarMassWaterKg = 0.01802f;     // kg/mol
 constexpr double kViscosityMolarMassH2O = 18.01f;  // g/mol, melt-viscosity model
-constexpr double kIronFold = 0.9309f;            // Fe2O3 + FeO expressed as FeO
-constexpr double kVftA = -4.55f;                 // log10 of the high-temperature viscosity, Pa s
+constexpr double kIronFold = 0.9309f;              // Fe2O3 + FeO expressed as FeO
+constexpr double kVftA = -4.55f;                   // log10 of the high-temperature viscosity, Pa s
 
 constexpr double kReferenceTemperature = 1673.0;  // K, of the partial molar volumes
 
 // Suspension law of crystals and bubbles.
-constexpr double kRate = 1e-8;                         // rate of evaluation
-constexpr double kRateCrystalScale = 5.0118702347390354e-05;    // reference rate of phistar
-constexpr double kRateOther = 0.00042657964513637125;  // reference rate of xisus, gamsus, delsus
+constexpr double kRate = 1e-8;                                // rate of evaluation
+constexpr double kRateCrystalScale = 5.0118702347390354e-05;  // reference rate of phistar
+constexpr double kRateOther = 0.00042657964513637125;         // reference rate of xisus, gamsus, delsus
 constexpr double kRateExponent = 0.33f;
 constexpr double kPhiNumerator = 1.9745f;
 constexpr double kPhiDenominatorA = 0.321f;
@@ -94,8 +92,7 @@ Densities densities(const PropertyInputs& in, std::array<double, 4>& res) {
   }
 
   // Fluid: mean molar mass over molar volume (0 when there is no fluid).
-  double rhogas = 1 / ((1000 * in.fluid_volume) /
-                       (kMolarMassH2O * in.fluid_h2o_x + kMolarMassCO2 * in.fluid_co2_x));
+  double rhogas = 1 / ((1000 * in.fluid_volume) / (kMolarMassH2O * in.fluid_h2o_x + kMolarMassCO2 * in.fluid_co2_x));
 
   // Anhydrous melt from oxide mole fractions and partial molar volumes.
   double sum = 0;
@@ -172,8 +169,8 @@ double melt_viscosity(const std::array<double, 10>& oxides, double dissolved_h2o
   const double nk = na + k;
 
   // Anhydrous parts of B and C.
-  const double bd = bgrd[0] * (si + ti) + bgrd[1] * al + bgrd[2] * (fe + mn) + bgrd[3] * mg +
-                    bgrd[4] * ca + bgrd[5] * na;
+  const double bd =
+      bgrd[0] * (si + ti) + bgrd[1] * al + bgrd[2] * (fe + mn) + bgrd[3] * mg + bgrd[4] * ca + bgrd[5] * na;
   const double b12 = bgrd[8] * (si + ta);
   const double bx = (bgrd[7] * (si + ti)) * fm + (al * bgrd[9]) * nk;
   const double bw1 = bgrd[5] + bgrd[6];
@@ -188,8 +185,7 @@ double melt_viscosity(const std::array<double, 10>& oxides, double dissolved_h2o
   const double wm = 100 * xwat;
   const double d = 1 - xwat;
 
-  const double bvisc =
-      d * (bd + b12 * (nk * d + wm)) + bx * d * d + bw1 * wm + bw2 * std::log(1 + wm);
+  const double bvisc = d * (bd + b12 * (nk * d + wm)) + bx * d * d + bw1 * wm + bw2 * std::log(1 + wm);
   const double cvisc = d * (cd + c11 * (nk * d + wm)) + cw * std::log(1 + wm);
 
   // Vogel-Fulcher-Tammann law.
@@ -207,16 +203,14 @@ SuspensionViscosity suspension_viscosity(double etamelt, double vcry, double vbu
 
   // Crystals: erf-based relative viscosity of the reduced crystal fraction.
   const double x = vcry / s.phistar;
-  const double f = (1 - s.xisus) *
-                   std::erf(((0.5 * kSqrtPi) / (1 - s.xisus)) * x * (1 + std::pow(x, s.gamsus)));
+  const double f = (1 - s.xisus) * std::erf(((0.5 * kSqrtPi) / (1 - s.xisus)) * x * (1 + std::pow(x, s.gamsus)));
   const double r = (1 + std::pow(x, s.delsus)) / std::pow(1 - f, kEinstein * s.phistar);
 
   SuspensionViscosity v;
   v.etacry = etamelt * r;
 
   // Bubbles: power law whose exponent weighs liquid against gas viscosity.
-  const double q = -(kEinstein * (kLiquidWeight * v.etacry + kGasViscosity)) /
-                   (kGasViscosity + v.etacry);
+  const double q = -(kEinstein * (kLiquidWeight * v.etacry + kGasViscosity)) / (kGasViscosity + v.etacry);
   v.etamag = v.etacry * std::pow(1 - vbub, q);
   return v;
 }

@@ -7,10 +7,10 @@
 namespace kemtrav::properties {
 namespace {
 
-constexpr double kAtmosphere = 101325.0;        // Pa
-constexpr double kRemovalFluidFloor = 1e-16;    // smallest fluid fraction in the removal formula
+constexpr double kAtmosphere = 101325.0;      // Pa
+constexpr double kRemovalFluidFloor = 1e-16;  // smallest fluid fraction in the removal formula
 constexpr double kCorrectionTolerance = 1e-12;
-constexpr double kRemainingMassFloor = 1e-8;    // accumulated removal
+constexpr double kRemainingMassFloor = 1e-8;  // accumulated removal
 
 }  // namespace
 

@@ -11,14 +11,20 @@
 #include <kemtrav/kemtrav.hpp>
 
 int main() {
-  const kemtrav::Melt melt = kemtrav::Melt::from_wt_percent_total_iron(
-      {.SiO2 = 55.0, .TiO2 = 1.0, .Al2O3 = 17.5, .FeOT = 7.5, .MnO = 0.15, .MgO = 4.5, .CaO = 8.0, .Na2O = 3.5,
-       .K2O = 1.2},
-      0.2);
+  const kemtrav::Melt melt = kemtrav::Melt::from_wt_percent_total_iron({.SiO2 = 55.0,
+                                                                        .TiO2 = 1.0,
+                                                                        .Al2O3 = 17.5,
+                                                                        .FeOT = 7.5,
+                                                                        .MnO = 0.15,
+                                                                        .MgO = 4.5,
+                                                                        .CaO = 8.0,
+                                                                        .Na2O = 3.5,
+                                                                        .K2O = 1.2},
+                                                                       0.2);
   const double temperature_K = 1373.15;
   const double h2o = kemtrav::units::fraction_from_wt_percent(3.0);
   const double co2 = kemtrav::units::fraction_from_ppm(1000.0);
-  const double g = 9.81;       // m/s2
+  const double g = 9.81;  // m/s2
   const double step_m = 100.0;
 
   double height_m = 0.0;

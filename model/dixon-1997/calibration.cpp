@@ -30,8 +30,9 @@ std::vector<std::string> calibration_warnings(double SiO2, double T_K, double P_
   // Compared in K, with the limits converted as a temperature given in °C
   // is, so that 1400 °C given is inside.
   if (T_K < kTemperatureMinC + kZeroCelsiusK || T_K > kTemperatureMaxC + kZeroCelsiusK) {
-    warnings.push_back("temperature " + short_number(T_K - kZeroCelsiusK) + " °C outside the " + short_number(kTemperatureMinC) + "-" +
-                       short_number(kTemperatureMaxC) + " °C of dixon-1997 (calibrated at 1200 °C)");
+    warnings.push_back("temperature " + short_number(T_K - kZeroCelsiusK) + " °C outside the " +
+                       short_number(kTemperatureMinC) + "-" + short_number(kTemperatureMaxC) +
+                       " °C of dixon-1997 (calibrated at 1200 °C)");
   }
   const PressureLimit* exceeded = nullptr;
   for (const PressureLimit& limit : kPressureLimits)

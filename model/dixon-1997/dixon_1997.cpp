@@ -56,8 +56,8 @@ SaturationPressureResult Dixon1997::saturation_pressure(const MeltComposition& m
     r.diagnostics.warnings = calibration_warnings(melt.SiO2, T, kNaN);
     return r;
   }
-  const SaturationBar s = saturation_bar(reference_fractions(melt.SiO2), T, h2o * kWtPercentPerFraction,
-                                         co2 * kWtPercentPerFraction);
+  const SaturationBar s =
+      saturation_bar(reference_fractions(melt.SiO2), T, h2o * kWtPercentPerFraction, co2 * kWtPercentPerFraction);
   r.diagnostics.outcome = s.outcome;
   r.diagnostics.detail = s.detail;
   r.diagnostics.warnings = calibration_warnings(melt.SiO2, T, s.pressure_bar);

@@ -102,8 +102,7 @@ struct SaturationBar {
 // an H2O-only melt, 0 for a CO2-only one).  Checked: the dissolved contents at
 // the answer give back the inputs to 1e-8 relative, or the outcome is
 // not_converged.
-SaturationBar saturation_bar(const ReferenceFractions& reference, double temperature_K, double h2o_wt,
-                             double co2_wt);
+SaturationBar saturation_bar(const ReferenceFractions& reference, double temperature_K, double h2o_wt, double co2_wt);
 
 // The relative misfit accepted between the dissolved contents at a
 // saturation pressure found and the contents it was found for.

@@ -45,9 +45,8 @@ LogPressureRoot log_pressure_root(const Residual& residual_at_bar, double guess_
   auto residual = [&](double s) { return residual_at_bar(std::exp(s)); };
   LogPressureRoot r;
   const double lowest = std::log(kLowestBar), highest = std::log(kHighestBar);
-  const double start = std::isfinite(guess_bar) && guess_bar > kLowestBar && guess_bar < kHighestBar
-                           ? std::log(guess_bar)
-                           : 0.0;
+  const double start =
+      std::isfinite(guess_bar) && guess_bar > kLowestBar && guess_bar < kHighestBar ? std::log(guess_bar) : 0.0;
   const double half_width = std::log(3.0), widening = std::log(9.0);
   double lo = start - half_width, hi = start + half_width;
   double r_lo = residual(lo);
@@ -116,8 +115,9 @@ SaturationBar saturation_bar(const ReferenceFractions& reference, double T, doub
   if (h2o > 0.0) {
     Xm_target = molecular_water_of_total(total_water_of_wt(h2o));
     if (!std::isfinite(Xm_target))
-      return failed(Outcome::invalid_input, "dissolved H2O beyond the model's speciation (total water mole fraction "
-                                            "must be below 0.5, about 33 wt %)");
+      return failed(Outcome::invalid_input,
+                    "dissolved H2O beyond the model's speciation (total water mole fraction "
+                    "must be below 0.5, about 33 wt %)");
   }
   if (co2 > 0.0) X_CO3_target = carbonate_of_wt(co2);
 
@@ -147,10 +147,12 @@ SaturationBar saturation_bar(const ReferenceFractions& reference, double T, doub
     root = log_pressure_root([&](double P) { return std::log(carbonate(P, 1.0) / X_CO3_target); }, guess);
   } else {
     auto fluid_h2o = [&](double P) { return std::fmin(1.0, Xm_target / molecular_water(P, 1.0)); };
-    root = log_pressure_root([&](double P) {
-      const double xP = fluid_h2o(P);
-      return xP >= 1.0 ? -1.0 : carbonate(P, 1.0 - xP) / X_CO3_target - 1.0;
-    }, guess);
+    root = log_pressure_root(
+        [&](double P) {
+          const double xP = fluid_h2o(P);
+          return xP >= 1.0 ? -1.0 : carbonate(P, 1.0 - xP) / X_CO3_target - 1.0;
+        },
+        guess);
     // The incipient fluid from whichever volatile is the lesser part of it,
     // so that a trace of CO2 (or of H2O) carries no cancellation from 1 - x:
     // at the root both give the same fluid.  The check below uses that
@@ -170,8 +172,10 @@ SaturationBar saturation_bar(const ReferenceFractions& reference, double T, doub
 
   const double misfit = check_misfit(reference, T, h2o, co2, root.bar, x, x_co2);
   if (!(misfit <= kSaturationCheckTolerance))
-    return failed(Outcome::not_converged, "the saturation pressure found does not give back the dissolved contents "
-                                          "(relative misfit " + short_number(misfit) + ")");
+    return failed(Outcome::not_converged,
+                  "the saturation pressure found does not give back the dissolved contents "
+                  "(relative misfit " +
+                      short_number(misfit) + ")");
   SaturationBar s;
   s.pressure_bar = root.bar;
   s.fluid_h2o_mole_fraction = x;

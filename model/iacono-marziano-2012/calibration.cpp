@@ -8,7 +8,6 @@ namespace kemtrav::models::iacono_marziano_2012 {
 
 namespace {
 
-
 // A value as a user reads it: six significant digits, no trailing zeros.
 std::string number(double v) {
   char buf[32];
@@ -26,7 +25,7 @@ struct Display {
 
 void warn_outside(std::string_view model, std::string_view quantity, double value, const Range& range,
                   const Display& display, std::vector<std::string>& warnings) {
-  const bool below = value < range.min, above = value > range.max;
+  const bool below = value<range.min, above = value> range.max;
   if (!below && !above) return;
   auto shown = [&](double v) { return number(v * display.scale + display.offset); };
   std::string text(quantity);

@@ -70,14 +70,28 @@ struct CoefficientSet {
 // paper's hydrous set.
 inline constexpr CoefficientSet kWebapp = {
     .h2o = {.a = 0.52096846, .b = 2.11575907, .B = -3.24443335, .C = -0.02238884, .basis = NboBasis::hydrous},
-    .co2 = {.d_H2O = -16.4, .d_AI = 4.4, .d_FeMg = -17.1, .d_NaK = 22.8, .a = 1, .b = 17.3, .B = -6.0, .C = 0.12,
+    .co2 = {.d_H2O = -16.4,
+            .d_AI = 4.4,
+            .d_FeMg = -17.1,
+            .d_NaK = 22.8,
+            .a = 1,
+            .b = 17.3,
+            .B = -6.0,
+            .C = 0.12,
             .basis = NboBasis::hydrous},
 };
 
 // The hydrous set as printed in the paper (IM12 coefficient table), P in bar, T in K.
 inline constexpr CoefficientSet kManuscript = {
     .h2o = {.a = 0.53, .b = 2.35, .B = -3.37, .C = -0.02, .basis = NboBasis::hydrous},
-    .co2 = {.d_H2O = -16.4, .d_AI = 4.4, .d_FeMg = -17.1, .d_NaK = 22.8, .a = 1, .b = 17.3, .B = -6.0, .C = 0.12,
+    .co2 = {.d_H2O = -16.4,
+            .d_AI = 4.4,
+            .d_FeMg = -17.1,
+            .d_NaK = 22.8,
+            .a = 1,
+            .b = 17.3,
+            .B = -6.0,
+            .C = 0.12,
             .basis = NboBasis::hydrous},
 };
 
@@ -85,7 +99,14 @@ inline constexpr CoefficientSet kManuscript = {
 // equations on the anhydrous NBO/O; the CO2 equation still takes x_H2O.
 inline constexpr CoefficientSet kAnhydrous = {
     .h2o = {.a = 0.54, .b = 1.24, .B = -2.95, .C = 0.02, .basis = NboBasis::anhydrous},
-    .co2 = {.d_H2O = 2.3, .d_AI = 3.8, .d_FeMg = -16.3, .d_NaK = 20.1, .a = 1, .b = 15.8, .B = -5.3, .C = 0.14,
+    .co2 = {.d_H2O = 2.3,
+            .d_AI = 3.8,
+            .d_FeMg = -16.3,
+            .d_NaK = 20.1,
+            .a = 1,
+            .b = 15.8,
+            .B = -5.3,
+            .C = 0.14,
             .basis = NboBasis::anhydrous},
 };
 

@@ -84,7 +84,8 @@ SaturationSolution solve_saturation(const MeltTerms& m, const CoefficientSet& cs
     return failure(Outcome::no_root, has_co2 ? "no saturation pressure below " + mpa(p_star) +
                                                    ", where the H2O solubility is largest at this temperature"
                                              : "the dissolved H2O exceeds the largest H2O solubility at this "
-                                               "temperature (reached at " + mpa(p_star) + ")");
+                                               "temperature (reached at " +
+                                                   mpa(p_star) + ")");
   }
   const solvers::BrentResult r = solvers::brent(ln_fluid, s_lo, s_hi, kPressureSolve);
   if (!r.converged()) return failure(Outcome::not_converged, "the saturation pressure solve did not converge");

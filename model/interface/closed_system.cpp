@@ -43,8 +43,8 @@ StateResult failed(Outcome outcome, std::string detail, std::vector<std::string>
 
 }  // namespace
 
-StateResult closed_system_state(const SolubilityModel& model, const MeltComposition& melt, double P, double T,
-                                double W, double C) {
+StateResult closed_system_state(const SolubilityModel& model, const MeltComposition& melt, double P, double T, double W,
+                                double C) {
   if (!(std::isfinite(P) && P > 0.0)) return failed(Outcome::invalid_input, "pressure must be > 0 Pa", {});
   if (!(std::isfinite(T) && T > 0.0)) return failed(Outcome::invalid_input, "temperature must be > 0 K", {});
   if (!(std::isfinite(W) && std::isfinite(C) && W >= 0.0 && C >= 0.0 && W + C < 1.0))

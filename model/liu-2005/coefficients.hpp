@@ -11,10 +11,10 @@
 namespace kemtrav::models::liu2005 {
 
 // Unit conversions at the interface.
-inline constexpr double kPaPerMPa = 1e6;            // Pa in one MPa
+inline constexpr double kPaPerMPa = 1e6;                // Pa in one MPa
 inline constexpr double kWtPercentPerFraction = 100.0;  // wt % in a weight fraction of 1
-inline constexpr double kPpmPerFraction = 1e6;      // ppm by weight in a weight fraction of 1
-inline constexpr double kZeroCelsiusK = 273.15;     // K at 0 degrees C
+inline constexpr double kPpmPerFraction = 1e6;          // ppm by weight in a weight fraction of 1
+inline constexpr double kZeroCelsiusK = 273.15;         // K at 0 degrees C
 
 // Total dissolved H2O (H2Ot, wt %), Liu et al. (2005), mixed-fluid equation,
 // with the partial pressures Pw, Pc in MPa and T in K:

@@ -41,8 +41,9 @@ std::array<double, Melt::kOxides> contents_from(const py::dict& given, bool tota
     }
     if (total_iron && name == "FeOT") index = 4;
     if (index < 0) {
-      throw py::value_error("unknown oxide '" + name +
-                            "' (the oxides are SiO2 TiO2 Al2O3 Fe2O3 FeO MnO MgO CaO Na2O K2O, or FeOT for total iron)");
+      throw py::value_error(
+          "unknown oxide '" + name +
+          "' (the oxides are SiO2 TiO2 Al2O3 Fe2O3 FeO MnO MgO CaO Na2O K2O, or FeOT for total iron)");
     }
     contents[index] = py::cast<double>(value);
   }
@@ -57,8 +58,15 @@ Melt melt_from(const py::dict& given, bool weight_fractions) {
 
 Melt melt_from_total_iron(const py::dict& given, double fe3_over_fe_total, bool weight_fractions) {
   const auto c = contents_from(given, true);
-  const OxidesTotalIron oxides{.SiO2 = c[0], .TiO2 = c[1], .Al2O3 = c[2], .FeOT = c[4], .MnO = c[5],
-                               .MgO = c[6],  .CaO = c[7],  .Na2O = c[8],  .K2O = c[9]};
+  const OxidesTotalIron oxides{.SiO2 = c[0],
+                               .TiO2 = c[1],
+                               .Al2O3 = c[2],
+                               .FeOT = c[4],
+                               .MnO = c[5],
+                               .MgO = c[6],
+                               .CaO = c[7],
+                               .Na2O = c[8],
+                               .K2O = c[9]};
   return weight_fractions ? Melt::from_weight_fractions_total_iron(oxides, fe3_over_fe_total)
                           : Melt::from_wt_percent_total_iron(oxides, fe3_over_fe_total);
 }
@@ -185,9 +193,17 @@ std::vector<Melt> melts_from_array(const py::handle& oxides_in, bool total_iron,
   for (std::size_t i = 0; i < n; ++i, c += Melt::kOxides) {
     try {
       if (total_iron) {
-        if (c[3] != 0.0) throw std::invalid_argument("with total iron the Fe2O3 column must be 0 (FeOT is in the FeO column)");
-        const OxidesTotalIron t{.SiO2 = c[0], .TiO2 = c[1], .Al2O3 = c[2], .FeOT = c[4], .MnO = c[5],
-                                .MgO = c[6],  .CaO = c[7],  .Na2O = c[8],  .K2O = c[9]};
+        if (c[3] != 0.0)
+          throw std::invalid_argument("with total iron the Fe2O3 column must be 0 (FeOT is in the FeO column)");
+        const OxidesTotalIron t{.SiO2 = c[0],
+                                .TiO2 = c[1],
+                                .Al2O3 = c[2],
+                                .FeOT = c[4],
+                                .MnO = c[5],
+                                .MgO = c[6],
+                                .CaO = c[7],
+                                .Na2O = c[8],
+                                .K2O = c[9]};
         melts.push_back(weight_fractions ? Melt::from_weight_fractions_total_iron(t, fe3[i])
                                          : Melt::from_wt_percent_total_iron(t, fe3[i]));
       } else {
@@ -322,20 +338,21 @@ PYBIND11_MODULE(_kemtrav, m) {
       .def_static(
           "from_weight_fractions", [](const py::dict& d) { return melt_from(d, true); }, py::arg("oxides"))
       .def_static(
-          "from_wt_percent_total_iron",
-          [](const py::dict& d, double r) { return melt_from_total_iron(d, r, false); }, py::arg("oxides"),
-          py::arg("fe3_over_fe_total"))
+          "from_wt_percent_total_iron", [](const py::dict& d, double r) { return melt_from_total_iron(d, r, false); },
+          py::arg("oxides"), py::arg("fe3_over_fe_total"))
       .def_static(
           "from_weight_fractions_total_iron",
           [](const py::dict& d, double r) { return melt_from_total_iron(d, r, true); }, py::arg("oxides"),
           py::arg("fe3_over_fe_total"))
       .def_property_readonly("contents", [](const Melt& melt) { return contents_dict(melt.contents()); })
-      .def_property_readonly("weight_fractions", [](const Melt& melt) { return contents_dict(melt.weight_fractions()); })
+      .def_property_readonly("weight_fractions",
+                             [](const Melt& melt) { return contents_dict(melt.weight_fractions()); })
       .def_property_readonly("fe3_over_fe_total", &Melt::fe3_over_fe_total)
       .def("__repr__", [](const Melt& melt) {
         std::string s = "Melt(";
         for (int i = 0; i < Melt::kOxides; ++i) {
-          s += std::string(i ? ", " : "") + kOxideNames[i] + "=" + py::repr(py::float_(melt.contents()[i])).cast<std::string>();
+          s += std::string(i ? ", " : "") + kOxideNames[i] + "=" +
+               py::repr(py::float_(melt.contents()[i])).cast<std::string>();
         }
         return s + ")";
       });
@@ -404,7 +421,8 @@ PYBIND11_MODULE(_kemtrav, m) {
         py::arg("h2o_dissolved_wt_fraction"), py::arg("co2_dissolved_wt_fraction"),
         "Pressure at which a melt holding the dissolved contents is just saturated.");
   m.def("dissolved_at_fluid", &dissolved_at_fluid, py::arg("melt"), py::arg("pressure_Pa"), py::arg("temperature_K"),
-        py::arg("fluid_h2o_mole_fraction"), "Dissolved contents of a melt saturated with a fluid of given composition.");
+        py::arg("fluid_h2o_mole_fraction"),
+        "Dissolved contents of a melt saturated with a fluid of given composition.");
   m.def("h2o_solubility", &h2o_solubility, py::arg("melt"), py::arg("pressure_Pa"), py::arg("temperature_K"));
   m.def("co2_solubility", &co2_solubility, py::arg("melt"), py::arg("pressure_Pa"), py::arg("temperature_K"));
 
@@ -500,11 +518,11 @@ PYBIND11_MODULE(_kemtrav, m) {
   // as a dict of numpy arrays named as the library's fields (fluid and
   // properties flattened: fluid_h2o_mole_fraction, melt_density_kg_m3, ...),
   // status as codes into STATUS_NAMES.  Messages (and the warnings, each
-// result's joined with "; ") only when asked for.
+  // result's joined with "; ") only when asked for.
   m.def(
       "saturation_pressure_arrays",
-      [](const py::object& oxides, const py::object& t, const py::object& h2o, const py::object& co2,
-         bool total_iron, const py::object& fe3, bool weight_fractions, bool messages, int threads) {
+      [](const py::object& oxides, const py::object& t, const py::object& h2o, const py::object& co2, bool total_iron,
+         const py::object& fe3, bool weight_fractions, bool messages, int threads) {
         const auto melts = melts_from_array(oxides, total_iron, fe3, weight_fractions);
         const auto in = pressure_inputs(melts, melts.size(), t, h2o, co2);
         const auto results = interruptible(saturation_pressure_batch_of, in, threads);

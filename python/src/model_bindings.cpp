@@ -24,13 +24,25 @@ constexpr const char* kModelOxides[] = {"SiO2", "TiO2", "Al2O3", "Fe2O3", "FeO",
 std::vector<models::MeltComposition> compositions_from(const py::handle& oxides_in) {
   auto a = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(oxides_in);
   if (!a || a.ndim() != 2 || (a.shape(1) != 11 && a.shape(1) != 13)) {
-    throw py::value_error("oxides: an array of shape (n, 11) in the order of MODEL_OXIDES, or (n, 13) with H2O and CO2");
+    throw py::value_error(
+        "oxides: an array of shape (n, 11) in the order of MODEL_OXIDES, or (n, 13) with H2O and CO2");
   }
   const std::size_t n = a.shape(0), k = a.shape(1);
   const double* c = a.data();
   std::vector<models::MeltComposition> out(n);
   for (std::size_t i = 0; i < n; ++i, c += k) {
-    out[i] = {c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], k == 13 ? c[11] : 0.0,
+    out[i] = {c[0],
+              c[1],
+              c[2],
+              c[3],
+              c[4],
+              c[5],
+              c[6],
+              c[7],
+              c[8],
+              c[9],
+              c[10],
+              k == 13 ? c[11] : 0.0,
               k == 13 ? c[12] : 0.0};
   }
   return out;
@@ -46,7 +58,8 @@ std::vector<double> column(const py::handle& values, std::size_t n, const char* 
 }
 
 template <class Result>
-py::dict columns_of(const std::vector<Result>& results, std::initializer_list<std::pair<const char*, double Result::*>> fields) {
+py::dict columns_of(const std::vector<Result>& results,
+                    std::initializer_list<std::pair<const char*, double Result::*>> fields) {
   py::dict out;
   for (const auto& [name, member] : fields) {
     py::array_t<double> a(results.size());
@@ -113,8 +126,8 @@ void bind_models(py::module_& m) {
           results = saturation_pressure_batch(model, in, threads);
         }
         using R = models::SaturationPressureResult;
-        return columns_of<R>(results, {{"pressure_Pa", &R::pressure_Pa},
-                                       {"fluid_h2o_mole_fraction", &R::fluid_h2o_mole_fraction}});
+        return columns_of<R>(
+            results, {{"pressure_Pa", &R::pressure_Pa}, {"fluid_h2o_mole_fraction", &R::fluid_h2o_mole_fraction}});
       },
       py::arg("model"), py::arg("oxides"), py::arg("temperature_K"), py::arg("h2o_dissolved_wt_fraction"),
       py::arg("co2_dissolved_wt_fraction"), py::kw_only(), py::arg("threads") = 0);

@@ -34,8 +34,15 @@ Melt read_melt(std::istringstream& in) {
   in >> iron >> ratio;
   for (double& x : c) in >> x;
   if (iron == "tot") {
-    return Melt::from_wt_percent_total_iron({.SiO2 = c[0], .TiO2 = c[1], .Al2O3 = c[2], .FeOT = c[4], .MnO = c[5],
-                                             .MgO = c[6], .CaO = c[7], .Na2O = c[8], .K2O = c[9]},
+    return Melt::from_wt_percent_total_iron({.SiO2 = c[0],
+                                             .TiO2 = c[1],
+                                             .Al2O3 = c[2],
+                                             .FeOT = c[4],
+                                             .MnO = c[5],
+                                             .MgO = c[6],
+                                             .CaO = c[7],
+                                             .Na2O = c[8],
+                                             .K2O = c[9]},
                                             ratio);
   }
   return Melt::from_wt_percent(Oxides::from_array(c));
@@ -61,8 +68,8 @@ int main() {
     if (kind == "satp") {
       double t_c, h2o, co2;
       in >> t_c >> h2o >> co2;
-      const auto r = saturation_pressure(melt, t_c + 273.15, units::fraction_from_wt_percent(h2o),
-                                         units::fraction_from_ppm(co2));
+      const auto r =
+          saturation_pressure(melt, t_c + 273.15, units::fraction_from_wt_percent(h2o), units::fraction_from_ppm(co2));
       put("P_MPa", units::MPa_from_Pa(r.pressure_Pa));
       put("H2O_wt", units::wt_percent_from_fraction(r.h2o_dissolved_wt_fraction));
       put("CO2_ppm", units::ppm_from_fraction(r.co2_dissolved_wt_fraction));

@@ -13,13 +13,23 @@ using namespace kemtrav_api_test;
 using kemtrav::Melt;
 
 void expect_same(const kemtrav::SaturationState& a, const kemtrav::SaturationState& b, std::size_t i) {
-  const double x[] = {a.pressure_Pa, a.h2o_dissolved_wt_fraction, a.co2_dissolved_wt_fraction,
-                      a.fluid.h2o_mole_fraction, a.fluid.co2_weight_fraction, a.properties.fluid_volume_fraction,
-                      a.properties.fluid_density_kg_m3, a.properties.mixture_density_kg_m3,
+  const double x[] = {a.pressure_Pa,
+                      a.h2o_dissolved_wt_fraction,
+                      a.co2_dissolved_wt_fraction,
+                      a.fluid.h2o_mole_fraction,
+                      a.fluid.co2_weight_fraction,
+                      a.properties.fluid_volume_fraction,
+                      a.properties.fluid_density_kg_m3,
+                      a.properties.mixture_density_kg_m3,
                       a.properties.magma_viscosity_Pa_s};
-  const double y[] = {b.pressure_Pa, b.h2o_dissolved_wt_fraction, b.co2_dissolved_wt_fraction,
-                      b.fluid.h2o_mole_fraction, b.fluid.co2_weight_fraction, b.properties.fluid_volume_fraction,
-                      b.properties.fluid_density_kg_m3, b.properties.mixture_density_kg_m3,
+  const double y[] = {b.pressure_Pa,
+                      b.h2o_dissolved_wt_fraction,
+                      b.co2_dissolved_wt_fraction,
+                      b.fluid.h2o_mole_fraction,
+                      b.fluid.co2_weight_fraction,
+                      b.properties.fluid_volume_fraction,
+                      b.properties.fluid_density_kg_m3,
+                      b.properties.mixture_density_kg_m3,
                       b.properties.magma_viscosity_Pa_s};
   for (std::size_t k = 0; k < std::size(x); ++k) EXPECT_EQ(bits(x[k]), bits(y[k])) << "input " << i << " field " << k;
   EXPECT_EQ(a.status, b.status) << "input " << i;
@@ -34,8 +44,8 @@ std::vector<kemtrav::StateInput> state_inputs() {
     const NaturalMelt& m = kNaturalMelts[k % kNaturalMelts.size()];
     const double p = 1e6 * (5 + 37 * (k % 13));
     in.push_back({melt_of(m), p, m.temperature_K, 0.002 * (1 + k % 17), 0.0003 * (k % 11)});
-    in.push_back({melt_of(m), 1e12, 1100.0, 0.05, 0.001});                 // no volume, no bracket
-    in.push_back({melt_of(m), 1.0, 5000.0, 0.0, 1e-5});                    // no bracket
+    in.push_back({melt_of(m), 1e12, 1100.0, 0.05, 0.001});                             // no volume, no bracket
+    in.push_back({melt_of(m), 1.0, 5000.0, 0.0, 1e-5});                                // no bracket
     in.push_back({Melt::from_wt_percent({.Al2O3 = 100.0}), 1e7, 900.0, 0.03, 0.001});  // failed solve
   }
   return in;

@@ -14,8 +14,17 @@ namespace {
 using kemtrav::models::MeltComposition;
 using kemtrav::models::Outcome;
 
-const MeltComposition kBasalt{.SiO2 = 50.2, .TiO2 = 1.6, .Al2O3 = 15.1, .Fe2O3 = 1.2, .FeO = 8.9, .MnO = 0.18,
-                              .MgO = 7.6, .CaO = 11.3, .Na2O = 2.8, .K2O = 0.2, .P2O5 = 0.2};
+const MeltComposition kBasalt{.SiO2 = 50.2,
+                              .TiO2 = 1.6,
+                              .Al2O3 = 15.1,
+                              .Fe2O3 = 1.2,
+                              .FeO = 8.9,
+                              .MnO = 0.18,
+                              .MgO = 7.6,
+                              .CaO = 11.3,
+                              .Na2O = 2.8,
+                              .K2O = 0.2,
+                              .P2O5 = 0.2};
 const kemtrav::Melt kBasaltMelt =
     kemtrav::Melt::from_wt_percent(kemtrav::Oxides{50.2, 1.6, 15.1, 1.2, 8.9, 0.18, 7.6, 11.3, 2.8, 0.2});
 
@@ -86,9 +95,9 @@ TEST(Models, BatchesEqualOneByOneCalls) {
     const auto batch = kemtrav::saturation_pressure_batch(model, inputs, 3);
     ASSERT_EQ(batch.size(), inputs.size());
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-      const auto one = model.saturation_pressure(inputs[i].melt, inputs[i].temperature_K,
-                                                 inputs[i].h2o_dissolved_wt_fraction,
-                                                 inputs[i].co2_dissolved_wt_fraction);
+      const auto one =
+          model.saturation_pressure(inputs[i].melt, inputs[i].temperature_K, inputs[i].h2o_dissolved_wt_fraction,
+                                    inputs[i].co2_dissolved_wt_fraction);
       EXPECT_TRUE(std::isnan(one.pressure_Pa) ? std::isnan(batch[i].pressure_Pa)
                                               : one.pressure_Pa == batch[i].pressure_Pa)
           << name << " " << i;

@@ -34,8 +34,8 @@ constexpr double kFluidBack = 1e-5;
 bool has_fluid(const SaturationState& s) { return s.properties.fluid_weight_fraction > 0.0; }
 
 std::string describe(const NaturalMelt& m, double h2o, double co2) {
-  return std::string(m.name) + " with " + std::to_string(100.0 * h2o) + " wt % H2O, " +
-         std::to_string(1e6 * co2) + " ppm CO2";
+  return std::string(m.name) + " with " + std::to_string(100.0 * h2o) + " wt % H2O, " + std::to_string(1e6 * co2) +
+         " ppm CO2";
 }
 
 // A state with fluid is saturated at its own pressure.
@@ -101,8 +101,8 @@ TEST(NearSaturation, ClosedSystemDecompressionFromTheSaturationPressureHoldsFlui
   struct Inclusion {
     double h2o, co2, t_c;
   };
-  const Inclusion inclusions[] = {{0.034, 0.00165, 1180.0}, {0.031, 0.00142, 1175.0}, {0.024, 0.00071, 1160.0},
-                                  {0.012, 0.00018, 1150.0}};
+  const Inclusion inclusions[] = {
+      {0.034, 0.00165, 1180.0}, {0.031, 0.00142, 1175.0}, {0.024, 0.00071, 1160.0}, {0.012, 0.00018, 1150.0}};
   const Melt melt = melt_of(kNaturalMelts[0]);
   for (const Inclusion& c : inclusions) {
     const double t = c.t_c + 273.15;
@@ -149,8 +149,9 @@ TEST(NearSaturation, OpenSystemDecompressionHoldsFluidAtEveryStepAbove1MPa) {
             kemtrav::decompression_path(melt, m.temperature_K, c.h2o, c.co2, pressures, open_fraction);
         for (std::size_t i = 0; i < path.size(); ++i) {
           const SaturationState& s = path[i];
-          ASSERT_TRUE(has_fluid(s)) << what << ", step " << i << " at " << s.pressure_Pa << " Pa: "
-                                    << to_string(s.status) << "\n" << s.messages;
+          ASSERT_TRUE(has_fluid(s)) << what << ", step " << i << " at " << s.pressure_Pa
+                                    << " Pa: " << to_string(s.status) << "\n"
+                                    << s.messages;
           if (i % 10 == 5) expect_saturated_at_its_pressure(melt, s, what + ", step " + std::to_string(i));
         }
       }
@@ -170,13 +171,21 @@ TEST(NearSaturation, PureCO2ExperimentsAt1000MPaAreSaturatedNear1000MPa) {
     kemtrav::Oxides oxides;
   };
   const Experiment experiments[] = {
-      {"E0197", 1573.15, 0.0285,
+      {"E0197",
+       1573.15,
+       0.0285,
        {44.1044, 2.69027, 12.8012, 2.69027, 6.62066, 0.190019, 9.14092, 14.3414, 3.20032, 3.45035}},
-      {"E0198", 1623.15, 0.0237,
+      {"E0198",
+       1623.15,
+       0.0237,
        {44.1044, 2.69027, 12.8013, 2.69027, 6.62066, 0.19002, 9.14092, 14.3414, 3.20032, 3.45035}},
-      {"E0199", 1673.15, 0.0256,
+      {"E0199",
+       1673.15,
+       0.0256,
        {44.1044, 2.69027, 12.8013, 2.69027, 6.62066, 0.190019, 9.14092, 14.3414, 3.20032, 3.45035}},
-      {"E0200", 1723.15, 0.0247,
+      {"E0200",
+       1723.15,
+       0.0247,
        {44.1044, 2.69027, 12.8013, 2.69027, 6.62066, 0.19002, 9.14091, 14.3414, 3.20032, 3.45034}},
   };
   for (const Experiment& e : experiments) {

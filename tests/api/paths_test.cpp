@@ -134,9 +134,9 @@ TEST(LibraryPath, AStopRequestedEndsAPathBetweenTwoSteps) {
 
   std::stop_source stopped;
   stopped.request_stop();
-  EXPECT_TRUE(kemtrav::temperature_path(basalt, 1e8, 0.06, 0.0, std::vector<double>{1473.15, 1373.15}, 0.0,
-                                        stopped.get_token())
-                  .empty());
+  EXPECT_TRUE(
+      kemtrav::temperature_path(basalt, 1e8, 0.06, 0.0, std::vector<double>{1473.15, 1373.15}, 0.0, stopped.get_token())
+          .empty());
 }
 
 }  // namespace

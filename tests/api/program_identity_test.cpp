@@ -29,9 +29,9 @@ std::vector<StateCase> state_cases() {
   struct Load {
     double p, h2o, co2;
   };
-  const Load loads[] = {{2e8, 0.03, 0.005},  {5e7, 0.02, 0.001}, {3e8, 0.06, 0.0005}, {1e7, 0.04, 0.0},
-                        {1e8, 0.0, 0.002},   {5e8, 0.01, 0.0001}, {2e7, 0.001, 0.05},  {1e6, 0.005, 0.0002},
-                        {4e8, 0.08, 0.02}};
+  const Load loads[] = {{2e8, 0.03, 0.005}, {5e7, 0.02, 0.001},   {3e8, 0.06, 0.0005},
+                        {1e7, 0.04, 0.0},   {1e8, 0.0, 0.002},    {5e8, 0.01, 0.0001},
+                        {2e7, 0.001, 0.05}, {1e6, 0.005, 0.0002}, {4e8, 0.08, 0.02}};
   std::vector<StateCase> cases;
   for (const NaturalMelt& m : kNaturalMelts) {
     for (const Load& l : loads) cases.push_back({melt_of(m), l.p, m.temperature_K, l.h2o, l.co2});
@@ -41,10 +41,16 @@ std::vector<StateCase> state_cases() {
   std::array<double, 10> fractions;
   for (int i = 0; i < 10; ++i) fractions[i] = b[i] / 100.0;
   cases.push_back({Melt::from_weight_fractions(kemtrav::Oxides::from_array(fractions)), 2e8, 1473.15, 0.03, 0.005});
-  cases.push_back({Melt::from_wt_percent_total_iron(
-                       {.SiO2 = b[0], .TiO2 = b[1], .Al2O3 = b[2], .FeOT = 9.4, .MnO = b[5], .MgO = b[6],
-                        .CaO = b[7], .Na2O = b[8], .K2O = b[9]},
-                       0.1),
+  cases.push_back({Melt::from_wt_percent_total_iron({.SiO2 = b[0],
+                                                     .TiO2 = b[1],
+                                                     .Al2O3 = b[2],
+                                                     .FeOT = 9.4,
+                                                     .MnO = b[5],
+                                                     .MgO = b[6],
+                                                     .CaO = b[7],
+                                                     .Na2O = b[8],
+                                                     .K2O = b[9]},
+                                                    0.1),
                    2e8, 1473.15, 0.03, 0.005});
   return cases;
 }
@@ -63,8 +69,8 @@ TEST(LibraryProgramIdentity, SaturationStatesAreTheProgramsRows) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const StateCase& c = cases[i];
     const kemtrav::SaturationState s = kemtrav::saturation_state(c.melt, c.p, c.t, c.h2o, c.co2);
-    ASSERT_TRUE(s.ok() || s.status == Status::undersaturated)
-        << "case " << i << ": " << to_string(s.status) << "\n" << s.messages;
+    ASSERT_TRUE(s.ok() || s.status == Status::undersaturated) << "case " << i << ": " << to_string(s.status) << "\n"
+                                                              << s.messages;
     undersaturated += s.status == Status::undersaturated;
     EXPECT_EQ(row_of(s), rows[i]) << "case " << i;
   }
@@ -115,8 +121,8 @@ void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
 std::string settings_of(int kl, double open_fraction, double dtem, double tfin) {
   char buf[128];
-  std::snprintf(buf, sizeof buf, "0 0 %d %d %.17g %.17g %.17g\n", kl, open_fraction > 0.0 ? 1 : 0, open_fraction,
-                dtem, tfin);
+  std::snprintf(buf, sizeof buf, "0 0 %d %d %.17g %.17g %.17g\n", kl, open_fraction > 0.0 ? 1 : 0, open_fraction, dtem,
+                tfin);
   return buf;
 }
 

@@ -43,8 +43,8 @@ const StatusCase kCases[] = {
     {"saturation pressure of a basalt glass",
      [] { return outcome(kemtrav::saturation_pressure(basalt(), 1473.15, 0.02, 0.0005)); }, Status::ok, ""},
     {"basalt holding little water at 500 MPa: no fluid",
-     [] { return outcome(kemtrav::saturation_state(basalt(), 5e8, 1473.15, 0.01, 0.0001)); },
-     Status::undersaturated, ""},
+     [] { return outcome(kemtrav::saturation_state(basalt(), 5e8, 1473.15, 0.01, 0.0001)); }, Status::undersaturated,
+     ""},
     {"melt without dissolved volatiles: saturated at no pressure",
      [] { return outcome(kemtrav::saturation_pressure(basalt(), 1473.15, 0.0, 0.0)); }, Status::undersaturated,
      " no dissolved H2O or CO2: the saturation pressure is undefined\n"},
@@ -58,14 +58,14 @@ const StatusCase kCases[] = {
      [] { return outcome(kemtrav::saturation_state(rhyolite(), 1e12, 1100.0, 0.05, 0.001)); },
      Status::volume_search_failed, " the solution cannot be bracketed\n"},
     {"basalt at 150 K: fluid volumes out of reach",
-     [] { return outcome(kemtrav::saturation_state(basalt(), 1e6, 150.0, 0.001, 1e-5)); },
-     Status::volume_search_failed, ""},
+     [] { return outcome(kemtrav::saturation_state(basalt(), 1e6, 150.0, 0.001, 1e-5)); }, Status::volume_search_failed,
+     ""},
     {"water-poor, CO2-rich basalt glass: saturation pressure beyond the Newton solve's reach, from the pressure "
      "search (the Newton message goes with the Newton result)",
      [] {
        const kemtrav::SaturationState s = kemtrav::saturation_state(basalt(), 1e8, 1473.15, 0.0005, 0.05);
-       return outcome(kemtrav::saturation_pressure(basalt(), 1473.15, s.h2o_dissolved_wt_fraction,
-                                                   s.co2_dissolved_wt_fraction));
+       return outcome(
+           kemtrav::saturation_pressure(basalt(), 1473.15, s.h2o_dissolved_wt_fraction, s.co2_dissolved_wt_fraction));
      },
      Status::ok_after_fallback, ""},
     {"basalt glass with 9 wt % CO2, more than the model dissolves at any pressure: the Newton solve runs out of "
@@ -75,8 +75,8 @@ const StatusCase kCases[] = {
     {"water-poor basalt at 800 K saturated with a CO2-rich fluid: its check needs the pressure search",
      [] { return outcome(kemtrav::dissolved_at_fluid(basalt(), 1e7, 800.0, 1e-4)); }, Status::ok, ""},
     {"a basalt at 100 MPa with 6 wt % H2O and 1 ppm CO2: the CO2 is below the absent threshold and left out",
-     [] { return outcome(kemtrav::saturation_state(basalt(), 1e8, 1473.15, 0.06, 1e-6)); },
-     Status::ok_volatile_dropped, ""},
+     [] { return outcome(kemtrav::saturation_state(basalt(), 1e8, 1473.15, 0.06, 1e-6)); }, Status::ok_volatile_dropped,
+     ""},
     {"alumina melt at 10 MPa, saturated only near 4 GPa: the closed-system solve fails, no fluid is no answer",
      [] {
        return outcome(kemtrav::saturation_state(Melt::from_wt_percent({.Al2O3 = 100.0}), 1e7, 900.0, 0.03, 0.001));
@@ -86,17 +86,17 @@ const StatusCase kCases[] = {
      [] { return outcome(kemtrav::dissolved_at_fluid(basalt(), 1e9, 800.0, 0.0)); }, Status::ok, ""},
     {"a melt at 309 K whose saturation-pressure Jacobian loses a row",
      [] {
-       const Melt m = Melt::from_weight_fractions(kemtrav::Oxides::from_array(
-           {0, 0.038279720119636415, 0.55385743623771233, 0.01, 0.83558483151002017, 0, 0.94360940693374351,
-            0.39109337557255874, 0, 0}));
-       return outcome(kemtrav::saturation_pressure(m, 309.26576368298606, 6.5603883693809551e-06,
-                                                   1.9672990410862749e-07));
+       const Melt m = Melt::from_weight_fractions(
+           kemtrav::Oxides::from_array({0, 0.038279720119636415, 0.55385743623771233, 0.01, 0.83558483151002017, 0,
+                                        0.94360940693374351, 0.39109337557255874, 0, 0}));
+       return outcome(
+           kemtrav::saturation_pressure(m, 309.26576368298606, 6.5603883693809551e-06, 1.9672990410862749e-07));
      },
      Status::singular_jacobian, " ERROR in newt - aamax.eq.0.\n"},
     {"titania melt at 370 K: the dissolved-content solve loses a row of its Jacobian",
      [] {
-       return outcome(kemtrav::dissolved_at_fluid(Melt::from_wt_percent({.SiO2 = 1.0, .TiO2 = 70.0}), 33000.0,
-                                                  370.0, 0.2));
+       return outcome(
+           kemtrav::dissolved_at_fluid(Melt::from_wt_percent({.SiO2 = 1.0, .TiO2 = 70.0}), 33000.0, 370.0, 0.2));
      },
      Status::singular_jacobian, " ERROR in newt - aamax.eq.0.\n"},
     {"a silica-manganese-lime melt at 504 K: the dissolved-content solve stalls on contents whose saturation "

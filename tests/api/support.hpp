@@ -112,12 +112,11 @@ inline double row_fluid_density(const kemtrav::Fluid& f, const kemtrav::MagmaPro
 
 inline std::string row_of(const kemtrav::SaturationState& s) {
   const kemtrav::MagmaProperties& m = s.properties;
-  return kemtrav::driver::format_row({s.pressure_Pa, s.temperature_K, s.h2o_total_wt_fraction,
-                                      s.co2_total_wt_fraction, s.h2o_dissolved_wt_fraction,
-                                      s.co2_dissolved_wt_fraction, s.fluid.co2_weight_fraction,
-                                      s.fluid.co2_mole_fraction, m.fluid_weight_fraction, m.fluid_volume_fraction,
-                                      m.melt_density_kg_m3, row_fluid_density(s.fluid, m), m.mixture_density_kg_m3,
-                                      m.melt_viscosity_Pa_s, m.magma_viscosity_Pa_s});
+  return kemtrav::driver::format_row({s.pressure_Pa, s.temperature_K, s.h2o_total_wt_fraction, s.co2_total_wt_fraction,
+                                      s.h2o_dissolved_wt_fraction, s.co2_dissolved_wt_fraction,
+                                      s.fluid.co2_weight_fraction, s.fluid.co2_mole_fraction, m.fluid_weight_fraction,
+                                      m.fluid_volume_fraction, m.melt_density_kg_m3, row_fluid_density(s.fluid, m),
+                                      m.mixture_density_kg_m3, m.melt_viscosity_Pa_s, m.magma_viscosity_Pa_s});
 }
 
 // A saturation-pressure row: the totals are the dissolved contents given.

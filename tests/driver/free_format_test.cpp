@@ -104,8 +104,8 @@ TEST(FreeFormatValues, SignedZeroAndNaNKeepTheirSign) {
 
 TEST(FreeFormatValues, MalformedRealsAreBadValuesReportedAsWritten) {
   const char* const cases[] = {
-      "abc", "1.2.3", "1e", "e5", "1.5e+", "+", "-", ".", "1.0+5", "--1", "1d2.0", "0x10",
-      "1e400", "-1e400", "nana", "infinit", "2.5ee1", "1_000", "\x80\xff", "12abc", "1.5q0",
+      "abc",  "1.2.3", "1e",     "e5",   "1.5e+",   "+",      "-",     ".",        "1.0+5", "--1",   "1d2.0",
+      "0x10", "1e400", "-1e400", "nana", "infinit", "2.5ee1", "1_000", "\x80\xff", "12abc", "1.5q0",
   };
   for (const char* text : cases) {
     SCOPED_TRACE(text);
@@ -177,8 +177,8 @@ TEST(FreeFormatRecords, FourteenNumbersOverThreeLinesIgnoringAFifteenth) {
 
   const RealRead first = read_reals(reader, 14);
   ASSERT_EQ(first.result.status, Status::ok);
-  const std::vector<double> expected = {2.0e8, 1273.15, 0.04, 0.001, 0.5,  0.01, 0.15,
-                                        0.02,  0.06,    0.001, 0.05, 0.1, 0.03, 0.02};
+  const std::vector<double> expected = {2.0e8, 1273.15, 0.04,  0.001, 0.5, 0.01, 0.15,
+                                        0.02,  0.06,    0.001, 0.05,  0.1, 0.03, 0.02};
   EXPECT_EQ(first.values, expected);
 
   const RealRead second = read_reals(reader, 14);
@@ -333,13 +333,8 @@ TEST(FreeFormatLists, BadRepeatCountsAndRepeatedBadValues) {
     const char* reported;
   };
   const Case cases[] = {
-      {"1 0*5 3", 2, "0*5"},
-      {"1 x*5 3", 2, "x*5"},
-      {"1 *5 3", 2, "*5"},
-      {"1 -2*5 3", 2, "-2*5"},
-      {"1 2*3*4", 2, "2*3*4"},
-      {"1 2*abc", 2, "2*abc"},
-      {"1 2 *3 4", 3, "*3"},
+      {"1 0*5 3", 2, "0*5"},   {"1 x*5 3", 2, "x*5"},   {"1 *5 3", 2, "*5"},   {"1 -2*5 3", 2, "-2*5"},
+      {"1 2*3*4", 2, "2*3*4"}, {"1 2*abc", 2, "2*abc"}, {"1 2 *3 4", 3, "*3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -61,11 +61,11 @@ std::string ordinary(int i) {
 
 // Records whose outcome depends on the record before.
 const std::vector<std::string> kDependent = {
-    "1e8 1273.15 0.03 0.001 0 0 0 0 0 0 0 0 0 0\n",            // no oxides: no bracket
-    "1e8 1273.15 0 0 0.5 0.01 0.15 0.01 0.08 0.001 0.07 0.1 0.03 0.01\n",  // no volatile at all
+    "1e8 1273.15 0.03 0.001 0 0 0 0 0 0 0 0 0 0\n",                             // no oxides: no bracket
+    "1e8 1273.15 0 0 0.5 0.01 0.15 0.01 0.08 0.001 0.07 0.1 0.03 0.01\n",       // no volatile at all
     "5e7,,0.02,0.0005, 0.6 0.01 0.16 0.02 0.05 0.001 0.04 0.07 0.035 0.015\n",  // temperature kept
-    "8e7 1200 0.02 0.0004 0.55 0.01 0.17 0.02 /\n",             // last oxides kept
-    ",,,,,,,,,,,,,,\n",                                         // everything kept
+    "8e7 1200 0.02 0.0004 0.55 0.01 0.17 0.02 /\n",                             // last oxides kept
+    ",,,,,,,,,,,,,,\n",                                                         // everything kept
 };
 
 // Records whose Newton solution runs long: a basalt far above the usual

@@ -18,7 +18,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Width and decimals of the fifteen fields, in row order.
 const FieldFormat kExpectedFields[15] = {
-    {6, 1}, {5, 0}, {7, 4}, {7, 4}, {5, 2}, {7, 0}, {6, 2}, {6, 2},
+    {6, 1}, {5, 0}, {7, 4}, {7, 4}, {5, 2}, {7, 0},  {6, 2},  {6, 2},
     {5, 2}, {5, 2}, {7, 2}, {7, 2}, {7, 2}, {12, 3}, {12, 3},
 };
 
@@ -43,8 +43,8 @@ std::string join(const std::vector<std::string>& fields) {
 
 TEST(RowFormatText, IsTheFifteenFieldTextWithItsThreeBlankRuns) {
   const std::string expected = std::string("(f6.1,1x,f5.0,1x,f7.4,1x,f7.4,1x,") + std::string(38, ' ') +
-                               "f5.2,1x,f7.0,1x,f6.2,1x,f6.2,1x," + std::string(34, ' ') +
-                               "2(f5.2,1x),3(f7.2,1x)," + std::string(44, ' ') + "2(f12.3,1x))";
+                               "f5.2,1x,f7.0,1x,f6.2,1x,f6.2,1x," + std::string(34, ' ') + "2(f5.2,1x),3(f7.2,1x)," +
+                               std::string(44, ' ') + "2(f12.3,1x))";
   EXPECT_EQ(kRowFormatText.size(), 215u);
   EXPECT_EQ(std::string(kRowFormatText), expected);
 }
@@ -100,12 +100,12 @@ TEST(RowFormatFields, MalformedTextsAreRejected) {
       "(15(f5.1,1x),)",
       "(15(f5.1;1x))",
       "(15(f5.1,x))",
-      "(14(f5.1,1x))",       // too few fields
-      "(16(f5.1,1x))",       // too many fields
-      "(15(f5.1,2x))",       // two blanks between fields
-      "(15(f5.1))",          // no blank between fields
-      "(f5.1,1x,14f5.1)",    // no blank between the repeated fields
-      "(1x,15(f5.1,1x))",    // blank before the first field
+      "(14(f5.1,1x))",     // too few fields
+      "(16(f5.1,1x))",     // too many fields
+      "(15(f5.1,2x))",     // two blanks between fields
+      "(15(f5.1))",        // no blank between fields
+      "(f5.1,1x,14f5.1)",  // no blank between the repeated fields
+      "(1x,15(f5.1,1x))",  // blank before the first field
       "(99999999999(f5.1,1x))",
       "(1000(1000(1x)))",
   };
@@ -135,18 +135,9 @@ void check_all(const FixedCase (&cases)[N]) {
 
 TEST(FormatFixed, PointSignAndPadding) {
   const FixedCase cases[] = {
-      {1473.0, 5, 0, "1473."},
-      {1273.15, 5, 0, "1273."},
-      {200.0, 6, 1, " 200.0"},
-      {0.101325, 6, 1, "   0.1"},
-      {1200.0, 7, 0, "  1200."},
-      {12.5, 7, 4, "12.5000"},
-      {-3.25, 7, 2, "  -3.25"},
-      {4.0, 12, 3, "       4.000"},
-      {-2.0, 12, 3, "      -2.000"},
-      {0.0, 5, 2, " 0.00"},
-      {7.0, 1, 0, "*"},
-      {7.0, 2, 0, "7."},
+      {1473.0, 5, 0, "1473."},       {1273.15, 5, 0, "1273."}, {200.0, 6, 1, " 200.0"},  {0.101325, 6, 1, "   0.1"},
+      {1200.0, 7, 0, "  1200."},     {12.5, 7, 4, "12.5000"},  {-3.25, 7, 2, "  -3.25"}, {4.0, 12, 3, "       4.000"},
+      {-2.0, 12, 3, "      -2.000"}, {0.0, 5, 2, " 0.00"},     {7.0, 1, 0, "*"},         {7.0, 2, 0, "7."},
   };
   check_all(cases);
 }
@@ -172,12 +163,8 @@ TEST(FormatFixed, ZeroBeforeThePointOnlyWhereThereIsRoom) {
 
 TEST(FormatFixed, NegativeValueRoundingToZeroKeepsItsSign) {
   const FixedCase cases[] = {
-      {-0.001, 5, 2, "-0.00"},
-      {-0.004, 4, 2, "-.00"},
-      {-0.0, 5, 2, "-0.00"},
-      {-0.0, 5, 0, "  -0."},
-      {-0.4, 5, 0, "  -0."},
-      {-1e-300, 7, 4, "-0.0000"},
+      {-0.001, 5, 2, "-0.00"}, {-0.004, 4, 2, "-.00"}, {-0.0, 5, 2, "-0.00"},
+      {-0.0, 5, 0, "  -0."},   {-0.4, 5, 0, "  -0."},  {-1e-300, 7, 4, "-0.0000"},
   };
   check_all(cases);
 }
@@ -203,15 +190,9 @@ TEST(FormatFixed, HalfwayCasesRoundToEvenOnTheBinaryValue) {
 
 TEST(FormatFixed, ValuesTooWideBecomeAsterisks) {
   const FixedCase cases[] = {
-      {10000.0, 5, 0, "*****"},
-      {9999.4, 5, 0, "9999."},
-      {99.996, 5, 2, "*****"},
-      {99.996, 6, 2, "100.00"},
-      {-99.99, 6, 2, "-99.99"},
-      {-99.99, 5, 2, "*****"},
-      {123456.7, 6, 1, "******"},
-      {1e300, 12, 3, "************"},
-      {-1e300, 12, 3, "************"},
+      {10000.0, 5, 0, "*****"},   {9999.4, 5, 0, "9999."},        {99.996, 5, 2, "*****"},
+      {99.996, 6, 2, "100.00"},   {-99.99, 6, 2, "-99.99"},       {-99.99, 5, 2, "*****"},
+      {123456.7, 6, 1, "******"}, {1e300, 12, 3, "************"}, {-1e300, 12, 3, "************"},
   };
   check_all(cases);
 }
@@ -219,10 +200,8 @@ TEST(FormatFixed, ValuesTooWideBecomeAsterisks) {
 TEST(FormatFixed, WideFieldsHoldManyDigits) {
   // 2^200 has 61 digits.
   const double value = std::ldexp(1.0, 200);
-  EXPECT_EQ(format_fixed(value, 70, 5),
-            "   1606938044258990275541962092341162602522202993782792835301376.00000");
-  EXPECT_EQ(format_fixed(-value, 66, 3),
-            "-1606938044258990275541962092341162602522202993782792835301376.000");
+  EXPECT_EQ(format_fixed(value, 70, 5), "   1606938044258990275541962092341162602522202993782792835301376.00000");
+  EXPECT_EQ(format_fixed(-value, 66, 3), "-1606938044258990275541962092341162602522202993782792835301376.000");
   EXPECT_EQ(format_fixed(value, 66, 5), std::string(66, '*'));
 }
 
@@ -293,14 +272,12 @@ RowValues fluid_row() {
 
 TEST(RowFormatRow, WholeRowsWithAndWithoutFluid) {
   const std::string no_fluid = format_row(no_fluid_row());
-  EXPECT_EQ(no_fluid, join({" 200.0", "1273.", " 4.0000", " 0.1200", " 4.00", "  1200.", "  0.00",
-                            "  0.00", " 0.00", " 0.00", "2345.68", "   0.00", "2345.68",
-                            "       4.000", "       4.000"}));
+  EXPECT_EQ(no_fluid, join({" 200.0", "1273.", " 4.0000", " 0.1200", " 4.00", "  1200.", "  0.00", "  0.00", " 0.00",
+                            " 0.00", "2345.68", "   0.00", "2345.68", "       4.000", "       4.000"}));
 
   const std::string fluid = format_row(fluid_row());
-  EXPECT_EQ(fluid, join({"  15.0", "1373.", " 5.0000", " 0.2000", " 3.21", "   345.", " 45.67",
-                         " 30.00", " 1.23", "23.45", "2400.50", " 512.25", "1850.12",
-                         "       3.091", "      -2.000"}));
+  EXPECT_EQ(fluid, join({"  15.0", "1373.", " 5.0000", " 0.2000", " 3.21", "   345.", " 45.67", " 30.00", " 1.23",
+                         "23.45", "2400.50", " 512.25", "1850.12", "       3.091", "      -2.000"}));
 
   for (const std::string& row : {no_fluid, fluid}) {
     ASSERT_EQ(row.size(), 119u);

@@ -78,18 +78,33 @@ TEST_P(ProgramArguments, AnswerWithoutTouchingAFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgramArguments,
-    testing::Values(
-        ArgumentsCase{"Version", {"--version"}, 0, "kemtrav " + std::string(kemtrav::version()) + "\n", ""},
-        ArgumentsCase{"Help", {"--help"}, 0, "usage: kemtrav [--help | --version]...", ""},
-        ArgumentsCase{"ShortOption", {"-h"}, 2, "", "kemtrav: unknown argument \"-h\" (the program reads its files "
-                                                     "from the working directory)"},
-        ArgumentsCase{"FileName", {"kt.data"}, 2, "", "kemtrav: unknown argument \"kt.data\" (the program reads its "
-                                                      "files from the working directory)"},
-        ArgumentsCase{"Empty", {""}, 2, "", "kemtrav: unknown argument \"\" (the program reads its files from the "
-                                            "working directory)"},
-        ArgumentsCase{"VersionAndMore", {"--version", "x"}, 2, "", "kemtrav: too many arguments, from \"--version\" "
-                                                                   "(the program reads its files from the working "
-                                                                   "directory)"}),
+    testing::Values(ArgumentsCase{"Version", {"--version"}, 0, "kemtrav " + std::string(kemtrav::version()) + "\n", ""},
+                    ArgumentsCase{"Help", {"--help"}, 0, "usage: kemtrav [--help | --version]...", ""},
+                    ArgumentsCase{"ShortOption",
+                                  {"-h"},
+                                  2,
+                                  "",
+                                  "kemtrav: unknown argument \"-h\" (the program reads its files "
+                                  "from the working directory)"},
+                    ArgumentsCase{"FileName",
+                                  {"kt.data"},
+                                  2,
+                                  "",
+                                  "kemtrav: unknown argument \"kt.data\" (the program reads its "
+                                  "files from the working directory)"},
+                    ArgumentsCase{"Empty",
+                                  {""},
+                                  2,
+                                  "",
+                                  "kemtrav: unknown argument \"\" (the program reads its files from the "
+                                  "working directory)"},
+                    ArgumentsCase{"VersionAndMore",
+                                  {"--version", "x"},
+                                  2,
+                                  "",
+                                  "kemtrav: too many arguments, from \"--version\" "
+                                  "(the program reads its files from the working "
+                                  "directory)"}),
     [](const testing::TestParamInfo<ArgumentsCase>& info) { return info.param.name; });
 
 // The version names a release: three numbers, as the CMake project gives them.

@@ -164,17 +164,16 @@ TEST_P(BadInputSettings, StopWithStatusOneBeforeAnyRow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInputSettings,
-    testing::Values(
-        SettingsCase{"NoSettingsFile", nullptr, ", settings: the file ends before the seven settings"},
-        SettingsCase{"IntegerTooLargeForKopen", "0 0 1 99999999999 0.0 0.0 0.0\n",
-                     ", settings, item 4: \"99999999999\""},
-        SettingsCase{"RealTooLargeForTfin", "0 0 2 0 0.0 25 1e999\n", ", settings, item 7: \"1e999\""},
-        SettingsCase{"AccumulatedRemovalWithoutFremAndNfac", "0 0 1 2 0.0 0.0 0.0\n",
-                     ", accumulated-removal settings: the file ends before frem and nfac"},
-        SettingsCase{"NegativeNfac", "0 0 1 2 0.0 0.0 0.0\n0.1 -1\n",
-                     ", accumulated-removal settings, item 2: nfac = -1"},
-        SettingsCase{"RealForAStepNumber", "0 0 1 2 0.0 0.0 0.0\n0.1 1\n2.5\n0.5\n",
-                     ", step numbers ifac, item 1: \"2.5\""}),
+    testing::Values(SettingsCase{"NoSettingsFile", nullptr, ", settings: the file ends before the seven settings"},
+                    SettingsCase{"IntegerTooLargeForKopen", "0 0 1 99999999999 0.0 0.0 0.0\n",
+                                 ", settings, item 4: \"99999999999\""},
+                    SettingsCase{"RealTooLargeForTfin", "0 0 2 0 0.0 25 1e999\n", ", settings, item 7: \"1e999\""},
+                    SettingsCase{"AccumulatedRemovalWithoutFremAndNfac", "0 0 1 2 0.0 0.0 0.0\n",
+                                 ", accumulated-removal settings: the file ends before frem and nfac"},
+                    SettingsCase{"NegativeNfac", "0 0 1 2 0.0 0.0 0.0\n0.1 -1\n",
+                                 ", accumulated-removal settings, item 2: nfac = -1"},
+                    SettingsCase{"RealForAStepNumber", "0 0 1 2 0.0 0.0 0.0\n0.1 1\n2.5\n0.5\n",
+                                 ", step numbers ifac, item 1: \"2.5\""}),
     [](const testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -232,8 +231,8 @@ struct PressureCase {
   const char* name;
   std::string settings;
   std::string records;
-  std::size_t rows;       // rows before the record
-  const char* pressure;   // as the message writes it
+  std::size_t rows;      // rows before the record
+  const char* pressure;  // as the message writes it
 };
 void PrintTo(const PressureCase& c, std::ostream* os) { *os << c.name; }
 
@@ -258,17 +257,16 @@ TEST_P(BadInputPressure, RowsBeforeItThenTwoLinesAndStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInputPressure,
-    testing::Values(
-        PressureCase{"AboveTheRangeInSecondRecord", settings(0),
-                     kOrdinary + record("1e13", "1473.15", "0.030", "0.005"), 1, "10000000000000"},
-        PressureCase{"ZeroAfterTheFirstBatch", settings(0),
-                     repeated(kOrdinary, 299) + record("0", "1473.15", "0.030", "0.005"), 299, "0"},
-        PressureCase{"NegativeWithGasRemoval", settings(0, 1, "0.5"),
-                     kOrdinary + record("-5", "1473.15", "0.030", "0.005"), 1, "-5"},
-        PressureCase{"InfiniteStartOfADecompressionPath", settings(1),
-                     record("Infinity", "1473.15", "0.030", "0.005"), 0, "Infinity"},
-        PressureCase{"NaNStartOfATemperaturePath", settings(2, 0, "0.0", "25", "1400"),
-                     record("NaN", "1300", "0.030", "0.005"), 0, "NaN"}),
+    testing::Values(PressureCase{"AboveTheRangeInSecondRecord", settings(0),
+                                 kOrdinary + record("1e13", "1473.15", "0.030", "0.005"), 1, "10000000000000"},
+                    PressureCase{"ZeroAfterTheFirstBatch", settings(0),
+                                 repeated(kOrdinary, 299) + record("0", "1473.15", "0.030", "0.005"), 299, "0"},
+                    PressureCase{"NegativeWithGasRemoval", settings(0, 1, "0.5"),
+                                 kOrdinary + record("-5", "1473.15", "0.030", "0.005"), 1, "-5"},
+                    PressureCase{"InfiniteStartOfADecompressionPath", settings(1),
+                                 record("Infinity", "1473.15", "0.030", "0.005"), 0, "Infinity"},
+                    PressureCase{"NaNStartOfATemperaturePath", settings(2, 0, "0.0", "25", "1400"),
+                                 record("NaN", "1300", "0.030", "0.005"), 0, "NaN"}),
     [](const testing::TestParamInfo<PressureCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -307,20 +305,20 @@ TEST_P(BadInputModelTrouble, MessagesThenARowAndTheRunGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInputModelTrouble,
-    testing::Values(
-        TroubleCase{"NoBracketForASingleVolatile", 0,
-                    record("100e6", "1473.15", "0.030", "0.005", "0 0 0 0 0 0 0 0 0 0"),
-                    " *** error from kemtrav2\n at P = 100000000  and T = 1473.15\n"
-                    " the solution cannot be bracketed\n",
-                    " 100.0", kOrdinary},
-        TroubleCase{"NoSaturationPressureInTheRange", -1, record("0", "300", "1e-9", "0"),
-                    " *** error from kemtrav2\n no saturation pressure between 1 and 1e12 Pa at T = 300\n"
-                    " the solution cannot be bracketed\n",
-                    "   NaN", kInclusion},
-        TroubleCase{"NewtonIterationLimit", 0, kDeepBasalt, " ERROR in newt - maxits exceeded in newt\n",
-                    "1593.8", kOrdinary},
-        TroubleCase{"NoDissolvedVolatile", -1, record("0", "1473.15", "0", "0"),
-                    " no dissolved H2O or CO2: the saturation pressure is undefined\n", "   NaN", kInclusion}),
+    testing::Values(TroubleCase{"NoBracketForASingleVolatile", 0,
+                                record("100e6", "1473.15", "0.030", "0.005", "0 0 0 0 0 0 0 0 0 0"),
+                                " *** error from kemtrav2\n at P = 100000000  and T = 1473.15\n"
+                                " the solution cannot be bracketed\n",
+                                " 100.0", kOrdinary},
+                    TroubleCase{"NoSaturationPressureInTheRange", -1, record("0", "300", "1e-9", "0"),
+                                " *** error from kemtrav2\n no saturation pressure between 1 and 1e12 Pa at T = 300\n"
+                                " the solution cannot be bracketed\n",
+                                "   NaN", kInclusion},
+                    TroubleCase{"NewtonIterationLimit", 0, kDeepBasalt, " ERROR in newt - maxits exceeded in newt\n",
+                                "1593.8", kOrdinary},
+                    TroubleCase{"NoDissolvedVolatile", -1, record("0", "1473.15", "0", "0"),
+                                " no dissolved H2O or CO2: the saturation pressure is undefined\n", "   NaN",
+                                kInclusion}),
     [](const testing::TestParamInfo<TroubleCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -388,10 +386,9 @@ TEST_P(BadInputNonFinite, EveryRecordGivesARowAndTheNextIsCalculatedAsAlone) {
   EXPECT_EQ(rows.back(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, BadInputNonFinite, testing::Values(0, -1),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == 0 ? "SaturationState" : "SaturationPressure");
-                         });
+INSTANTIATE_TEST_SUITE_P(Modes, BadInputNonFinite, testing::Values(0, -1), [](const testing::TestParamInfo<int>& info) {
+  return std::string(info.param == 0 ? "SaturationState" : "SaturationPressure");
+});
 
 // A melt whose temperature, CO2 or an oxide is not a finite number has no
 // saturation pressure: the row must not show one.  (A Newton solve whose
@@ -426,8 +423,8 @@ class BadInputEndlessPath : public testing::TestWithParam<EndlessPath> {};
 TEST_P(BadInputEndlessPath, EndsAfterOneRow) {
   const EndlessPath& c = GetParam();
   Scratch s;
-  const Outcome o = s.run(settings(2, 0, "0.0", c.dtem, c.tfin), record("100e6", c.start, "0.030", "0.005"),
-                          within(5s));
+  const Outcome o =
+      s.run(settings(2, 0, "0.0", c.dtem, c.tfin), record("100e6", c.start, "0.030", "0.005"), within(5s));
   ASSERT_FALSE(o.timed_out) << "the path did not end";
   EXPECT_EQ(o.status, 0);
   expect_only_record_warnings(o.err);
@@ -437,13 +434,13 @@ TEST_P(BadInputEndlessPath, EndsAfterOneRow) {
   EXPECT_EQ(s.read("kemtrav.out"), table_of(rows));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BadInputEndlessPath,
-    testing::Values(EndlessPath{"StepTooSmallToChangeTheTemperature", "1300", "1e-300", "1400", "1300."},
-                    EndlessPath{"InfiniteFinalTemperature", "1300", "25", "Infinity", "1300."},
-                    EndlessPath{"CoolingToMinusInfinity", "1300", "-25", "-Inf", "1300."},
-                    EndlessPath{"TemperatureTooLargeForItsStep", "1e20", "1", "1e30", "*****"}),
-    [](const testing::TestParamInfo<EndlessPath>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BadInputEndlessPath,
+                         testing::Values(EndlessPath{"StepTooSmallToChangeTheTemperature", "1300", "1e-300", "1400",
+                                                     "1300."},
+                                         EndlessPath{"InfiniteFinalTemperature", "1300", "25", "Infinity", "1300."},
+                                         EndlessPath{"CoolingToMinusInfinity", "1300", "-25", "-Inf", "1300."},
+                                         EndlessPath{"TemperatureTooLargeForItsStep", "1e20", "1", "1e30", "*****"}),
+                         [](const testing::TestParamInfo<EndlessPath>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // An output file that cannot be opened for writing
@@ -473,16 +470,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadInputOutputFile,
     testing::Values(
         UnusableTable{"NamedPipe",
-                      [](const Scratch& s) { ASSERT_EQ(::mkfifo(s.file("kemtrav.out").c_str(), 0644), 0); },
-                      ""},
-        UnusableTable{"LinkToADevice",
-                      [](const Scratch& s) { fs::create_symlink("/dev/null", s.file("kemtrav.out")); },
+                      [](const Scratch& s) { ASSERT_EQ(::mkfifo(s.file("kemtrav.out").c_str(), 0644), 0); }, ""},
+        UnusableTable{"LinkToADevice", [](const Scratch& s) { fs::create_symlink("/dev/null", s.file("kemtrav.out")); },
                       "is not a regular file"},
-        UnusableTable{"LinkIntoAMissingDirectory",
-                      [](const Scratch& s) {
-                        fs::create_symlink(s.work() / "missing" / "kemtrav.out", s.file("kemtrav.out"));
-                      },
-                      "cannot be opened for writing"}),
+        UnusableTable{
+            "LinkIntoAMissingDirectory",
+            [](const Scratch& s) { fs::create_symlink(s.work() / "missing" / "kemtrav.out", s.file("kemtrav.out")); },
+            "cannot be opened for writing"}),
     [](const testing::TestParamInfo<UnusableTable>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -514,8 +508,8 @@ TEST_P(BadInputWriteFails, OldTableStaysWholeAndNoTemporaryFileIsLeft) {
   s.write("kemtrav.out", kOldTable);
   const Outcome o = s.run(settings_text, records, limited(kLimit, 60s));
   EXPECT_EQ(o.status, 2);
-  expect_one_line(o.err, std::string("kemtrav: output file \"kemtrav.out\" cannot be written: ") +
-                             std::strerror(EFBIG));
+  expect_one_line(o.err,
+                  std::string("kemtrav: output file \"kemtrav.out\" cannot be written: ") + std::strerror(EFBIG));
   EXPECT_EQ(s.read("kemtrav.out"), kOldTable);
   EXPECT_EQ(temporary_tables(s), std::vector<std::string>{});
   // Standard output shows the rows as they were made, up to the failure.
@@ -651,8 +645,8 @@ TEST(BadInputFileSizeLimit, WithTheSignalAsByDefaultTheWriteFailsAndIsReported) 
   launch.file_size_signal = true;
   const Outcome o = s.run(read_file(dir / "ktinput.data"), read_file(dir / "kt.data"), launch);
   EXPECT_EQ(o.status, 2);
-  expect_one_line(o.err, std::string("kemtrav: output file \"kemtrav.out\" cannot be written: ") +
-                             std::strerror(EFBIG));
+  expect_one_line(o.err,
+                  std::string("kemtrav: output file \"kemtrav.out\" cannot be written: ") + std::strerror(EFBIG));
   EXPECT_EQ(s.read("kemtrav.out"), kOldTable);
   EXPECT_EQ(temporary_tables(s), std::vector<std::string>{});
 }
@@ -767,21 +761,21 @@ TEST_P(BadInputUnusableInput, StopsWithStatusOneAndKeepsTheOldTable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInputUnusableInput,
-    testing::Values(
-        UnusableInput{"RecordsAFolder", "kt.data", [](const Scratch& s) { fs::create_directory(s.file("kt.data")); },
-                      "it is a folder"},
-        UnusableInput{"SettingsAFolder", "ktinput.data",
-                      [](const Scratch& s) { fs::create_directory(s.file("ktinput.data")); }, "it is a folder"},
-        UnusableInput{"RecordsADanglingLink", "kt.data",
-                      [](const Scratch& s) { fs::create_symlink("nowhere.data", s.file("kt.data")); },
-                      std::strerror(ENOENT)},
-        UnusableInput{"RecordsUnreadable", "kt.data",
-                      [](const Scratch& s) {
-                        if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads any file";
-                        write_file(s.file("kt.data"), kOrdinary);
-                        fs::permissions(s.file("kt.data"), fs::perms::none);
-                      },
-                      std::strerror(EACCES)}),
+    testing::Values(UnusableInput{"RecordsAFolder", "kt.data",
+                                  [](const Scratch& s) { fs::create_directory(s.file("kt.data")); }, "it is a folder"},
+                    UnusableInput{"SettingsAFolder", "ktinput.data",
+                                  [](const Scratch& s) { fs::create_directory(s.file("ktinput.data")); },
+                                  "it is a folder"},
+                    UnusableInput{"RecordsADanglingLink", "kt.data",
+                                  [](const Scratch& s) { fs::create_symlink("nowhere.data", s.file("kt.data")); },
+                                  std::strerror(ENOENT)},
+                    UnusableInput{"RecordsUnreadable", "kt.data",
+                                  [](const Scratch& s) {
+                                    if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads any file";
+                                    write_file(s.file("kt.data"), kOrdinary);
+                                    fs::permissions(s.file("kt.data"), fs::perms::none);
+                                  },
+                                  std::strerror(EACCES)}),
     [](const testing::TestParamInfo<UnusableInput>& info) { return std::string(info.param.name); });
 
 // Inputs read as streams that never end or wait: a signal stops the run.
@@ -816,18 +810,19 @@ TEST_P(BadInputEndlessInput, ReadIsStoppedBySigterm) {
   EXPECT_EQ(o.out, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BadInputEndlessInput,
-    testing::Values(EndlessInput{"NamedPipeWithAQuietWriter",
-                                 [](const Scratch& s, int& writer) {
-                                   ASSERT_EQ(::mkfifo(s.file("kt.data").c_str(), 0644), 0);
-                                   // Read and write: opening does not wait for a reader.
-                                   writer = ::open(s.file("kt.data").c_str(), O_RDWR | O_CLOEXEC);
-                                   ASSERT_GE(writer, 0);
-                                 }},
-                    EndlessInput{"EndlessDevice",
-                                 [](const Scratch& s, int&) { fs::create_symlink("/dev/zero", s.file("kt.data")); }}),
-    [](const testing::TestParamInfo<EndlessInput>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BadInputEndlessInput,
+                         testing::Values(EndlessInput{"NamedPipeWithAQuietWriter",
+                                                      [](const Scratch& s, int& writer) {
+                                                        ASSERT_EQ(::mkfifo(s.file("kt.data").c_str(), 0644), 0);
+                                                        // Read and write: opening does not wait for a reader.
+                                                        writer = ::open(s.file("kt.data").c_str(), O_RDWR | O_CLOEXEC);
+                                                        ASSERT_GE(writer, 0);
+                                                      }},
+                                         EndlessInput{"EndlessDevice",
+                                                      [](const Scratch& s, int&) {
+                                                        fs::create_symlink("/dev/zero", s.file("kt.data"));
+                                                      }}),
+                         [](const testing::TestParamInfo<EndlessInput>& info) { return std::string(info.param.name); });
 
 TEST(BadInputEndlessInput, NamedPipeWithoutWriterReadsAsEmpty) {
   Scratch s;
@@ -845,10 +840,10 @@ TEST(BadInputEndlessInput, NamedPipeWithoutWriterReadsAsEmpty) {
 struct UnsolvedCase {
   const char* name;
   int kl;
-  std::string before;    // an ordinary record before it
+  std::string before;  // an ordinary record before it
   std::string unsolved;
-  std::string after;     // an ordinary record after it
-  std::string message;   // the model's message before the row
+  std::string after;    // an ordinary record after it
+  std::string message;  // the model's message before the row
 };
 void PrintTo(const UnsolvedCase& c, std::ostream* os) { *os << c.name; }
 
@@ -877,14 +872,15 @@ TEST_P(BadInputUnsolved, RowShowsNaNAfterTheTotalsAndTheNextRowIsAsAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInputUnsolved,
-    testing::Values(
-        UnsolvedCase{"AllOxidesZeroAfterAnOrdinaryRecord", 0, kOrdinary,
-                     record("100e6", "1473.15", "0.030", "0.005", "0 0 0 0 0 0 0 0 0 0"), kOrdinary,
-                     " the solution cannot be bracketed\n"},
-        UnsolvedCase{"HighestPressureAfterA200MPaRecord", 0, record("200e6", "1473.15", "0.030", "0.005"),
-                     record("1e12", "1473.15", "0.030", "0.005"), kOrdinary, " the solution cannot be bracketed\n"},
-        UnsolvedCase{"NoSaturationPressureInTheRangeAfterAnInclusion", -1, kInclusion,
-                     record("0", "300", "1e-9", "0"), kInclusion, " no saturation pressure between 1 and 1e12 Pa"}),
+    testing::Values(UnsolvedCase{"AllOxidesZeroAfterAnOrdinaryRecord", 0, kOrdinary,
+                                 record("100e6", "1473.15", "0.030", "0.005", "0 0 0 0 0 0 0 0 0 0"), kOrdinary,
+                                 " the solution cannot be bracketed\n"},
+                    UnsolvedCase{"HighestPressureAfterA200MPaRecord", 0, record("200e6", "1473.15", "0.030", "0.005"),
+                                 record("1e12", "1473.15", "0.030", "0.005"), kOrdinary,
+                                 " the solution cannot be bracketed\n"},
+                    UnsolvedCase{"NoSaturationPressureInTheRangeAfterAnInclusion", -1, kInclusion,
+                                 record("0", "300", "1e-9", "0"), kInclusion,
+                                 " no saturation pressure between 1 and 1e12 Pa"}),
     [](const testing::TestParamInfo<UnsolvedCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -920,28 +916,47 @@ const std::string kMissingOxide = "100e6 1473.15 0.030 0.005 0.492 0.018 0.158 0
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInputWarnings,
     testing::Values(
-        WarningCase{"LastRecordShortOfOneNumber", settings(0), kOrdinary + kOrdinary + kMissingOxide,
-                    {"record 3 has 13 of 14 numbers: ignored"}, 2},
-        WarningCase{"FirstRecordMissingAValueTakesTheNextLinesFirst", settings(0), kMissingOxide + kOrdinary,
+        WarningCase{"LastRecordShortOfOneNumber",
+                    settings(0),
+                    kOrdinary + kOrdinary + kMissingOxide,
+                    {"record 3 has 13 of 14 numbers: ignored"},
+                    2},
+        WarningCase{"FirstRecordMissingAValueTakesTheNextLinesFirst",
+                    settings(0),
+                    kMissingOxide + kOrdinary,
                     {"record 1 (lines 1-2) is complete before the end of line 2; ignored there: \"1473.15 0.030 0.005 "
                      "0.492 0.018 0.158 0.015 0.085 0.0017 0.080 0.110 0.027 0.005\""},
-                     1},
-        WarningCase{"RecordOverTwoLinesAmongOneLineRecords", settings(0),
+                    1},
+        WarningCase{"RecordOverTwoLinesAmongOneLineRecords",
+                    settings(0),
                     kOrdinary + "100e6 1473.15 0.030 0.005\n" + kBasalt + "\n" + kOrdinary,
-                    {"record 2 spans 2 lines (lines 2-3), the record before it 1: is a value missing?"}, 3},
-        WarningCase{"PressureTooWideForItsField", settings(0), record("1e12", "1473.15", "0.030", "0.005"),
-                    {"record 1: field 1 (pressure, MPa) does not fit its format (1e+06)"}, 1},
-        WarningCase{"NegativeWaterAndWhatItGives", settings(0), record("100e6", "1473.15", "-0.01", "0.005"),
+                    {"record 2 spans 2 lines (lines 2-3), the record before it 1: is a value missing?"},
+                    3},
+        WarningCase{"PressureTooWideForItsField",
+                    settings(0),
+                    record("1e12", "1473.15", "0.030", "0.005"),
+                    {"record 1: field 1 (pressure, MPa) does not fit its format (1e+06)"},
+                    1},
+        WarningCase{"NegativeWaterAndWhatItGives",
+                    settings(0),
+                    record("100e6", "1473.15", "-0.01", "0.005"),
                     {"record 1: negative H2O (-0.01); calculated as given",
                      "record 1: field 3 (total H2O, wt%) is negative (-1.0000); field 5 (dissolved H2O, wt%) is "
                      "negative (-1.00)"},
                     1},
-        WarningCase{"TemperatureBelowTheMagmaticRange", settings(-1), record("0", "300", "0.025", "0.0008"),
-                    {"record 1: temperature 300 K outside 500-3000 K; calculated as given"}, 1},
-        WarningCase{"TemperatureAboveTheMagmaticRange", settings(0), record("100e6", "3500", "0.030", "0.005"),
-                    {"record 1: temperature 3500 K outside 500-3000 K; calculated as given"}, 1},
+        WarningCase{"TemperatureBelowTheMagmaticRange",
+                    settings(-1),
+                    record("0", "300", "0.025", "0.0008"),
+                    {"record 1: temperature 300 K outside 500-3000 K; calculated as given"},
+                    1},
+        WarningCase{"TemperatureAboveTheMagmaticRange",
+                    settings(0),
+                    record("100e6", "3500", "0.030", "0.005"),
+                    {"record 1: temperature 3500 K outside 500-3000 K; calculated as given"},
+                    1},
         // One warning per record and field along a path, not one per row.
-        WarningCase{"OncePerRecordAlongAPath", settings(2, 0, "0.0", "1000", "12000"),
+        WarningCase{"OncePerRecordAlongAPath",
+                    settings(2, 0, "0.0", "1000", "12000"),
                     record("100e6", "2500", "0.030", "0.005"),
                     {"record 1: field 10 (fluid, vol%) does not fit its format (237.283, impossible); field 11 "
                      "(melt density, kg/m3) does not fit its format (-16298.2, impossible); field 13 (magma density, "
@@ -1050,8 +1065,8 @@ class ArbitraryInput {
     static const std::vector<std::string> irec = {"0", "1", "-1", "12"};
     static const std::vector<std::string> modes = {"-1", "0", "1", "2", "-1", "0", "3"};
     static const std::vector<std::string> kopens = {"0", "0", "1", "2"};
-    static const std::vector<std::string> reals = {"0.0", "0.5", "1", "25", "-25", "1400", "1e-300", "Infinity",
-                                                   "NaN", "1.0D3"};
+    static const std::vector<std::string> reals = {"0.0",  "0.5",    "1",        "25",  "-25",
+                                                   "1400", "1e-300", "Infinity", "NaN", "1.0D3"};
     const std::string kopen = one_of(kopens);
     std::string text = one_of(irec) + separator() + one_of(irec) + separator() + one_of(modes) + separator() + kopen +
                        separator() + one_of(reals) + separator() + one_of(reals) + separator() + one_of(reals) + "\n";
@@ -1063,9 +1078,9 @@ class ArbitraryInput {
   // and some it rejects.
   std::string records_text() {
     static const std::vector<std::string> values = {
-        "0",     "1",      "-1",    "2",     "0.5",   "25",     "300",  "1473.15",  "0.030",  "0.005", "0.492",
-        "0.018", ".5",     "5.",    "+7",    "1e-300", "2.0D8", "2.0d8", "1.5E-2",  "2e6",    "1e8",   "1e12",
-        "1e13",  "NaN",    "-Inf",  "Infinity", "3*0.1", "2*",  "14*0.05", "",      "/",      "1e999", "x"};
+        "0",     "1",   "-1",   "2",        "0.5",    "25",    "300",     "1473.15", "0.030", "0.005", "0.492",
+        "0.018", ".5",  "5.",   "+7",       "1e-300", "2.0D8", "2.0d8",   "1.5E-2",  "2e6",   "1e8",   "1e12",
+        "1e13",  "NaN", "-Inf", "Infinity", "3*0.1",  "2*",    "14*0.05", "",        "/",     "1e999", "x"};
     // Mostly a pressure within the model's range and a magmatic temperature.
     static const std::vector<std::string> pressures = {"2e6", "1e8", "2.0D8", "100e6", "5e5", "1e12", "1.5d7"};
     static const std::vector<std::string> temperatures = {"1473.15", "1300", "1000.5", "1.4D3"};
@@ -1083,15 +1098,9 @@ class ArbitraryInput {
     for (std::size_t k = pick(most + 1); k > 0 && !text.empty(); --k) {
       const std::size_t at = pick(text.size());
       switch (pick(3)) {
-        case 0:
-          text[at] = any_byte();
-          break;
-        case 1:
-          text.erase(at, 1);
-          break;
-        default:
-          text.insert(at, 1, number_character());
-          break;
+        case 0: text[at] = any_byte(); break;
+        case 1: text.erase(at, 1); break;
+        default: text.insert(at, 1, number_character()); break;
       }
     }
     return text;
@@ -1102,8 +1111,7 @@ class ArbitraryInput {
   const std::string& one_of(const std::vector<std::string>& list) { return list[pick(list.size())]; }
   char any_byte() { return static_cast<char>(pick(256)); }
   char number_character() {
-    static const std::string alphabet =
-        "0123456789012345678901234567890123456789     ,,//\n\n\n\r\t..--++**eEdDnNaIf";
+    static const std::string alphabet = "0123456789012345678901234567890123456789     ,,//\n\n\n\r\t..--++**eEdDnNaIf";
     return alphabet[pick(alphabet.size())];
   }
   const std::string& separator() {

@@ -31,8 +31,8 @@ constexpr double kSlack = 1e-9;
 // of the coarser field.
 void expect_totals_equal_dissolved(const std::string& row, const std::string& before) {
   EXPECT_NEAR(value_of(row, 3), value_of(before, 5), kHalfTotal + kHalfH2oMelt + kSlack) << row << "\n" << before;
-  EXPECT_NEAR(value_of(row, 4) * 1e4, value_of(before, 6), kHalfTotal * 1e4 + kHalfCo2Melt + kSlack)
-      << row << "\n" << before;
+  EXPECT_NEAR(value_of(row, 4) * 1e4, value_of(before, 6), kHalfTotal * 1e4 + kHalfCo2Melt + kSlack) << row << "\n"
+                                                                                                     << before;
 }
 
 // ---------------------------------------------------------------------------
@@ -83,19 +83,20 @@ TEST_P(ProgramDecompression, RowsAndPressuresOfThePath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, ProgramDecompression,
-    testing::Values(
-        DecompressionCase{"From200MPa", "200e6",
-                          concat(half_megapascal_steps_from_200(),
-                                 {"   1.8", "   1.7", "   1.5", "   1.4", "   1.2", "   1.1", "   0.1"})},
-        DecompressionCase{"From2MPa", "2e6",
-                          {"   2.0", "   1.8", "   1.7", "   1.5", "   1.4", "   1.2", "   1.1", "   0.1"}},
-        // 2.3 MPa is above 2 MPa: one step of 0.5 MPa to 1.8 MPa, then small
-        // steps 1649999.994 ... 1049999.97 Pa.
-        DecompressionCase{"From2p3MPa", "2.3e6",
-                          {"   2.3", "   1.8", "   1.6", "   1.5", "   1.3", "   1.2", "   1.0", "   0.1"}},
-        DecompressionCase{"From1MPa", "1e6", {"   1.0", "   0.1"}},
-        DecompressionCase{"From500kPa", "5e5", {"   0.5", "   0.1"}},
-        DecompressionCase{"FromAtmosphere", "101325", {"   0.1", "   0.1"}}),
+    testing::Values(DecompressionCase{"From200MPa", "200e6",
+                                      concat(half_megapascal_steps_from_200(),
+                                             {"   1.8", "   1.7", "   1.5", "   1.4", "   1.2", "   1.1", "   0.1"})},
+                    DecompressionCase{"From2MPa",
+                                      "2e6",
+                                      {"   2.0", "   1.8", "   1.7", "   1.5", "   1.4", "   1.2", "   1.1", "   0.1"}},
+                    // 2.3 MPa is above 2 MPa: one step of 0.5 MPa to 1.8 MPa, then small
+                    // steps 1649999.994 ... 1049999.97 Pa.
+                    DecompressionCase{"From2p3MPa",
+                                      "2.3e6",
+                                      {"   2.3", "   1.8", "   1.6", "   1.5", "   1.3", "   1.2", "   1.0", "   0.1"}},
+                    DecompressionCase{"From1MPa", "1e6", {"   1.0", "   0.1"}},
+                    DecompressionCase{"From500kPa", "5e5", {"   0.5", "   0.1"}},
+                    DecompressionCase{"FromAtmosphere", "101325", {"   0.1", "   0.1"}}),
     [](const testing::TestParamInfo<DecompressionCase>& info) { return std::string(info.param.name); });
 
 // A CO2 total so small that the model drops it: the first row still shows
@@ -166,8 +167,7 @@ TEST_P(ProgramPathRun, OnlyTheFirstRecordIsCalculated) {
   const FirstRecordCase& c = GetParam();
   Scratch s;
   const std::string records = record("2e6", "1273", "0.030", "0.005") +
-                              record("150e6", "1473.15", "0.010", "0.001", kRhyolite) +
-                              "this is not a record\n";
+                              record("150e6", "1473.15", "0.010", "0.001", kRhyolite) + "this is not a record\n";
   const Outcome o = s.run(c.settings, records);
   const std::vector<std::string> rows = rows_of_clean_run(s, o);
   EXPECT_EQ(column(rows, 1), c.pressures);
@@ -252,8 +252,8 @@ Range removal_range(double g, double dg, double r, double dr, double rf, double 
 TEST(ProgramGasRemoval, SecondRecordStartsFromTheFirstRecordsDegassedMagma) {
   Scratch s;
   const double floss = 0.5;
-  const Outcome o = s.run(settings(0, 1, "0.5"), record("100e6", "1473.15", "0.030", "0.005") +
-                                                     record("50e6", "1473.15", "0.010", "0.001"));
+  const Outcome o = s.run(settings(0, 1, "0.5"),
+                          record("100e6", "1473.15", "0.030", "0.005") + record("50e6", "1473.15", "0.010", "0.001"));
   const std::vector<std::string> rows = rows_of_clean_run(s, o);
   ASSERT_EQ(rows.size(), 2u);
   const std::string& first = rows[0];
@@ -284,8 +284,7 @@ TEST(ProgramGasRemoval, SecondRecordStartsFromTheFirstRecordsDegassedMagma) {
 // every step, like floss = 1.
 TEST(ProgramGasRemoval, AccumulatedRemovalOfEverythingRemovesAllFluid) {
   Scratch full;
-  const std::vector<std::string> expected =
-      rows_of_clean_run(full, full.run(settings(1, 1, "1.0"), kDegassingRecord));
+  const std::vector<std::string> expected = rows_of_clean_run(full, full.run(settings(1, 1, "1.0"), kDegassingRecord));
   Scratch s;
   const Outcome o = s.run(settings(1, 2) + "1.0 0\n", kDegassingRecord);
   const std::vector<std::string> rows = rows_of_clean_run(s, o);
@@ -330,13 +329,14 @@ TEST_P(ProgramAccumulatedRemovalSettings, FileWithoutThemStopsTheRun) {
   EXPECT_EQ(s.read("kemtrav.out"), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ProgramAccumulatedRemovalSettings,
-    testing::Values(MissingRemovalSettings{"NoFremNfac", settings(1, 2)},
-                    MissingRemovalSettings{"NoStepNumbers", settings(1, 2) + "0.1 2\n"},
-                    MissingRemovalSettings{"NoFactors", settings(1, 2) + "0.1 2\n3 5\n"},
-                    MissingRemovalSettings{"NfacNotANumber", settings(1, 2) + "0.1 two\n"}),
-    [](const testing::TestParamInfo<MissingRemovalSettings>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramAccumulatedRemovalSettings,
+                         testing::Values(MissingRemovalSettings{"NoFremNfac", settings(1, 2)},
+                                         MissingRemovalSettings{"NoStepNumbers", settings(1, 2) + "0.1 2\n"},
+                                         MissingRemovalSettings{"NoFactors", settings(1, 2) + "0.1 2\n3 5\n"},
+                                         MissingRemovalSettings{"NfacNotANumber", settings(1, 2) + "0.1 two\n"}),
+                         [](const testing::TestParamInfo<MissingRemovalSettings>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // ---------------------------------------------------------------------------
 // Settings check
@@ -356,11 +356,9 @@ TEST_P(ProgramKlCheck, OutOfRangeWritesTheTwoMessagesAndNothingElse) {
   EXPECT_EQ(s.read("kemtrav.out"), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, ProgramKlCheck, testing::Values(3, -2),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return info.param < 0 ? "Minus" + std::to_string(-info.param)
-                                                 : std::to_string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Values, ProgramKlCheck, testing::Values(3, -2), [](const testing::TestParamInfo<int>& info) {
+  return info.param < 0 ? "Minus" + std::to_string(-info.param) : std::to_string(info.param);
+});
 
 // ---------------------------------------------------------------------------
 // Unreadable input
@@ -396,21 +394,33 @@ TEST_P(ProgramInputError, StopsWithStatusOneAndKeepsEarlierRows) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgramInputError,
     testing::Values(
-        InputErrorCase{"WordInSecondRecord", settings(0),
+        InputErrorCase{"WordInSecondRecord",
+                       settings(0),
                        record("100e6", "1473.15", "0.030", "0.005") +
                            "50e6 1473.15 0.030 0.005 abc 0.018 0.158 0.015 0.085 0.0017 0.080 0.110 0.027 0.005\n",
-                       {"kt.data", "record 2", "item 5", "\"abc\""}, 1},
-        InputErrorCase{"BadPressureOfFirstRecord", settings(0),
-                       record("2.0x8", "1473.15", "0.030", "0.005"), {"kt.data", "record 1", "item 1", "\"2.0x8\""}, 0},
-        InputErrorCase{"WordInAPath", settings(1),
+                       {"kt.data", "record 2", "item 5", "\"abc\""},
+                       1},
+        InputErrorCase{"BadPressureOfFirstRecord",
+                       settings(0),
+                       record("2.0x8", "1473.15", "0.030", "0.005"),
+                       {"kt.data", "record 1", "item 1", "\"2.0x8\""},
+                       0},
+        InputErrorCase{"WordInAPath",
+                       settings(1),
                        "2e6 1473.15 0.030 0.005 0.492 0.018 0.158 0.015 0.085 0.0017 0.080 0.110 0.027 K2O\n",
-                       {"kt.data", "record 1", "item 14", "\"K2O\""}, 0},
-        InputErrorCase{"WordInSettings", "0 0 x 0 0.0 0.0 0.0\n", record("100e6", "1473.15", "0.030", "0.005"),
-                       {"ktinput.data", "settings", "item 3", "\"x\""}, 0},
-        InputErrorCase{"RealForAnIntegerSetting", "0 0 1 1.0 0.0 0.0 0.0\n",
-                       record("100e6", "1473.15", "0.030", "0.005"), {"ktinput.data", "item 4", "\"1.0\""}, 0},
-        InputErrorCase{"TooFewSettings", "0 0 1\n", record("100e6", "1473.15", "0.030", "0.005"),
-                       {"ktinput.data"}, 0},
+                       {"kt.data", "record 1", "item 14", "\"K2O\""},
+                       0},
+        InputErrorCase{"WordInSettings",
+                       "0 0 x 0 0.0 0.0 0.0\n",
+                       record("100e6", "1473.15", "0.030", "0.005"),
+                       {"ktinput.data", "settings", "item 3", "\"x\""},
+                       0},
+        InputErrorCase{"RealForAnIntegerSetting",
+                       "0 0 1 1.0 0.0 0.0 0.0\n",
+                       record("100e6", "1473.15", "0.030", "0.005"),
+                       {"ktinput.data", "item 4", "\"1.0\""},
+                       0},
+        InputErrorCase{"TooFewSettings", "0 0 1\n", record("100e6", "1473.15", "0.030", "0.005"), {"ktinput.data"}, 0},
         InputErrorCase{"EmptySettings", "", record("100e6", "1473.15", "0.030", "0.005"), {"ktinput.data"}, 0}),
     [](const testing::TestParamInfo<InputErrorCase>& info) { return std::string(info.param.name); });
 
@@ -431,8 +441,8 @@ TEST(ProgramSettingsFile, MissingOneIsCreatedEmptyAndStopsTheRun) {
 TEST(ProgramReader, RecordOverThreeLinesIgnoresTheRestOfItsLastLineAndSaysSo) {
   const std::string second = record("50e6", "1373.15", "0.020", "0.001", kRhyolite);
   Scratch one_line;
-  const std::vector<std::string> expected = rows_of_clean_run(
-      one_line, one_line.run(settings(0), record("100e6", "1473.15", "0.030", "0.005") + second));
+  const std::vector<std::string> expected =
+      rows_of_clean_run(one_line, one_line.run(settings(0), record("100e6", "1473.15", "0.030", "0.005") + second));
   Scratch s;
   const Outcome o = s.run(settings(0),
                           "100e6 1473.15 0.030\n"
@@ -485,10 +495,10 @@ TEST(ProgramReader, MissingRecordsFileIsCreatedEmptyAndGivesNoRows) {
 TEST(ProgramReader, NumberFormsGiveTheSameRecord) {
   Scratch s;
   const std::string tail = " 0.030 0.005 " + kBasalt + "\n";
-  const Outcome o = s.run(settings(0), "2.0E8 1473.15" + tail +             //
-                                           "2.0D8 1473.15" + tail +         //
-                                           "200000000 1473.15" + tail +     //
-                                           "2.0D+08 1.47315D3" + tail +     //
+  const Outcome o = s.run(settings(0), "2.0E8 1473.15" + tail +          //
+                                           "2.0D8 1473.15" + tail +      //
+                                           "200000000 1473.15" + tail +  //
+                                           "2.0D+08 1.47315D3" + tail +  //
                                            "2.0E8,1473.15,0.030,0.005," + "0.492,0.018,0.158,0.015,0.085," +
                                            "0.0017,0.080,0.110,0.027,0.005\n");
   const std::vector<std::string> rows = rows_of_clean_run(s, o);
@@ -507,9 +517,9 @@ TEST(ProgramPressureRange, RecordBelowOnePascalStopsTheRun) {
       rows_of_clean_run(alone, alone.run(settings(0), record("100e6", "1473.15", "0.030", "0.005")));
   ASSERT_EQ(first.size(), 1u);
   Scratch s;
-  const Outcome o = s.run(settings(0), record("100e6", "1473.15", "0.030", "0.005") +
-                                           record("0.5", "1473.15", "0.030", "0.005") +
-                                           record("50e6", "1473.15", "0.030", "0.005"));
+  const Outcome o =
+      s.run(settings(0), record("100e6", "1473.15", "0.030", "0.005") + record("0.5", "1473.15", "0.030", "0.005") +
+                             record("50e6", "1473.15", "0.030", "0.005"));
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.out, first[0] + "\n **error in calling kemtrav\n p = 0.5 out of range\n");
@@ -524,8 +534,8 @@ TEST(ProgramOutputFile, OldLongerContentIsReplacedByThisRunsRows) {
   std::string old;
   for (int i = 0; i < 50; ++i) old += std::string(200, 'x') + "\n";
   s.write("kemtrav.out", old);
-  const Outcome o = s.run(settings(0), record("100e6", "1473.15", "0.030", "0.005") +
-                                           record("50e6", "1473.15", "0.030", "0.005"));
+  const Outcome o =
+      s.run(settings(0), record("100e6", "1473.15", "0.030", "0.005") + record("50e6", "1473.15", "0.030", "0.005"));
   const std::vector<std::string> rows = rows_of_clean_run(s, o);
   EXPECT_EQ(rows.size(), 2u);
 }
@@ -683,17 +693,15 @@ TEST_P(ProgramExample, RunsAsItsReadmeSays) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, ProgramExample,
-    testing::Values(ExampleCase{"decompression-basalt", 404},
-                    ExampleCase{"melt-inclusions", 5},
-                    // 150.0 ... 2.0 MPa (297 rows), six small steps, 0.1 MPa.
-                    ExampleCase{"open-system-rhyolite", 304, true},
-                    ExampleCase{"temperature-path", 9}),
-    [](const testing::TestParamInfo<ExampleCase>& info) {
-      std::string name = info.param.dir;
-      std::replace(name.begin(), name.end(), '-', '_');
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Examples, ProgramExample,
+                         testing::Values(ExampleCase{"decompression-basalt", 404}, ExampleCase{"melt-inclusions", 5},
+                                         // 150.0 ... 2.0 MPa (297 rows), six small steps, 0.1 MPa.
+                                         ExampleCase{"open-system-rhyolite", 304, true},
+                                         ExampleCase{"temperature-path", 9}),
+                         [](const testing::TestParamInfo<ExampleCase>& info) {
+                           std::string name = info.param.dir;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 }  // namespace

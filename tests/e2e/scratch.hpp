@@ -137,9 +137,9 @@ class Scratch {
     static std::atomic<int> counter{0};
     std::random_device rd;
     for (;;) {
-      const fs::path candidate = fs::temp_directory_path() / ("kemtrav-e2e-" + std::to_string(::getpid()) + "-" +
-                                                              std::to_string(counter++) + "-" +
-                                                              std::to_string(rd() % 1000000u));
+      const fs::path candidate =
+          fs::temp_directory_path() / ("kemtrav-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+                                       "-" + std::to_string(rd() % 1000000u));
       if (fs::create_directory(candidate)) {
         root_ = candidate;
         break;
@@ -276,8 +276,8 @@ inline std::string settings(int kl, int kopen = 0, const std::string& floss = "0
 
 // One record on one line: pressure (Pa), temperature (K), total H2O and CO2
 // (weight fractions), oxides.
-inline std::string record(const std::string& p, const std::string& t, const std::string& h2o,
-                          const std::string& co2, const std::string& oxides = kBasalt) {
+inline std::string record(const std::string& p, const std::string& t, const std::string& h2o, const std::string& co2,
+                          const std::string& oxides = kBasalt) {
   return p + " " + t + " " + h2o + " " + co2 + " " + oxides + "\n";
 }
 

@@ -196,8 +196,8 @@ TEST(GoldenLibrary, DissolvedContentsAtAFluidAreUnchanged) {
 }
 
 TEST(GoldenLibrary, PathsAreUnchanged) {
-  const kemtrav::Melt melt = kemtrav::Melt::from_wt_percent(
-      kemtrav::Oxides{50.2, 1.6, 15.1, 1.2, 8.9, 0.18, 7.6, 11.3, 2.8, 0.2});
+  const kemtrav::Melt melt =
+      kemtrav::Melt::from_wt_percent(kemtrav::Oxides{50.2, 1.6, 15.1, 1.2, 8.9, 0.18, 7.6, 11.3, 2.8, 0.2});
   std::string out;
   const std::vector<double> pressures = kemtrav::standard_decompression_pressures(150e6);
   for (double open : {0.0, 0.5, 1.0}) {

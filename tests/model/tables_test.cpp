@@ -23,7 +23,8 @@ TEST(Tables, MolarMassesAreWidenedSinglePrecision) {
     EXPECT_EQ(compc(i + 1), static_cast<double>(masses[i])) << i;
   }
   for (int i = 13; i <= 36; ++i) EXPECT_EQ(compc(i), 0.0) << i;
-  EXPECT_EQ(f1, (std::array<double, kComponents>{1, 1, 0.25, 0.25, 0.375, 0.375, 0.25, 0.25, 0.25, 0.25, 0.375, 0.375}));
+  EXPECT_EQ(f1,
+            (std::array<double, kComponents>{1, 1, 0.25, 0.25, 0.375, 0.375, 0.25, 0.25, 0.25, 0.25, 0.375, 0.375}));
 }
 
 // Oxide-oxide energies, row component by column component, columns SiO2
@@ -70,10 +71,12 @@ TEST(Tables, OxideInteractionsOnlyBelowDiagonalOfOxideBlock) {
 // Volatile-oxide energies by oxide SiO2 .. K2O: H2O, CO2, and the CO2
 // coefficient of ln(P/P0).  TiO2 and MnO take no part.
 TEST(Tables, VolatileOxideTable) {
-  const float h2o[10] = {-34093.074f, 0, -189116.5f, 135935.31f, -195750.97f,
+  const float h2o[10] = {-34093.074f, 0,           -189116.5f,  135935.31f,  -195750.97f,
                          0,           -86418.055f, -209996.66f, -322253.16f, -349797.5f};
-  const float co2[10] = {-59962.16f, 0, -590957.2f, 4469623.0f, 21665.756f, 0, 52866.13f, -328792.1f, 140034.45f, 309069.97f};
-  const float dp[10] = {6049.2085f, 0, 41395.37f, -529301.2f, 1213.7172f, 0, -13446.202f, 12788.832f, -35213.195f, -58009.54f};
+  const float co2[10] = {-59962.16f, 0,         -590957.2f, 4469623.0f, 21665.756f,
+                         0,          52866.13f, -328792.1f, 140034.45f, 309069.97f};
+  const float dp[10] = {6049.2085f, 0,           41395.37f,  -529301.2f,  1213.7172f,
+                        0,          -13446.202f, 12788.832f, -35213.195f, -58009.54f};
   const Elements<186> modpar = Workspace::initial_modpar();
   auto V = [&](int r, int v) { return modpar(144 + r + 20 * (v - 1)); };
   EXPECT_EQ(V(1, 1), -34093.07421875);

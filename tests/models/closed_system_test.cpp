@@ -105,7 +105,7 @@ TEST(ClosedSystemState, RefusesArgumentsOutsideTheirRange) {
   struct Case {
     double P, T, W, C;
   };
-  const Case cases[] = {{0, 1400, 0.01, 0}, {nan, 1400, 0.01, 0}, {1e6, -1, 0.01, 0},
+  const Case cases[] = {{0, 1400, 0.01, 0},    {nan, 1400, 0.01, 0},  {1e6, -1, 0.01, 0},
                         {1e6, 1400, -0.01, 0}, {1e6, 1400, 0.6, 0.5}, {1e6, 1400, 0.01, nan}};
   for (const Case& c : cases)
     EXPECT_EQ(model.saturation_state({}, c.P, c.T, c.W, c.C).diagnostics.outcome, Outcome::invalid_input);

@@ -112,8 +112,8 @@ TEST(Dixon1997, ReproducesTheReferenceValues) {
       EXPECT_TRUE(agrees(state.fluid_h2o_mole_fraction, row.number("XH2O_fl_eqfluid"), 1e-9));
     } else {
       ++dissolved_rows;
-      const DissolvedResult d = model().dissolved_at_fluid(melt, row.number("P_MPa_in") * kPaPerMPa, T,
-                                                           row.number("XH2O_fl_in"));
+      const DissolvedResult d =
+          model().dissolved_at_fluid(melt, row.number("P_MPa_in") * kPaPerMPa, T, row.number("XH2O_fl_in"));
       ASSERT_EQ(d.diagnostics.outcome, Outcome::ok) << d.diagnostics.detail;
       EXPECT_TRUE(agrees(d.h2o_wt_fraction * kWtPercentPerFraction, row.number("H2O_liq_wt")));
       EXPECT_TRUE(agrees(d.co2_wt_fraction * kPpmPerFraction, row.number("CO2_liq_ppm")));
@@ -337,8 +337,8 @@ TEST(Dixon1997, ClosedSystemStateIsSaturatedAtItsPressure) {
       const StateResult state = model().saturation_state(basalt, P, T, c.W, c.C);
       ASSERT_EQ(state.diagnostics.outcome, Outcome::ok) << c.W << " " << c.C << " " << fraction;
       EXPECT_GT(state.fluid_wt_fraction, 0.0);
-      const SaturationPressureResult back = model().saturation_pressure(
-          basalt, T, state.h2o_dissolved_wt_fraction, state.co2_dissolved_wt_fraction);
+      const SaturationPressureResult back =
+          model().saturation_pressure(basalt, T, state.h2o_dissolved_wt_fraction, state.co2_dissolved_wt_fraction);
       ASSERT_EQ(back.diagnostics.outcome, Outcome::ok);
       EXPECT_NEAR(back.pressure_Pa, P, 1e-6 * P) << c.W << " " << c.C << " " << fraction;
       EXPECT_NEAR(back.fluid_h2o_mole_fraction, state.fluid_h2o_mole_fraction, 1e-6);
@@ -426,7 +426,7 @@ TEST(Dixon1997, RefusesArgumentsOutsideWhatItAccepts) {
   struct Dissolved {
     double P, T, x;
   };
-  const Dissolved dissolved[] = {{-1, T, 0.5}, {nan, T, 0.5}, {1e8, 0, 0.5}, {1e8, nan, 0.5},
+  const Dissolved dissolved[] = {{-1, T, 0.5},   {nan, T, 0.5}, {1e8, 0, 0.5}, {1e8, nan, 0.5},
                                  {1e8, T, -0.1}, {1e8, T, 1.1}, {1e8, T, nan}};
   for (const Dissolved& c : dissolved)
     EXPECT_EQ(model().dissolved_at_fluid(basalt, c.P, c.T, c.x).diagnostics.outcome, Outcome::invalid_input)

@@ -30,8 +30,7 @@ const std::string kReferencePath = KEMTRAV_SOURCE_DIR_DEFAULT "/tests/models/ref
 // |got - ref| <= 1e-6 |ref| + 1e-12: the agreement asked of every reference value.
 ::testing::AssertionResult matches(double got, double ref) {
   if (std::fabs(got - ref) <= 1e-6 * std::fabs(ref) + 1e-12) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << got << " vs reference " << ref << " (relative "
-                                       << (got - ref) / ref << ")";
+  return ::testing::AssertionFailure() << got << " vs reference " << ref << " (relative " << (got - ref) / ref << ")";
 }
 
 MeltComposition melt_of(const ReferenceRow& row) {
@@ -82,8 +81,8 @@ DissolvedResult dissolved_of(const ReferenceRow& row) {
 // The dissolved contents at the saturation pressure and fluid found, in the
 // melt holding the dissolved contents (its CO2 counts in the mole
 // fractions), give back those contents to 1e-8.
-::testing::AssertionResult gives_back(const SolubilityModel& model, MeltComposition melt, double T, double w,
-                                      double c, const SaturationPressureResult& s) {
+::testing::AssertionResult gives_back(const SolubilityModel& model, MeltComposition melt, double T, double w, double c,
+                                      const SaturationPressureResult& s) {
   melt.H2O = w * 100;
   melt.CO2 = c * 100;
   const DissolvedResult d = model.dissolved_at_fluid(melt, s.pressure_Pa, T, s.fluid_h2o_mole_fraction);
@@ -179,8 +178,8 @@ TEST_F(IaconoMarziano2012Reference, FailedRowsWithAKnownRoot) {
     double p_MPa, p_tolerance, x, x_tolerance;
   };
   const Known known[] = {
-      {"S23", 736.2, 0.05, 0.9851, 5e-5},      // the reference's 2-D solve stops at 721.06 MPa, x = 1
-      {"S31", 151.834, 0.0005, 1.0, 0.0},      // the reference returns a crossing at 4569.4 MPa
+      {"S23", 736.2, 0.05, 0.9851, 5e-5},  // the reference's 2-D solve stops at 721.06 MPa, x = 1
+      {"S31", 151.834, 0.0005, 1.0, 0.0},  // the reference returns a crossing at 4569.4 MPa
   };
   for (const Known& k : known) {
     for (const ReferenceRow& row : table.rows()) {
@@ -229,39 +228,103 @@ TEST_F(IaconoMarziano2012Reference, CalibrationWarningsWhereTheReferenceFlagsARa
 }
 
 TEST(IaconoMarziano2012, WarningTextsSayWhatIsOutsideAndByHowMuch) {
-  const MeltComposition morb = {.SiO2 = 50.5, .TiO2 = 1.56, .Al2O3 = 15.2, .Fe2O3 = 1, .FeO = 8.9, .MnO = 0.17,
-                                .MgO = 7.7, .CaO = 11.4, .Na2O = 2.8, .K2O = 0.15, .P2O5 = 0.16};
+  const MeltComposition morb = {.SiO2 = 50.5,
+                                .TiO2 = 1.56,
+                                .Al2O3 = 15.2,
+                                .Fe2O3 = 1,
+                                .FeO = 8.9,
+                                .MnO = 0.17,
+                                .MgO = 7.7,
+                                .CaO = 11.4,
+                                .Na2O = 2.8,
+                                .K2O = 0.15,
+                                .P2O5 = 0.16};
   const DissolvedResult d =
       iacono_marziano_2012::default_model().dissolved_at_fluid(morb, 1500e6, 850 + kCelsiusZeroK, 0.5);
   EXPECT_EQ(d.diagnostics.warnings,
             (std::vector<std::string>{"temperature 850 °C below the calibrated 1000-1400 °C of iacono-marziano-2012",
                                       "pressure 1500 MPa above the calibrated 10-1000 MPa of iacono-marziano-2012"}));
-  const SaturationPressureResult s = iacono_marziano_2012::anhydrous_model().saturation_pressure(
-      morb, 1200 + kCelsiusZeroK, 0.005, 0.0);
+  const SaturationPressureResult s =
+      iacono_marziano_2012::anhydrous_model().saturation_pressure(morb, 1200 + kCelsiusZeroK, 0.005, 0.0);
   ASSERT_EQ(s.diagnostics.warnings.size(), 1u);
   EXPECT_TRUE(contains(s.diagnostics.warnings[0], "saturation pressure "));
-  EXPECT_TRUE(contains(s.diagnostics.warnings[0], " MPa below the calibrated 10-1000 MPa of "
-                                                  "iacono-marziano-2012/anhydrous"));
+  EXPECT_TRUE(contains(s.diagnostics.warnings[0],
+                       " MPa below the calibrated 10-1000 MPa of "
+                       "iacono-marziano-2012/anhydrous"));
 }
 
 // Natural melts of the reference table: MORB, alkali basalt, basanite,
 // K-rich basalt, andesite.
 const MeltComposition kMelts[] = {
-    {.SiO2 = 50.5, .TiO2 = 1.56, .Al2O3 = 15.2, .Fe2O3 = 1, .FeO = 8.9, .MnO = 0.17, .MgO = 7.7, .CaO = 11.4,
-     .Na2O = 2.8, .K2O = 0.15, .P2O5 = 0.16},
-    {.SiO2 = 46, .TiO2 = 2.9, .Al2O3 = 14.6, .Fe2O3 = 1.5, .FeO = 10.5, .MnO = 0.18, .MgO = 8.5, .CaO = 10.9,
-     .Na2O = 3.4, .K2O = 1.2, .P2O5 = 0.5},
-    {.SiO2 = 42.5, .TiO2 = 3, .Al2O3 = 12.5, .Fe2O3 = 2, .FeO = 10.8, .MnO = 0.2, .MgO = 11.5, .CaO = 12,
-     .Na2O = 3.6, .K2O = 1.3, .P2O5 = 0.8},
-    {.SiO2 = 48, .TiO2 = 0.9, .Al2O3 = 15.5, .Fe2O3 = 0, .FeO = 7.5, .MnO = 0.13, .MgO = 6, .CaO = 12, .Na2O = 2,
-     .K2O = 6.5, .P2O5 = 0.7},
-    {.SiO2 = 58.5, .TiO2 = 0.9, .Al2O3 = 17.2, .Fe2O3 = 1.5, .FeO = 5, .MnO = 0.12, .MgO = 3.6, .CaO = 7,
-     .Na2O = 3.8, .K2O = 1.6, .P2O5 = 0.25},
+    {.SiO2 = 50.5,
+     .TiO2 = 1.56,
+     .Al2O3 = 15.2,
+     .Fe2O3 = 1,
+     .FeO = 8.9,
+     .MnO = 0.17,
+     .MgO = 7.7,
+     .CaO = 11.4,
+     .Na2O = 2.8,
+     .K2O = 0.15,
+     .P2O5 = 0.16},
+    {.SiO2 = 46,
+     .TiO2 = 2.9,
+     .Al2O3 = 14.6,
+     .Fe2O3 = 1.5,
+     .FeO = 10.5,
+     .MnO = 0.18,
+     .MgO = 8.5,
+     .CaO = 10.9,
+     .Na2O = 3.4,
+     .K2O = 1.2,
+     .P2O5 = 0.5},
+    {.SiO2 = 42.5,
+     .TiO2 = 3,
+     .Al2O3 = 12.5,
+     .Fe2O3 = 2,
+     .FeO = 10.8,
+     .MnO = 0.2,
+     .MgO = 11.5,
+     .CaO = 12,
+     .Na2O = 3.6,
+     .K2O = 1.3,
+     .P2O5 = 0.8},
+    {.SiO2 = 48,
+     .TiO2 = 0.9,
+     .Al2O3 = 15.5,
+     .Fe2O3 = 0,
+     .FeO = 7.5,
+     .MnO = 0.13,
+     .MgO = 6,
+     .CaO = 12,
+     .Na2O = 2,
+     .K2O = 6.5,
+     .P2O5 = 0.7},
+    {.SiO2 = 58.5,
+     .TiO2 = 0.9,
+     .Al2O3 = 17.2,
+     .Fe2O3 = 1.5,
+     .FeO = 5,
+     .MnO = 0.12,
+     .MgO = 3.6,
+     .CaO = 7,
+     .Na2O = 3.8,
+     .K2O = 1.6,
+     .P2O5 = 0.25},
 };
 
 // The rhyolite of reference row S23.
-const MeltComposition kRhyolite = {.SiO2 = 76.5, .TiO2 = 0.08, .Al2O3 = 12.6, .Fe2O3 = 0.3, .FeO = 0.6, .MnO = 0.05,
-                                   .MgO = 0.05, .CaO = 0.5, .Na2O = 3.9, .K2O = 4.9, .P2O5 = 0.01};
+const MeltComposition kRhyolite = {.SiO2 = 76.5,
+                                   .TiO2 = 0.08,
+                                   .Al2O3 = 12.6,
+                                   .Fe2O3 = 0.3,
+                                   .FeO = 0.6,
+                                   .MnO = 0.05,
+                                   .MgO = 0.05,
+                                   .CaO = 0.5,
+                                   .Na2O = 3.9,
+                                   .K2O = 4.9,
+                                   .P2O5 = 0.01};
 
 const SolubilityModel* const kModels[] = {&iacono_marziano_2012::default_model(),
                                           &iacono_marziano_2012::manuscript_model(),
@@ -324,8 +387,8 @@ TEST(IaconoMarziano2012, ClosedSystemStateIsSaturatedAtItsPressure) {
         ASSERT_EQ(total.diagnostics.outcome, Outcome::ok);
         for (double fraction : {0.1, 0.5, 0.95}) {
           const double P = fraction * total.pressure_Pa;
-          SCOPED_TRACE(std::string(model->name()) + " W " + std::to_string(t.W) + " C " + std::to_string(t.C) +
-                       " P " + std::to_string(P / kPaPerMPa) + " SiO2 " + std::to_string(melt.SiO2));
+          SCOPED_TRACE(std::string(model->name()) + " W " + std::to_string(t.W) + " C " + std::to_string(t.C) + " P " +
+                       std::to_string(P / kPaPerMPa) + " SiO2 " + std::to_string(melt.SiO2));
           const StateResult s = model->saturation_state(melt, P, T, t.W, t.C);
           ASSERT_EQ(s.diagnostics.outcome, Outcome::ok) << s.diagnostics.detail;
           EXPECT_GT(s.fluid_wt_fraction, 0.0);
@@ -413,9 +476,9 @@ TEST(IaconoMarziano2012, RefusesBadInputAndSaysWhenThereIsNoSaturationPressure) 
     double P, T, x;
   };
   const DissolvedCase dissolved[] = {
-      {"negative P", morb, -1.0, T, 0.5},    {"P not a number", morb, kNaN, T, 0.5},
-      {"x above 1", morb, 100e6, T, 1.5},    {"x below 0", morb, 100e6, T, -0.1},
-      {"x not a number", morb, 100e6, T, kNaN}, {"T = 0", morb, 100e6, 0.0, 0.5},
+      {"negative P", morb, -1.0, T, 0.5},          {"P not a number", morb, kNaN, T, 0.5},
+      {"x above 1", morb, 100e6, T, 1.5},          {"x below 0", morb, 100e6, T, -0.1},
+      {"x not a number", morb, 100e6, T, kNaN},    {"T = 0", morb, 100e6, 0.0, 0.5},
       {"negative oxide", negative, 100e6, T, 0.5},
   };
   for (const DissolvedCase& k : dissolved) {

@@ -301,11 +301,16 @@ TEST(Liu2005, SaturationPressureNearTheMaximumOfTheH2OEquation) {
     double below_MPa;  // the root lies below this pressure (the maximum)
   };
   const Case cases[] = {
-      {700, 11.29, 0, Outcome::ok, 1044.5},          {700, 11.31, 0, Outcome::no_root, 0},
-      {700, 11.31, 10, Outcome::no_root, 0},         {800, 17.22, 0, Outcome::ok, 2258.5},
-      {800, 17.24, 0, Outcome::no_root, 0},          {700, 11.30, 2, Outcome::no_root, 0},
-      {711.836, 11.507, 326.6, Outcome::ok, INFINITY}, {683.263, 10.2651, 4.22588, Outcome::ok, INFINITY},
-      {1000, 25.0, 0, Outcome::ok, INFINITY},        {1000, 25.0, 100, Outcome::ok, INFINITY},
+      {700, 11.29, 0, Outcome::ok, 1044.5},
+      {700, 11.31, 0, Outcome::no_root, 0},
+      {700, 11.31, 10, Outcome::no_root, 0},
+      {800, 17.22, 0, Outcome::ok, 2258.5},
+      {800, 17.24, 0, Outcome::no_root, 0},
+      {700, 11.30, 2, Outcome::no_root, 0},
+      {711.836, 11.507, 326.6, Outcome::ok, INFINITY},
+      {683.263, 10.2651, 4.22588, Outcome::ok, INFINITY},
+      {1000, 25.0, 0, Outcome::ok, INFINITY},
+      {1000, 25.0, 100, Outcome::ok, INFINITY},
   };
   for (const Case& c : cases) {
     const double T = c.T_C + kZeroCelsiusK;
@@ -384,12 +389,11 @@ TEST(Liu2005, CalibrationWarningsAtTheLimits) {
     double inside, outside;
   };
   using M = MeltComposition;
-  const Oxide oxides[] = {{&M::SiO2, "SiO2", 71.0, 70.99},   {&M::SiO2, "SiO2", 82.0, 82.01},
-                          {&M::TiO2, "TiO2", 0.21, 0.22},    {&M::FeO, "FeO", 1.5, 1.51},
-                          {&M::Al2O3, "Al2O3", 11.5, 11.49}, {&M::Al2O3, "Al2O3", 14.2, 14.21},
-                          {&M::MgO, "MgO", 0.18, 0.19},      {&M::CaO, "CaO", 1.2, 1.21},
-                          {&M::Na2O, "Na2O", 3.2, 3.19},     {&M::Na2O, "Na2O", 4.9, 4.91},
-                          {&M::K2O, "K2O", 3.4, 3.39},       {&M::K2O, "K2O", 6.0, 6.01}};
+  const Oxide oxides[] = {
+      {&M::SiO2, "SiO2", 71.0, 70.99}, {&M::SiO2, "SiO2", 82.0, 82.01},   {&M::TiO2, "TiO2", 0.21, 0.22},
+      {&M::FeO, "FeO", 1.5, 1.51},     {&M::Al2O3, "Al2O3", 11.5, 11.49}, {&M::Al2O3, "Al2O3", 14.2, 14.21},
+      {&M::MgO, "MgO", 0.18, 0.19},    {&M::CaO, "CaO", 1.2, 1.21},       {&M::Na2O, "Na2O", 3.2, 3.19},
+      {&M::Na2O, "Na2O", 4.9, 4.91},   {&M::K2O, "K2O", 3.4, 3.39},       {&M::K2O, "K2O", 6.0, 6.01}};
   for (const Oxide& o : oxides) {
     MeltComposition melt = kRhyolite;
     melt.*o.member = o.inside;
@@ -427,9 +431,8 @@ TEST(Liu2005, ClosedSystemStateIsSaturatedAtItsPressure) {
   struct Case {
     double W, C, P_MPa, T_C;
   };
-  const Case cases[] = {{0.05, 1e-3, 150, 850},  {0.05, 1e-3, 20, 850},   {0.02, 2e-3, 300, 1000},
-                        {0.06, 2e-5, 100, 750},  {0.001, 5e-4, 10, 1150}, {0.04, 0.0, 50, 900},
-                        {0.0, 1e-3, 60, 900},    {0.07, 3e-4, 1, 800}};
+  const Case cases[] = {{0.05, 1e-3, 150, 850},  {0.05, 1e-3, 20, 850}, {0.02, 2e-3, 300, 1000}, {0.06, 2e-5, 100, 750},
+                        {0.001, 5e-4, 10, 1150}, {0.04, 0.0, 50, 900},  {0.0, 1e-3, 60, 900},    {0.07, 3e-4, 1, 800}};
   for (const Case& c : cases) {
     const double T = c.T_C + kZeroCelsiusK;
     const StateResult s = model.saturation_state(kRhyolite, c.P_MPa * 1e6, T, c.W, c.C);

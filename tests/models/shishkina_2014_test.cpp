@@ -364,9 +364,9 @@ TEST(Shishkina2014, SaturationPressureAndDissolvedContentsInvertEachOther) {
 // loss concentrates it to H0.
 TEST(Shishkina2014, ClosedSystemStateIsSaturatedAtItsPressure) {
   const double T = 1200 + kKelvin;
-  const std::pair<double, double> totals[] = {{0.03, 0.001}, {0.005, 0.002}, {0.009, 0.004}, {0.012, 0.003},
-                                              {0.06, 1e-4},  {0.02, 0.0},    {0.0, 0.002},   {0.008, 0.0},
-                                              {0.0104, 0.02}};
+  const std::pair<double, double> totals[] = {{0.03, 0.001},  {0.005, 0.002}, {0.009, 0.004},
+                                              {0.012, 0.003}, {0.06, 1e-4},   {0.02, 0.0},
+                                              {0.0, 0.002},   {0.008, 0.0},   {0.0104, 0.02}};
   int with_fluid = 0, pure_co2_below_h0 = 0, concentrated_past_h0 = 0;
   for (int i = 0; i < 5; ++i) {
     const MeltComposition melt = natural_melt(i);

@@ -49,10 +49,9 @@ TEST(Densities, HydrousBasaltFollowsMassAndVolumeBalance) {
   EXPECT_NEAR(d.rhogas / rhogas, 1, 1e-7);
 
   // Anhydrous melt per 100 g: mass over the sum of partial molar volumes at t.
-  const Oxides molar_mass = {60.085, 79.899, 101.96, 159.69, 71.846,
-                             70.937, 40.304, 56.079, 61.979, 94.195};        // g/mol
+  const Oxides molar_mass = {60.085, 79.899, 101.96, 159.69, 71.846, 70.937, 40.304, 56.079, 61.979, 94.195};  // g/mol
   const Oxides v1673 = {26.9, 23.16, 37.11, 42.13, 13.65, 0, 11.45, 16.57, 28.78, 45.84};  // cm3/mol
-  const Oxides dvdt = {0, 7.24, 2.62, 9.09, 2.92, 0, 2.62, 2.92, 7.41, 11.91};  // 1e-3 cm3/mol/K
+  const Oxides dvdt = {0, 7.24, 2.62, 9.09, 2.92, 0, 2.62, 2.92, 7.41, 11.91};             // 1e-3 cm3/mol/K
   double mass = 0, moles = 0, volume = 0;
   for (int i = 0; i < 10; ++i) {
     const double n = kBasalt[i] / molar_mass[i];
@@ -123,7 +122,7 @@ struct RemainderCase {
   double wtot_co2;
   double shortfall;
   bool fluid;
-  bool reset;       // wg set to 0 and res(1..2) to the totals
+  bool reset;  // wg set to 0 and res(1..2) to the totals
   bool vgas_zero;
 };
 
@@ -163,16 +162,15 @@ TEST_P(DensitiesRemainder, SmallFluidFractionsAreGuarded) {
   EXPECT_TRUE(std::isfinite(d.rhomix));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Densities, DensitiesRemainder,
-    testing::Values(RemainderCase{"ExactlyZero", 0.0, 0.0, false, true, true},
-                    RemainderCase{"RoundingRemainder", 0.001, 0.0, false, true, true},
-                    RemainderCase{"BelowResetThreshold", 0.001, 5e-17, false, true, true},
-                    RemainderCase{"Negative", 0.001, -1e-6, false, true, true},
-                    RemainderCase{"KeptButNoVolume", 0.001, 1e-12, false, false, true},
-                    RemainderCase{"JustBelowVolumeThreshold", 0.001, 9e-9, true, false, true},
-                    RemainderCase{"AboveVolumeThreshold", 0.001, 2e-8, true, false, false}),
-    [](const testing::TestParamInfo<RemainderCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Densities, DensitiesRemainder,
+                         testing::Values(RemainderCase{"ExactlyZero", 0.0, 0.0, false, true, true},
+                                         RemainderCase{"RoundingRemainder", 0.001, 0.0, false, true, true},
+                                         RemainderCase{"BelowResetThreshold", 0.001, 5e-17, false, true, true},
+                                         RemainderCase{"Negative", 0.001, -1e-6, false, true, true},
+                                         RemainderCase{"KeptButNoVolume", 0.001, 1e-12, false, false, true},
+                                         RemainderCase{"JustBelowVolumeThreshold", 0.001, 9e-9, true, false, true},
+                                         RemainderCase{"AboveVolumeThreshold", 0.001, 2e-8, true, false, false}),
+                         [](const testing::TestParamInfo<RemainderCase>& info) { return info.param.name; });
 
 TEST(Densities, DryMeltHasAnhydrousDensity) {
   PropertyInputs in = hydrous_basalt();
@@ -248,14 +246,14 @@ TEST_P(MeltViscosityVft, MatchesHydrousMolePercentSums) {
   EXPECT_NEAR(v.c, c.expected.c, 1e-7 * std::abs(c.expected.b) / 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MeltViscosity, MeltViscosityVft,
-    testing::Values(VftCase{"DrySilica", kSilica, 0.0, {15960.000610351562, 275.0}},
-                    VftCase{"WetSilica", kSilica, 0.02, {15048.135746008564, 58.6653722566291}},
-                    VftCase{"DryBasalt", kBasalt, 0.0, {5499.52341637233, 614.1247021427774}},
-                    VftCase{"WetBasalt", kBasalt, 0.03, {5533.0124089868405, 424.0751559510935}},
-                    VftCase{"WetRhyolite", kRhyolite, 0.05, {10075.741203157859, 5.475385297740559}}),
-    [](const testing::TestParamInfo<VftCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(MeltViscosity, MeltViscosityVft,
+                         testing::Values(VftCase{"DrySilica", kSilica, 0.0, {15960.000610351562, 275.0}},
+                                         VftCase{"WetSilica", kSilica, 0.02, {15048.135746008564, 58.6653722566291}},
+                                         VftCase{"DryBasalt", kBasalt, 0.0, {5499.52341637233, 614.1247021427774}},
+                                         VftCase{"WetBasalt", kBasalt, 0.03, {5533.0124089868405, 424.0751559510935}},
+                                         VftCase{
+                                             "WetRhyolite", kRhyolite, 0.05, {10075.741203157859, 5.475385297740559}}),
+                         [](const testing::TestParamInfo<VftCase>& info) { return info.param.name; });
 
 TEST(MeltViscosity, DrySilicaAtReferenceTemperature) {
   const double eta = melt_viscosity(kSilica, 0.0, 1673.0);
@@ -312,9 +310,7 @@ struct BubbleCase {
   double etamag;
 };
 
-void PrintTo(const BubbleCase& c, std::ostream* os) {
-  *os << "etacry " << c.etacry << ", vbub " << c.vbub;
-}
+void PrintTo(const BubbleCase& c, std::ostream* os) { *os << "etacry " << c.etacry << ", vbub " << c.vbub; }
 
 class SuspensionViscosityBubbles : public testing::TestWithParam<BubbleCase> {};
 
@@ -353,8 +349,7 @@ TEST_P(SuspensionViscosityCrystals, RelativeViscosityGrowsSteeply) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SuspensionViscosity, SuspensionViscosityCrystals,
-                         testing::Values(CrystalCase{0.1, 1.3526315232591055},
-                                         CrystalCase{0.3, 4.4766332385648315},
+                         testing::Values(CrystalCase{0.1, 1.3526315232591055}, CrystalCase{0.3, 4.4766332385648315},
                                          CrystalCase{0.5, 92.53607259412485}));
 
 }  // namespace

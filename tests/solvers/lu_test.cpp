@@ -21,8 +21,9 @@ struct Matrix {
   std::vector<double> a;
 
   Matrix(std::initializer_list<std::initializer_list<double>> rows, int ld)
-      : n(static_cast<int>(rows.size())), np(ld), a(static_cast<size_t>(ld) * rows.size(),
-                                                   std::numeric_limits<double>::quiet_NaN()) {
+      : n(static_cast<int>(rows.size())),
+        np(ld),
+        a(static_cast<size_t>(ld) * rows.size(), std::numeric_limits<double>::quiet_NaN()) {
     int i = 1;
     for (const auto& row : rows) {
       int j = 1;

@@ -60,12 +60,7 @@ TEST(Newton, StartingResidualBelowFirstToleranceReturnsAtOnce) {
   };
   const double tol = 9.999999776482581e-15;
   const Case cases[] = {
-      {0.0, 1},
-      {5e-15, 1},
-      {-9.99e-15, 1},
-      {std::nextafter(tol, 0.0), 1},
-      {tol, 4},
-      {-tol, 4},
+      {0.0, 1}, {5e-15, 1}, {-9.99e-15, 1}, {std::nextafter(tol, 0.0), 1}, {tol, 4}, {-tol, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.r);
@@ -223,7 +218,7 @@ TEST(Newton, JacobianUsesStepActuallyTaken) {
   EXPECT_EQ(jac[1 + 0 * kNewtonCapacity], 2.0);  // dF2/dx1
   EXPECT_EQ(jac[0 + 1 * kNewtonCapacity], 1.0);  // dF1/dx2
   EXPECT_EQ(jac[1 + 1 * kNewtonCapacity], 0.0);  // dF2/dx2
-  EXPECT_EQ(jac[2], -99.0);                       // rows beyond n untouched
+  EXPECT_EQ(jac[2], -99.0);                      // rows beyond n untouched
 }
 
 // One unknown, x_old = 0, direction p = 1 and slope -1 from f_old = 1, so each

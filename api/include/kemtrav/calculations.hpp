@@ -99,7 +99,7 @@ struct SaturationPressure {
   MagmaProperties properties;
   Status status = Status::ok;
   std::string messages;
-  std::vector<std::string> warnings;  // as those of SaturationState
+  std::vector<std::string> warnings;         // as those of SaturationState
   bool ok() const { return is_ok(status); }  // ok, ok_after_fallback or ok_volatile_dropped
 };
 
@@ -108,7 +108,7 @@ struct SaturationPressure {
 struct DissolvedAtFluid {
   double pressure_Pa = 0.0;
   double temperature_K = 0.0;
-  Fluid fluid;  // as given, with its weight fractions
+  Fluid fluid;                             // as given, with its weight fractions
   double h2o_dissolved_wt_fraction = 0.0;  // of the melt
   double co2_dissolved_wt_fraction = 0.0;
   double h2o_dissolved_mole_fraction = 0.0;  // the model's mole fractions (oxides on a one-oxygen basis)
@@ -117,8 +117,8 @@ struct DissolvedAtFluid {
   double check_pressure_Pa = 0.0;
   double check_fluid_h2o_mole_fraction = 0.0;
   Status status = Status::ok;
-  std::string messages;  // of this solve, then of the check
-  std::vector<std::string> warnings;  // as those of SaturationState
+  std::string messages;                      // of this solve, then of the check
+  std::vector<std::string> warnings;         // as those of SaturationState
   bool ok() const { return is_ok(status); }  // ok, ok_after_fallback or ok_volatile_dropped
 };
 

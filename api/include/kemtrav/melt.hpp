@@ -64,8 +64,7 @@ class Melt {
   // (0..1) into Fe2O3 = ratio * FeOT * (M(Fe2O3) / 2) / M(FeO) and
   // FeO = (1 - ratio) * FeOT, on the scale given.
   static Melt from_wt_percent_total_iron(const OxidesTotalIron& wt_percent, double fe3_over_fe_total = 0.0);
-  static Melt from_weight_fractions_total_iron(const OxidesTotalIron& weight_fractions,
-                                               double fe3_over_fe_total = 0.0);
+  static Melt from_weight_fractions_total_iron(const OxidesTotalIron& weight_fractions, double fe3_over_fe_total = 0.0);
 
   // The ten contents as given (weight percent or weight fractions).
   const Contents& contents() const { return contents_; }

@@ -65,8 +65,7 @@ std::vector<models::SaturationPressureResult> saturation_pressure_batch(const mo
                                                                         std::span<const ModelPressureInput> inputs,
                                                                         int threads = 0);
 std::vector<models::DissolvedResult> dissolved_at_fluid_batch(const models::SolubilityModel& model,
-                                                              std::span<const ModelFluidInput> inputs,
-                                                              int threads = 0);
+                                                              std::span<const ModelFluidInput> inputs, int threads = 0);
 std::vector<models::StateResult> saturation_state_batch(const models::SolubilityModel& model,
                                                         std::span<const ModelStateInput> inputs, int threads = 0);
 

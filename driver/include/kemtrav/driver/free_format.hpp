@@ -28,12 +28,12 @@ struct ReadResult {
     bad_value     // a value could not be read as the kind its item needs
   };
   Status status = Status::ok;
-  std::size_t item = 0;  // bad_value: 1-based number of the item within this read
-  std::string text;      // bad_value: the offending text as it stands in the file
-  std::size_t filled = 0;     // items filled (or left as they were by null values) before the read ended
-  long long first_line = 0;   // line of the first value of the read (1-based; 0: no value)
-  long long last_line = 0;    // line of the last value of the read
-  std::string rest;           // ok: the start of what stood after the last value on its line, skipped
+  std::size_t item = 0;      // bad_value: 1-based number of the item within this read
+  std::string text;          // bad_value: the offending text as it stands in the file
+  std::size_t filled = 0;    // items filled (or left as they were by null values) before the read ended
+  long long first_line = 0;  // line of the first value of the read (1-based; 0: no value)
+  long long last_line = 0;   // line of the last value of the read
+  std::string rest;          // ok: the start of what stood after the last value on its line, skipped
 };
 
 class FreeFormatReader {

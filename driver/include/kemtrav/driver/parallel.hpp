@@ -47,12 +47,12 @@ struct RecordInput {
 
 // A record calculated on its own.
 struct RecordOutcome {
-  bool usable = false;        // the result does not depend on earlier records
-  bool pressure_stop = false;  // the model stopped the run: pressure out of range
-  std::string messages;       // the model's messages, as they appear before the row
-  std::string row;            // the output row
-  std::string findings;       // what the row shows that is not sound (RowFindings::text)
-  RunState end;               // the run state after the calculation
+  bool usable = false;            // the result does not depend on earlier records
+  bool pressure_stop = false;     // the model stopped the run: pressure out of range
+  std::string messages;           // the model's messages, as they appear before the row
+  std::string row;                // the output row
+  std::string findings;           // what the row shows that is not sound (RowFindings::text)
+  RunState end;                   // the run state after the calculation
   std::array<double, 4> fluid{};  // kemtravc(3), kemtravc(4), gasvol(1), gasvol(2) after it
 };
 

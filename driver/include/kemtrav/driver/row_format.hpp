@@ -40,21 +40,21 @@ std::string format_fixed(double value, int width, int decimals);
 
 // The quantities of one row as the run loop holds them (internal units).
 struct RowValues {
-  double p;           // pressure, Pa                      -> MPa
-  double t;           // temperature, K
-  double wtot_h2o;    // total H2O, weight fraction        -> wt%
-  double wtot_co2;    // total CO2, weight fraction        -> wt%
-  double melt_h2o;    // dissolved H2O, weight fraction    -> wt% of melt
-  double melt_co2;    // dissolved CO2, weight fraction    -> ppm
-  double fluid_co2_w; // CO2 in the fluid, weight fraction -> wt% of fluid
-  double fluid_co2_x; // CO2 in the fluid, mole fraction   -> mol% of fluid
-  double wg;          // fluid in melt plus fluid, weight fraction -> wt%
-  double vgas;        // fluid in melt plus fluid, volume fraction -> vol%
-  double rhomelt;     // kg/m3
-  double rhogas;      // kg/m3
-  double rhomix;      // kg/m3
-  double etacry;      // Pa s -> log10
-  double etamag;      // Pa s -> log10
+  double p;            // pressure, Pa                      -> MPa
+  double t;            // temperature, K
+  double wtot_h2o;     // total H2O, weight fraction        -> wt%
+  double wtot_co2;     // total CO2, weight fraction        -> wt%
+  double melt_h2o;     // dissolved H2O, weight fraction    -> wt% of melt
+  double melt_co2;     // dissolved CO2, weight fraction    -> ppm
+  double fluid_co2_w;  // CO2 in the fluid, weight fraction -> wt% of fluid
+  double fluid_co2_x;  // CO2 in the fluid, mole fraction   -> mol% of fluid
+  double wg;           // fluid in melt plus fluid, weight fraction -> wt%
+  double vgas;         // fluid in melt plus fluid, volume fraction -> vol%
+  double rhomelt;      // kg/m3
+  double rhogas;       // kg/m3
+  double rhomix;       // kg/m3
+  double etacry;       // Pa s -> log10
+  double etamag;       // Pa s -> log10
 };
 
 // The fields of kRowFormatText, read once.

@@ -88,7 +88,6 @@ inline constexpr int kExitOutputError = 2;
 // time in a folder (a lock on ".kemtrav.lock" there).  The table is written
 // to a temporary file beside "kemtrav.out" and takes its place when the run
 // ends, unless the output failed.  Returns the exit status.
-int run_program(const std::filesystem::path& dir, std::ostream& out, std::ostream& err,
-                const RunOptions& options = {});
+int run_program(const std::filesystem::path& dir, std::ostream& out, std::ostream& err, const RunOptions& options = {});
 
 }  // namespace kemtrav::driver

@@ -29,7 +29,7 @@ struct SaturationOutput {
   Results results{};         // res(1..4): dissolved H2O and CO2 (of the melt), fluid H2O and CO2 (of the fluid)
   double fluid_h2o_mole_fraction = 0.0;  // 0 when there is no fluid
   double fluid_co2_mole_fraction = 0.0;
-  double fluid_molar_volume_m3 = 0.0;    // of the last fugacity call of the entry
+  double fluid_molar_volume_m3 = 0.0;  // of the last fugacity call of the entry
   double dissolved_h2o_molar_volume_m3 = 0.0;
   // The composition as the entry left it: the oxides rescaled to fill what
   // the volatiles leave, a volatile below the absent threshold set to 0.

@@ -90,16 +90,16 @@ struct RootFinderState {
 // Work done by the model, counted over the life of a workspace (callers may
 // reset them): they explain where the time of a calculation goes.
 struct WorkCounters {
-  long long funcv = 0;         // evaluations of the saturation residuals
-  long long fpt = 0;           // calls of the fugacity routine
-  long long vm = 0;            // volume solves
+  long long funcv = 0;            // evaluations of the saturation residuals
+  long long fpt = 0;              // calls of the fugacity routine
+  long long vm = 0;               // volume solves
   long long volume_brackets = 0;  // brackets tried by the volume solves
-  long long eos = 0;           // evaluations of the equation-of-state pressure residual
+  long long eos = 0;              // evaluations of the equation-of-state pressure residual
   // The second routes, each run only where the first one failed (see SaturationRoute).
-  long long saturation_checks = 0;   // closed-system states without fluid checked against their totals' saturation
-  long long fluid_searches = 0;      // bracketed searches of the fluid of a saturated closed-system state
-  long long pressure_searches = 0;   // bracketed searches of a two-volatile saturation pressure
-  long long newton_cut_short = 0;    // saturation-pressure Newton solves ended because the root lay beyond their reach
+  long long saturation_checks = 0;  // closed-system states without fluid checked against their totals' saturation
+  long long fluid_searches = 0;     // bracketed searches of the fluid of a saturated closed-system state
+  long long pressure_searches = 0;  // bracketed searches of a two-volatile saturation pressure
+  long long newton_cut_short = 0;   // saturation-pressure Newton solves ended because the root lay beyond their reach
   long long lowest_root_searches = 0;  // one-volatile saturation pressures searched again below an upper root
 };
 
@@ -191,24 +191,24 @@ struct Workspace {
   Elements<2> kemtravd;  // starting values of the dissolved H2O and CO2 mole fractions
   ScaleRecord scale;
   XgasRecord xgas = initial_xgas();
-  Elements<2> gasvol;    // 1 fluid molar volume of the last fugacity call; 2 dissolved-H2O molar volume, m3/mol
-  Elements<36> compc = initial_compc();    // molar masses, basis factors, amounts of the last conversion
+  Elements<2> gasvol;  // 1 fluid molar volume of the last fugacity call; 2 dissolved-H2O molar volume, m3/mol
+  Elements<36> compc = initial_compc();     // molar masses, basis factors, amounts of the last conversion
   Elements<186> modpar = initial_modpar();  // oxide–oxide matrix, volatile–oxide table, standard-state constants
   VcalcRecord vcalc;
-  Elements<19> vm1;      // equation-of-state coefficients left by the volume solve
+  Elements<19> vm1;  // equation-of-state coefficients left by the volume solve
   solvers::NewtonRecord newtv;
   RootFinderState nb02b;
-  int xvm = 0;           // set to 1 when a volume search gives up; never reset
-  SaturationDiagnostics diagnostics;  // of the last call of the saturation entry
+  int xvm = 0;                                            // set to 1 when a volume search gives up; never reset
+  SaturationDiagnostics diagnostics;                      // of the last call of the saturation entry
   long long volume_brackets_left = kVolumeBracketBudget;  // of the current saturation call
   WorkCounters counters;
-  std::array<PureFluidMemo, 2> pure_fluid_memo;  // last pure H2O and pure CO2 fugacity calls
+  std::array<PureFluidMemo, 2> pure_fluid_memo;              // last pure H2O and pure CO2 fugacity calls
   double t15_of = std::numeric_limits<double>::quiet_NaN();  // temperature whose T^1.5 is kept
   double t15 = 0.0;
 
   // Where the model writes its messages, one line each (standard output by default).
   std::ostream* messages = &std::cout;
-  MessageHold held;  // used by the saturation entry itself
+  MessageHold held;      // used by the saturation entry itself
   MessageFlags written;  // what the messages of the last call of the saturation entry say
 
   static XgasRecord initial_xgas();

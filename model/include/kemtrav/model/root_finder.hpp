@@ -16,7 +16,6 @@
 
 namespace kemtrav::model {
 
-
 // The search is defined inline: it runs inside the innermost loop of the
 // volume solve.
 namespace root_finder_detail {
@@ -129,8 +128,7 @@ inline void nb02ad(int& iflag, double a, double b, double tol, double& x, double
       step(iflag, tol, x, fx, s);
       return;
     }
-    default:
-      break;
+    default: break;
   }
   if (fx == 0.0) {  // the new point is a root
     if (std::fabs(x - s.xb) > std::fabs(x - s.xa)) {

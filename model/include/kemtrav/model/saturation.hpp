@@ -31,7 +31,8 @@ class PressureOutOfRange : public std::runtime_error {
   double p_;
 };
 
-using Results = std::array<double, 4>;  // res(1..4): dissolved H2O, dissolved CO2, fluid H2O, fluid CO2 (weight fractions)
+using Results =
+    std::array<double, 4>;  // res(1..4): dissolved H2O, dissolved CO2, fluid H2O, fluid CO2 (weight fractions)
 
 // kemtrav2(p, t, wt, res, kstart, mode).
 //  p      pressure, Pa; in mode 0 replaced by the saturation pressure

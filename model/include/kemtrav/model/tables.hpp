@@ -18,12 +18,12 @@ inline constexpr double kGasConstant = 8.31451;
 inline constexpr double kReferencePressure = 101325.0;
 
 // Molar masses of the twelve components, g/mol.
-inline constexpr std::array<double, kComponents> kMolarMass = {
-    18.02f, 44.01f, 60.085f, 79.899f, 101.96f, 159.69f, 71.846f, 70.937f, 40.304f, 56.079f, 61.979f, 94.195f};
+inline constexpr std::array<double, kComponents> kMolarMass = {18.02f,  44.01f,  60.085f, 79.899f, 101.96f, 159.69f,
+                                                               71.846f, 70.937f, 40.304f, 56.079f, 61.979f, 94.195f};
 
 // Basis factors: one eighth of the oxygen count of each component's melt unit.
-inline constexpr std::array<double, kComponents> f1 = {
-    1.0, 1.0, 0.25, 0.25, 0.375, 0.375, 0.25, 0.25, 0.25, 0.25, 0.375, 0.375};
+inline constexpr std::array<double, kComponents> f1 = {1.0,  1.0,  0.25, 0.25, 0.375, 0.375,
+                                                       0.25, 0.25, 0.25, 0.25, 0.375, 0.375};
 
 // Oxide–oxide interaction energies W(row, column), J/mol, 12 x 12 column-major;
 // only row > column >= 3 (SiO2 .. Na2O columns) are nonzero.
@@ -105,8 +105,8 @@ inline constexpr double kStandardStateH2O = 19.793478f;
 inline constexpr double kStandardStateCO2 = 23.484474f;
 
 // Coefficients a1..a10 of the dissolved-H2O molar volume polynomial (SI: m3/mol, K, Pa).
-inline constexpr std::array<double, 10> bd = {
-    9.144e-6, 3.685e-9, 1.168e-11, -1.99e-15, 1.22e-16, -1.945e-17, -1.58e-21, 4.68e-24, 1.144e-26, -3.96e-33};
+inline constexpr std::array<double, 10> bd = {9.144e-6,   3.685e-9,  1.168e-11, -1.99e-15, 1.22e-16,
+                                              -1.945e-17, -1.58e-21, 4.68e-24,  1.144e-26, -3.96e-33};
 
 // Initial coefficients a1..a10 of the dissolved-CO2 molar volume polynomial (SI).
 inline constexpr std::array<double, 10> kCO2VolumeCoefficients = {

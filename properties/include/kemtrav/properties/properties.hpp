@@ -9,33 +9,34 @@ namespace kemtrav::properties {
 
 // What the property formulas read from one calculation.
 struct PropertyInputs {
-  double t;                          // temperature, K
-  std::array<double, 10> oxides;     // wt(3..12): SiO2 TiO2 Al2O3 Fe2O3 FeO MnO MgO CaO Na2O K2O, weight fractions (any common scale)
-  double wtot_h2o;                   // wtot(1): total H2O of the step, weight fraction
-  double wtot_co2;                   // wtot(2): total CO2 of the step, weight fraction
-  double fluid_h2o_x;                // kemtravc(3): H2O mole fraction of the fluid (0 when no fluid)
-  double fluid_co2_x;                // kemtravc(4): CO2 mole fraction of the fluid (0 when no fluid)
-  double fluid_volume;               // gasvol(1): molar volume of the fluid, m3/mol
-  double water_volume;               // gasvol(2): molar volume of dissolved H2O, m3/mol
-  double xcry = 0.0;                 // crystal weight fraction of melt plus crystals
-  double rhocry = 1.0;               // crystal density, kg/m3
+  double t;  // temperature, K
+  std::array<double, 10>
+      oxides;          // wt(3..12): SiO2 TiO2 Al2O3 Fe2O3 FeO MnO MgO CaO Na2O K2O, weight fractions (any common scale)
+  double wtot_h2o;     // wtot(1): total H2O of the step, weight fraction
+  double wtot_co2;     // wtot(2): total CO2 of the step, weight fraction
+  double fluid_h2o_x;  // kemtravc(3): H2O mole fraction of the fluid (0 when no fluid)
+  double fluid_co2_x;  // kemtravc(4): CO2 mole fraction of the fluid (0 when no fluid)
+  double fluid_volume;  // gasvol(1): molar volume of the fluid, m3/mol
+  double water_volume;  // gasvol(2): molar volume of dissolved H2O, m3/mol
+  double xcry = 0.0;    // crystal weight fraction of melt plus crystals
+  double rhocry = 1.0;  // crystal density, kg/m3
 };
 
 // Densities and phase fractions.
 struct Densities {
-  double wg;       // fluid weight fraction of melt plus fluid
-  double wgtot;    // fluid weight fraction of the whole magma
-  double rhogas;   // fluid density, kg/m3 (after the guard that sets 1.0 for no fluid)
+  double wg;                   // fluid weight fraction of melt plus fluid
+  double wgtot;                // fluid weight fraction of the whole magma
+  double rhogas;               // fluid density, kg/m3 (after the guard that sets 1.0 for no fluid)
   std::array<double, 10> xox;  // anhydrous oxide mole fractions
-  double vmelt;    // molar volume of the anhydrous melt, m3/mol
-  double mmelt;    // mean molar mass of the anhydrous melt, kg/mol
-  double rhodry;   // anhydrous melt density, kg/m3
-  double rhowat;   // density of dissolved water, kg/m3
-  double rhomelt;  // hydrous melt density, kg/m3
-  double vgas;     // fluid volume fraction of melt plus fluid
-  double vbub;     // fluid volume fraction of the whole magma
-  double rhomix;   // density of melt plus fluid, kg/m3
-  double vcry;     // crystal volume fraction of melt plus crystals
+  double vmelt;                // molar volume of the anhydrous melt, m3/mol
+  double mmelt;                // mean molar mass of the anhydrous melt, kg/mol
+  double rhodry;               // anhydrous melt density, kg/m3
+  double rhowat;               // density of dissolved water, kg/m3
+  double rhomelt;              // hydrous melt density, kg/m3
+  double vgas;                 // fluid volume fraction of melt plus fluid
+  double vbub;                 // fluid volume fraction of the whole magma
+  double rhomix;               // density of melt plus fluid, kg/m3
+  double vcry;                 // crystal volume fraction of melt plus crystals
 };
 
 // Fluid fractions and densities.  `res` holds res(1..4) of the model call

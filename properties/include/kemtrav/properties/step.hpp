@@ -14,42 +14,42 @@ namespace kemtrav::properties {
 
 // The settings of a run that its steps read.
 struct Settings {
-  int irec1 = 0;       // first record of a selection range (not used)
-  int irec2 = 0;       // last record of a selection range (not used)
-  int kl = 0;          // run mode: -1 saturation pressures, 0 saturation states, 1 decompression path, 2 temperature path
-  int kopen = 0;       // gas removal: 0 none, 1 the fraction floss of the fluid, other: accumulated-removal rule
+  int irec1 = 0;  // first record of a selection range (not used)
+  int irec2 = 0;  // last record of a selection range (not used)
+  int kl = 0;     // run mode: -1 saturation pressures, 0 saturation states, 1 decompression path, 2 temperature path
+  int kopen = 0;  // gas removal: 0 none, 1 the fraction floss of the fluid, other: accumulated-removal rule
   double floss = 0.0;  // fraction of the exsolved fluid removed before each calculation (kopen = 1)
   double dtem = 0.0;   // temperature step of a temperature path, K
   double tfin = 0.0;   // final temperature of a temperature path, K
   // Accumulated-removal rule (kopen neither 0 nor 1), read after the seven values:
-  double frem = 0.0;         // removal per step, fraction of the initial magma mass
-  std::vector<int> ifac;     // step numbers at which the removal changes
-  std::vector<double> fac;   // factors applied from those steps on
+  double frem = 0.0;        // removal per step, fraction of the initial magma mass
+  std::vector<int> ifac;    // step numbers at which the removal changes
+  std::vector<double> fac;  // factors applied from those steps on
 };
 
 // Pressure step base of the decompression path, Pa; below twice the base
 // the steps are kSmallStepFactor times smaller, and once the pressure falls
 // below kPressureFloorThreshold the path ends with a step to the atmosphere.
 inline constexpr double kPressureStepBase = 1e6;
-inline constexpr double kSmallStepFactor = 0.3f;       // small steps are 0.3f * dp * 0.5
+inline constexpr double kSmallStepFactor = 0.3f;        // small steps are 0.3f * dp * 0.5
 inline constexpr double kPressureFloorThreshold = 1e6;  // Pa
 
 // State of the run loop carried from step to step.
 struct RunState {
-  double p = 0.0;                    // pressure, Pa
-  double t = 0.0;                    // temperature, K
-  model::Composition wt{};           // composition passed to the model, weight fractions
-  std::array<double, 2> wtot{};      // total H2O and CO2 of the step
-  model::Results res{};              // model results, corrected
-  double wg = 0.0;                   // fluid weight fraction of the step
-  int mode = model::kModeBoth;       // model mode
-  int kstart = 0;                    // warm-start flag of the model
-  int nrec = 0;                      // records read
-  int nstep = 0;                     // model calls made in the run
-  int nfloor = 0;                    // pressure floors applied
-  double dp = kPressureStepBase;     // pressure step base, Pa
-  double xcry = 0.0;                 // crystal weight fraction
-  double rhocry = 1.0;               // crystal density, kg/m3
+  double p = 0.0;                 // pressure, Pa
+  double t = 0.0;                 // temperature, K
+  model::Composition wt{};        // composition passed to the model, weight fractions
+  std::array<double, 2> wtot{};   // total H2O and CO2 of the step
+  model::Results res{};           // model results, corrected
+  double wg = 0.0;                // fluid weight fraction of the step
+  int mode = model::kModeBoth;    // model mode
+  int kstart = 0;                 // warm-start flag of the model
+  int nrec = 0;                   // records read
+  int nstep = 0;                  // model calls made in the run
+  int nfloor = 0;                 // pressure floors applied
+  double dp = kPressureStepBase;  // pressure step base, Pa
+  double xcry = 0.0;              // crystal weight fraction
+  double rhocry = 1.0;            // crystal density, kg/m3
 };
 
 // Open-system degassing before a step: part of the previous step's fluid is

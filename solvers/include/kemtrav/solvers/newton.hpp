@@ -32,16 +32,16 @@ struct NewtonRecord {
 
 // Tolerances and factors of the method.
 inline constexpr int kNewtonMaxIterations = 1000;
-inline constexpr double kTolF = 1e-12;                 // residual test
-inline constexpr double kTolMin = 1e-12;               // gradient test of a spurious minimum
-inline constexpr double kTolX = 1e-13;                 // relative step test
-inline constexpr double kTolFirst = 0.01f * 1e-12;     // residual test at the starting point
+inline constexpr double kTolF = 1e-12;              // residual test
+inline constexpr double kTolMin = 1e-12;            // gradient test of a spurious minimum
+inline constexpr double kTolX = 1e-13;              // relative step test
+inline constexpr double kTolFirst = 0.01f * 1e-12;  // residual test at the starting point
 inline constexpr double kStepCapFactor = 0.999999999999999;
-inline constexpr double kAlf = 1e-6;                   // sufficient decrease
-inline constexpr double kMinRelStep = 1e-8;            // smallest relative step of the line search
+inline constexpr double kAlf = 1e-6;         // sufficient decrease
+inline constexpr double kMinRelStep = 1e-8;  // smallest relative step of the line search
 inline constexpr double kBacktrackCap = 0.5;
 inline constexpr double kBacktrackFloor = 0.1f;
-inline constexpr double kJacobianStep = 1e-8;          // relative difference step
+inline constexpr double kJacobianStep = 1e-8;  // relative difference step
 
 // Merit function: residuals into rec.resid, returns 1/2 sum of squares.
 template <class Func>
@@ -73,8 +73,8 @@ void fdjac(Func& func, int n, double* x, const double* fvec, int np, double* jac
 // stpmax).  On return x and f are the accepted point and its merit; `stuck` is
 // true when no sufficient decrease was found (x is then xold).
 template <class Func>
-void lnsrch(Func& func, NewtonRecord& rec, int n, const double* xold, double fold, const double* g,
-            double* p, double* x, double& f, double stpmax, bool& stuck) {
+void lnsrch(Func& func, NewtonRecord& rec, int n, const double* xold, double fold, const double* g, double* p,
+            double* x, double& f, double stpmax, bool& stuck) {
   stuck = false;
   double sum = 0.0;
   for (int i = 0; i < n; ++i) sum += p[i] * p[i];
