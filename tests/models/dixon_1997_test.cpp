@@ -27,24 +27,6 @@ const SolubilityModel& model() { return dixon1997::instance(); }
 
 std::string reference_path() { return KEMTRAV_SOURCE_DIR_DEFAULT "/tests/models/reference/dixon-1997.csv"; }
 
-MeltComposition melt_of(const ReferenceTable::Row& row) {
-  MeltComposition m;
-  m.SiO2 = row.number("SiO2");
-  m.TiO2 = row.number("TiO2");
-  m.Al2O3 = row.number("Al2O3");
-  m.Fe2O3 = row.number("Fe2O3");
-  m.FeO = row.number("FeO");
-  m.MnO = row.number("MnO");
-  m.MgO = row.number("MgO");
-  m.CaO = row.number("CaO");
-  m.Na2O = row.number("Na2O");
-  m.K2O = row.number("K2O");
-  m.P2O5 = row.number("P2O5");
-  m.H2O = row.number("H2O_wt");
-  m.CO2 = row.number("CO2_ppm") / 1e4;
-  return m;
-}
-
 // |got - want| <= 1e-6 |want| + floor.
 ::testing::AssertionResult agrees(double got, double want, double floor = 1e-12) {
   if (std::fabs(got - want) <= 1e-6 * std::fabs(want) + floor) return ::testing::AssertionSuccess();
@@ -97,7 +79,7 @@ TEST(Dixon1997, ReproducesTheReferenceValues) {
     const std::string id = row.text("case_id"), status = row.text("status");
     if (status != "ok" && status != "out_of_calibration") continue;
     SCOPED_TRACE(id);
-    const MeltComposition melt = melt_of(row);
+    const MeltComposition melt = kemtrav::test::melt_composition(row);
     const double T = row.number("T_C") + kZeroCelsiusK;
     if (row.text("calc") == "saturation") {
       ++saturation_rows;
@@ -140,7 +122,7 @@ TEST(Dixon1997, AnswersWhereTheReferenceFailed) {
     ++rows;
     SCOPED_TRACE(id);
     ASSERT_EQ(row.text("calc"), "saturation");
-    const MeltComposition melt = melt_of(row);
+    const MeltComposition melt = kemtrav::test::melt_composition(row);
     const double T = row.number("T_C") + kZeroCelsiusK;
     const double h2o = row.number("H2O_wt") / kWtPercentPerFraction;
     const double co2 = row.number("CO2_ppm") / kPpmPerFraction;
@@ -173,7 +155,7 @@ TEST(Dixon1997, FailureRowsOfTheReference) {
   const ReferenceTable table(reference_path());
   MeltComposition basalt;
   for (const auto& row : table.rows())
-    if (row.text("case_id") == "S04") basalt = melt_of(row);
+    if (row.text("case_id") == "S04") basalt = kemtrav::test::melt_composition(row);
   const double T = 1200 + kZeroCelsiusK;
   const SaturationPressureResult water = model().saturation_pressure(basalt, T, 0.005, 0.0);
   ASSERT_EQ(water.diagnostics.outcome, Outcome::ok);
@@ -218,7 +200,7 @@ TEST(Dixon1997, WarnsOutsideItsCalibrationOnEveryReferenceRow) {
   for (const auto& row : table.rows()) {
     const std::string id = row.text("case_id");
     SCOPED_TRACE(id);
-    const MeltComposition melt = melt_of(row);
+    const MeltComposition melt = kemtrav::test::melt_composition(row);
     const double T = row.number("T_C") + kZeroCelsiusK;
     std::vector<std::string> warnings;
     if (row.text("calc") == "saturation") {

@@ -33,24 +33,6 @@ const std::string kReferencePath = KEMTRAV_SOURCE_DIR_DEFAULT "/tests/models/ref
   return ::testing::AssertionFailure() << got << " vs reference " << ref << " (relative " << (got - ref) / ref << ")";
 }
 
-MeltComposition melt_of(const ReferenceRow& row) {
-  MeltComposition m;
-  m.SiO2 = row.number("SiO2");
-  m.TiO2 = row.number("TiO2");
-  m.Al2O3 = row.number("Al2O3");
-  m.Fe2O3 = row.number("Fe2O3");
-  m.FeO = row.number("FeO");
-  m.MnO = row.number("MnO");
-  m.MgO = row.number("MgO");
-  m.CaO = row.number("CaO");
-  m.Na2O = row.number("Na2O");
-  m.K2O = row.number("K2O");
-  m.P2O5 = row.number("P2O5");
-  m.H2O = row.number("H2O_wt");
-  m.CO2 = row.number("CO2_ppm") / 1e4;
-  return m;
-}
-
 const SolubilityModel& model_of(const ReferenceRow& row) {
   const std::string& set = row.text("coeffs");
   const std::string name = set == "webapp" ? "iacono-marziano-2012" : "iacono-marziano-2012/" + set;
@@ -69,13 +51,13 @@ bool is_answer(const ReferenceRow& row) {
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 SaturationPressureResult saturation_of(const ReferenceRow& row) {
-  return model_of(row).saturation_pressure(melt_of(row), kelvin(row), row.number("H2O_wt") / 100,
-                                           row.number("CO2_ppm") / 1e6);
+  return model_of(row).saturation_pressure(kemtrav::test::melt_composition(row), kelvin(row),
+                                           row.number("H2O_wt") / 100, row.number("CO2_ppm") / 1e6);
 }
 
 DissolvedResult dissolved_of(const ReferenceRow& row) {
-  return model_of(row).dissolved_at_fluid(melt_of(row), row.number("P_MPa_in") * kPaPerMPa, kelvin(row),
-                                          row.number("XH2O_fl_in"));
+  return model_of(row).dissolved_at_fluid(kemtrav::test::melt_composition(row), row.number("P_MPa_in") * kPaPerMPa,
+                                          kelvin(row), row.number("XH2O_fl_in"));
 }
 
 // The dissolved contents at the saturation pressure and fluid found, in the
@@ -157,8 +139,8 @@ TEST_F(IaconoMarziano2012Reference, FailedRowsGiveATrueRootOrAFailure) {
     ASSERT_TRUE(is_saturation(row));
     const SaturationPressureResult s = saturation_of(row);
     if (s.diagnostics.outcome == Outcome::ok) {
-      EXPECT_TRUE(gives_back(model_of(row), melt_of(row), kelvin(row), row.number("H2O_wt") / 100,
-                             row.number("CO2_ppm") / 1e6, s));
+      EXPECT_TRUE(gives_back(model_of(row), kemtrav::test::melt_composition(row), kelvin(row),
+                             row.number("H2O_wt") / 100, row.number("CO2_ppm") / 1e6, s));
       if (row.has_number("Psat_MPa")) {
         EXPECT_FALSE(matches(s.pressure_Pa / kPaPerMPa, row.number("Psat_MPa")));
       }

@@ -18,91 +18,18 @@
 #include <vector>
 
 #include "kemtrav/models/registry.hpp"
+#include "reference_table.hpp"
 
 namespace {
 
 using namespace kemtrav::models;
+using kemtrav::test::ReferenceTable;
 
 constexpr double kZeroCelsiusK = 273.15;
 
-// A CSV table with a header row; cells may be quoted (with "" for a quote).
-class CsvTable {
- public:
-  explicit CsvTable(const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    bool header = true;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.empty()) continue;
-      std::vector<std::string> cells = split(line);
-      if (header) {
-        for (std::size_t i = 0; i < cells.size(); ++i) columns_[cells[i]] = i;
-        header = false;
-      } else {
-        rows_.push_back(std::move(cells));
-      }
-    }
-  }
-  std::size_t size() const { return rows_.size(); }
-  const std::string& text(std::size_t row, const std::string& column) const {
-    return rows_.at(row).at(columns_.at(column));
-  }
-  double number(std::size_t row, const std::string& column) const {
-    const std::string& t = text(row, column);
-    return t == "nan" || t.empty() ? std::nan("") : std::stod(t);
-  }
-
- private:
-  static std::vector<std::string> split(const std::string& line) {
-    std::vector<std::string> cells(1);
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      const char ch = line[i];
-      if (quoted) {
-        if (ch == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-          cells.back() += '"';
-          ++i;
-        } else if (ch == '"') {
-          quoted = false;
-        } else {
-          cells.back() += ch;
-        }
-      } else if (ch == '"') {
-        quoted = true;
-      } else if (ch == ',') {
-        cells.emplace_back();
-      } else {
-        cells.back() += ch;
-      }
-    }
-    return cells;
-  }
-  std::map<std::string, std::size_t> columns_;
-  std::vector<std::vector<std::string>> rows_;
-};
-
-const CsvTable& reference() {
-  static const CsvTable table(KEMTRAV_SOURCE_DIR_DEFAULT "/tests/models/reference/liu-2005.csv");
+const ReferenceTable& reference() {
+  static const ReferenceTable table(KEMTRAV_SOURCE_DIR_DEFAULT "/tests/models/reference/liu-2005.csv");
   return table;
-}
-
-MeltComposition melt_of(const CsvTable& t, std::size_t i) {
-  MeltComposition m;
-  m.SiO2 = t.number(i, "SiO2");
-  m.TiO2 = t.number(i, "TiO2");
-  m.Al2O3 = t.number(i, "Al2O3");
-  m.Fe2O3 = t.number(i, "Fe2O3");
-  m.FeO = t.number(i, "FeO");
-  m.MnO = t.number(i, "MnO");
-  m.MgO = t.number(i, "MgO");
-  m.CaO = t.number(i, "CaO");
-  m.Na2O = t.number(i, "Na2O");
-  m.K2O = t.number(i, "K2O");
-  m.P2O5 = t.number(i, "P2O5");
-  m.H2O = t.number(i, "H2O_wt");
-  m.CO2 = t.number(i, "CO2_ppm") / 1e4;
-  return m;
 }
 
 // The agreement the reference values are reproduced to.
@@ -161,13 +88,14 @@ TEST(Liu2005Reference, HasTheRowsOfEveryGroup) { EXPECT_EQ(reference().size(), 4
 // A wrong coefficient or unit (MPa against bar, K against degrees C, ppm
 // against wt %) or swapped partial pressures shows on every row.
 TEST(Liu2005Reference, DissolvedContentsAtTheFluid) {
-  const CsvTable& t = reference();
+  const ReferenceTable& t = reference();
   const SolubilityModel& model = liu2005::model();
   for (std::size_t i = 0; i < t.size(); ++i) {
     const std::string id = t.text(i, "case_id");
     if (t.text(i, "status_diss") == "failed") continue;
-    const DissolvedResult d = model.dissolved_at_fluid(melt_of(t, i), t.number(i, "P_MPa") * 1e6,
-                                                       t.number(i, "T_C") + kZeroCelsiusK, t.number(i, "XH2O_fluid"));
+    const DissolvedResult d =
+        model.dissolved_at_fluid(kemtrav::test::melt_composition(t, i), t.number(i, "P_MPa") * 1e6,
+                                 t.number(i, "T_C") + kZeroCelsiusK, t.number(i, "XH2O_fluid"));
     ASSERT_EQ(d.diagnostics.outcome, Outcome::ok) << id << " " << d.diagnostics.detail;
     expect_close(d.h2o_wt_fraction * 100, t.number(i, "H2O_diss_wt"), id + " H2O");
     expect_close(d.co2_wt_fraction * 1e6, t.number(i, "CO2_diss_ppm"), id + " CO2");
@@ -179,7 +107,7 @@ TEST(Liu2005Reference, DissolvedContentsAtTheFluid) {
 // branch order, the rising branch of the H2O equation, the coupling of the
 // two equations and the fluid taken as pw / P (not pc / P).
 TEST(Liu2005Reference, SaturationPressureAndFluid) {
-  const CsvTable& t = reference();
+  const ReferenceTable& t = reference();
   const SolubilityModel& model = liu2005::model();
   int checked = 0;
   for (std::size_t i = 0; i < t.size(); ++i) {
@@ -188,8 +116,8 @@ TEST(Liu2005Reference, SaturationPressureAndFluid) {
     if (status == "failed") continue;
     ASSERT_TRUE(status == "ok" || status == "out_of_calibration") << id << " " << status;
     const double T = t.number(i, "T_C") + kZeroCelsiusK;
-    const SaturationPressureResult s =
-        model.saturation_pressure(melt_of(t, i), T, t.number(i, "H2O_wt") / 100, t.number(i, "CO2_ppm") / 1e6);
+    const SaturationPressureResult s = model.saturation_pressure(
+        kemtrav::test::melt_composition(t, i), T, t.number(i, "H2O_wt") / 100, t.number(i, "CO2_ppm") / 1e6);
     ASSERT_EQ(s.diagnostics.outcome, Outcome::ok) << id << " " << s.diagnostics.detail;
     expect_close(s.pressure_Pa / 1e6, t.number(i, "Psat_MPa"), id + " Psat");
     // The pure-CO2 fluid is XH2O = 0 (the reference's XCO2 = 0 beside it is its fault, not a fluid).
@@ -216,7 +144,7 @@ TEST(Liu2005Reference, DoesBetterWhereTheReferenceFailed) {
       {"L41", Outcome::ok, 21.667, 0.98365},
       {"L42", Outcome::ok, NAN, NAN},
   };
-  const CsvTable& t = reference();
+  const ReferenceTable& t = reference();
   const SolubilityModel& model = liu2005::model();
   int failed_rows = 0;
   for (std::size_t i = 0; i < t.size(); ++i) {
@@ -226,7 +154,7 @@ TEST(Liu2005Reference, DoesBetterWhereTheReferenceFailed) {
     const auto e =
         std::find_if(std::begin(expected), std::end(expected), [&](const Expected& x) { return id == x.id; });
     ASSERT_NE(e, std::end(expected)) << id;
-    const MeltComposition melt = melt_of(t, i);
+    const MeltComposition melt = kemtrav::test::melt_composition(t, i);
     const double T = t.number(i, "T_C") + kZeroCelsiusK;
     const double h2o = t.number(i, "H2O_wt") / 100, co2 = t.number(i, "CO2_ppm") / 1e6;
     const SaturationPressureResult s = model.saturation_pressure(melt, T, h2o, co2);

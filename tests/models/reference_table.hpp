@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "kemtrav/models/solubility_model.hpp"
+
 namespace kemtrav::test {
 
 class ReferenceTable {
@@ -126,5 +128,28 @@ class ReferenceTable {
 };
 
 using ReferenceRow = ReferenceTable::Row;
+
+// The melt of row r of a reference table: its oxides (wt %) and the H2O (wt %)
+// and CO2 (ppm, carried as wt %) it holds.
+inline kemtrav::models::MeltComposition melt_composition(const ReferenceTable& t, std::size_t r) {
+  kemtrav::models::MeltComposition m;
+  m.SiO2 = t.number(r, "SiO2");
+  m.TiO2 = t.number(r, "TiO2");
+  m.Al2O3 = t.number(r, "Al2O3");
+  m.Fe2O3 = t.number(r, "Fe2O3");
+  m.FeO = t.number(r, "FeO");
+  m.MnO = t.number(r, "MnO");
+  m.MgO = t.number(r, "MgO");
+  m.CaO = t.number(r, "CaO");
+  m.Na2O = t.number(r, "Na2O");
+  m.K2O = t.number(r, "K2O");
+  m.P2O5 = t.number(r, "P2O5");
+  m.H2O = t.number(r, "H2O_wt");
+  m.CO2 = t.number(r, "CO2_ppm") / 1e4;
+  return m;
+}
+inline kemtrav::models::MeltComposition melt_composition(const ReferenceRow& row) {
+  return melt_composition(*row.table, row.r);
+}
 
 }  // namespace kemtrav::test

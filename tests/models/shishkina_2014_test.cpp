@@ -41,24 +41,6 @@ const ReferenceTable& reference() {
   return table;
 }
 
-MeltComposition melt_of(const ReferenceTable& t, std::size_t r) {
-  MeltComposition m;
-  m.SiO2 = t.number(r, "SiO2");
-  m.TiO2 = t.number(r, "TiO2");
-  m.Al2O3 = t.number(r, "Al2O3");
-  m.Fe2O3 = t.number(r, "Fe2O3");
-  m.FeO = t.number(r, "FeO");
-  m.MnO = t.number(r, "MnO");
-  m.MgO = t.number(r, "MgO");
-  m.CaO = t.number(r, "CaO");
-  m.Na2O = t.number(r, "Na2O");
-  m.K2O = t.number(r, "K2O");
-  m.P2O5 = t.number(r, "P2O5");
-  m.H2O = t.number(r, "H2O_wt");
-  m.CO2 = t.number(r, "CO2_ppm") / 1e4;
-  return m;
-}
-
 // The contents a saturation pressure was found for come back from the
 // dissolved contents at that pressure and fluid (1e-8 relative): H2O where the
 // model counts it (above its zero-pressure content H0), CO2 where there is any.
@@ -149,7 +131,7 @@ TEST(Shishkina2014, ReproducesTheReferenceValues) {
   for (std::size_t r = 0; r < t.size(); ++r) {
     const std::string id = t.text(r, "case_id");
     SCOPED_TRACE(id);
-    const MeltComposition melt = melt_of(t, r);
+    const MeltComposition melt = kemtrav::test::melt_composition(t, r);
     const double T = t.number(r, "T_C") + kKelvin;
     const std::string notes = t.text(r, "notes");
 
@@ -228,7 +210,7 @@ MeltComposition natural_melt(int i) {
   const char* ids[] = {"S01", "S03", "S05", "S06", "S07"};
   const ReferenceTable& t = reference();
   for (std::size_t r = 0; r < t.size(); ++r)
-    if (t.text(r, "case_id") == ids[i]) return melt_of(t, r);
+    if (t.text(r, "case_id") == ids[i]) return kemtrav::test::melt_composition(t, r);
   ADD_FAILURE() << "no row " << ids[i];
   return {};
 }
