@@ -55,6 +55,7 @@ from .output_table import read_output_table
 from .paths import decompression_paths, isobars, isopleths, temperature_paths
 from .tables import TableError, melts, read_table, write_table
 from .uncertainty import monte_carlo_saturation_pressure
+from .units import ZERO_CELSIUS_K
 
 __all__ = [
     "__version__",
@@ -97,7 +98,7 @@ def _same(v):
 
 
 def _temperature(function, T_C, T_K, temperature_K):
-    return _pick(function, "temperature", {"T_C": (T_C, lambda v: v + 273.15), "T_K": (T_K, _same),
+    return _pick(function, "temperature", {"T_C": (T_C, lambda v: v + ZERO_CELSIUS_K), "T_K": (T_K, _same),
                                            "temperature_K": (temperature_K, _same)})
 
 

@@ -11,6 +11,7 @@ from . import _kemtrav, paths as _paths
 from .figures import h2o_co2_diagram, model_isobars, name_column
 from .tables import Analyses, TableError
 from .tables import _names as _names_of
+from .units import ZERO_CELSIUS_K
 
 
 def _names(df: pd.DataFrame) -> list:
@@ -69,7 +70,7 @@ def diagram(df: pd.DataFrame, P_MPa, T: dict, *, sample=None, isopleths=(0.2, 0.
     chosen = None if sample is None else _find(df, names, sample)
     if T:
         (unit, value), = T.items()
-        T_K = float(value) + 273.15 if unit == "C" else float(value)
+        T_K = float(value) + ZERO_CELSIUS_K if unit == "C" else float(value)
     else:
         t = a.temperature(None, "C")[0]
         if chosen is not None:

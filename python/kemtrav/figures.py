@@ -23,6 +23,7 @@ from matplotlib.ticker import MaxNLocator  # noqa: E402
 
 from . import _kemtrav  # noqa: E402
 from .output_table import COLUMNS  # noqa: E402,F401
+from .units import ZERO_CELSIUS_K
 
 LABEL_BOX = dict(boxstyle="round,pad=0.15", facecolor="white", edgecolor="none", alpha=0.85)
 # Lowest pressure in Pa accepted by the diagram: a lower value is a pressure
@@ -30,7 +31,7 @@ LABEL_BOX = dict(boxstyle="round,pad=0.15", facecolor="white", edgecolor="none",
 LOWEST_PRESSURE_PA = 1e3
 # Lowest temperature in K accepted by the diagram (0 degrees C): a lower value
 # is a temperature in degrees C given where K was asked for.
-LOWEST_TEMPERATURE_K = 273.15
+LOWEST_TEMPERATURE_K = ZERO_CELSIUS_K
 # Isobars: fluid compositions are added between neighbouring points where
 # the curve turns by more than this (degrees, in the axes' own scale).
 ISOBAR_MAX_TURN_DEG = 1.0
@@ -175,7 +176,7 @@ def _from_path_rows(rows: pd.DataFrame) -> pd.DataFrame:
     the columns of the output table."""
     out = pd.DataFrame(index=rows.index)
     out["P_MPa"] = rows["P_MPa"] if "P_MPa" in rows else rows["P_bar"] / 10.0
-    out["T_K"] = rows["T_K"] if "T_K" in rows else rows["T_C"] + 273.15
+    out["T_K"] = rows["T_K"] if "T_K" in rows else rows["T_C"] + ZERO_CELSIUS_K
     for name in ("H2O_total_wt", "H2O_melt_wt", "CO2_melt_ppm", "rho_melt_kgm3", "rho_fluid_kgm3", "rho_mix_kgm3",
                  "log10_visc_melt_Pas", "log10_visc_magma_Pas"):
         out[name] = rows[name]
@@ -221,7 +222,7 @@ def diagram_conditions(T_K=None, pressures_Pa=None, *, T_C=None, pressures_MPa=N
     Values that cannot be meant in the unit given raise ValueError."""
     unit, T = _given("temperature", {"T_C": T_C, "T_K": T_K})
     T = float(T)
-    T_K = T + 273.15 if unit == "T_C" else T
+    T_K = T + ZERO_CELSIUS_K if unit == "T_C" else T
     if not math.isfinite(T_K) or T_K < LOWEST_TEMPERATURE_K:
         hint = " (a temperature in degrees C? pass T_C=)" if unit == "T_K" else ""
         raise ValueError(f"{unit}={T:g} is below 0 degrees C: no silicate melt{hint}")
@@ -408,7 +409,7 @@ def _axes(ax, n, shape, figsize):
 
 def _x_values(table: pd.DataFrame, against: str) -> np.ndarray:
     if against == "temperature":
-        return table["T_K"].to_numpy(dtype=float) - 273.15
+        return table["T_K"].to_numpy(dtype=float) - ZERO_CELSIUS_K
     return table["P_MPa"].to_numpy(dtype=float)
 
 
@@ -522,7 +523,7 @@ def records_figure(table, ax=None, *, labels=None, fluid_composition_without_flu
     the first bubble); else they are left out. Returns the figure."""
     table = path_table(table)
     if "T_C" not in table and "T_K" in table:
-        table = table.assign(T_C=table["T_K"] - 273.15)
+        table = table.assign(T_C=table["T_K"] - ZERO_CELSIUS_K)
     fig, axes = _axes(ax, len(RECORD_PANELS), (2, 4), (12.0, 6.5))
     n = len(table)
     x = np.arange(1, n + 1)

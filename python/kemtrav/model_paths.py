@@ -34,6 +34,7 @@ from . import _kemtrav, checks, models
 from .paths import _identity, _pressures_Pa, _run
 from .tables import (PRESSURE_FACTORS, Analyses, TableError, _check_units, place, pressure_arguments,
                      temperature_arguments)
+from .units import ZERO_CELSIUS_K
 
 
 # Total weight fraction of a volatile below which an open-system path takes it as absent from the next step
@@ -100,7 +101,7 @@ def _state_columns(r, pressures, temperatures, pressure_unit, temperature_unit) 
     t = np.asarray(temperatures, dtype=float)
     return {
         f"P_{pressure_unit}": np.asarray(pressures, dtype=float) / PRESSURE_FACTORS[pressure_unit],
-        f"T_{temperature_unit}": t - 273.15 if temperature_unit == "C" else t,
+        f"T_{temperature_unit}": t - ZERO_CELSIUS_K if temperature_unit == "C" else t,
         "H2O_total_wt": r["h2o_total"] * 100.0,
         "CO2_total_ppm": r["co2_total"] * 1e6,
         "H2O_melt_wt": r["h2o_dissolved_wt_fraction"] * 100.0,
@@ -117,7 +118,7 @@ def _curve_columns(r, pressures, temperatures, x, pressure_unit, temperature_uni
     t = np.asarray(temperatures, dtype=float)
     return {
         f"P_{pressure_unit}": np.asarray(pressures, dtype=float) / PRESSURE_FACTORS[pressure_unit],
-        f"T_{temperature_unit}": t - 273.15 if temperature_unit == "C" else t,
+        f"T_{temperature_unit}": t - ZERO_CELSIUS_K if temperature_unit == "C" else t,
         "XH2O_fluid": np.asarray(x, dtype=float),
         "H2O_melt_wt": r["h2o_dissolved_wt_fraction"] * 100.0,
         "CO2_melt_ppm": r["co2_dissolved_wt_fraction"] * 1e6,
@@ -224,7 +225,7 @@ def temperature_paths(df, P=None, *, model, P_MPa=None, P_bar=None, temperatures
     a = _analyses(df, fe3_over_fe_total, ignore)
     p = a.pressure(P, pressure_unit, p_unit)
     h2o, co2 = a.values["H2O"] / 100.0, a.values["CO2"] / 1e6
-    ts = np.array([float(v) + (273.15 if temperature_unit == "C" else 0.0)
+    ts = np.array([float(v) + (ZERO_CELSIUS_K if temperature_unit == "C" else 0.0)
                    for v in np.atleast_1d(np.asarray(temperatures, dtype=float))])
     if not ts.size:
         raise ValueError("no temperatures")

@@ -19,6 +19,7 @@ from . import _kemtrav, checks
 from .progress import progress_bar
 from .tables import (PRESSURE_FACTORS, STATUS_NAMES, Analyses, TableError, _as_given, _check_units, _log10,
                      place, pressure_arguments, temperature_arguments)
+from .units import ZERO_CELSIUS_K
 
 
 def _own_model(model) -> bool:
@@ -143,7 +144,7 @@ def _state_columns(states, pressure_unit, temperature_unit, given=None) -> dict:
     given one is written as the table's number."""
     factor = PRESSURE_FACTORS[pressure_unit]
     t = np.array([s.temperature_K for s in states], dtype=float)
-    t_out = t - 273.15 if temperature_unit == "C" else t
+    t_out = t - ZERO_CELSIUS_K if temperature_unit == "C" else t
     g = given or {}
     h2o, co2 = g.get("H2O", (np.nan, np.nan)), g.get("CO2", (np.nan, np.nan))
     if "T" in g:
@@ -174,7 +175,7 @@ def _curve_columns(points, pressure_unit, temperature_unit) -> dict:
     t = np.array([p.temperature_K for p in points], dtype=float)
     return {
         f"P_{pressure_unit}": np.array([p.pressure_Pa / factor for p in points], dtype=float),
-        f"T_{temperature_unit}": t - 273.15 if temperature_unit == "C" else t,
+        f"T_{temperature_unit}": t - ZERO_CELSIUS_K if temperature_unit == "C" else t,
         "XH2O_fluid": np.array([p.fluid.h2o_mole_fraction for p in points], dtype=float),
         "H2O_melt_wt": np.array([p.h2o_dissolved_wt_fraction * 100.0 for p in points], dtype=float),
         "CO2_melt_ppm": np.array([p.co2_dissolved_wt_fraction * 1e6 for p in points], dtype=float),
@@ -263,7 +264,7 @@ def temperature_paths(df: pd.DataFrame, P=None, *, P_MPa=None, P_bar=None, tempe
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
     p = a.pressure(P, pressure_unit, p_unit)
     h2o, co2 = a.values["H2O"] / 100.0, a.values["CO2"] / 1e6
-    ts = [float(v) + (273.15 if temperature_unit == "C" else 0.0)
+    ts = [float(v) + (ZERO_CELSIUS_K if temperature_unit == "C" else 0.0)
           for v in np.atleast_1d(np.asarray(temperatures, dtype=float))]
     if not ts:
         raise ValueError("no temperatures")

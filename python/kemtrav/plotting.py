@@ -33,6 +33,7 @@ import numpy as np
 import pandas as pd
 
 from . import output_table, tables
+from .units import ZERO_CELSIUS_K
 
 KINDS = ("decompression", "temperature", "records")
 TABLE_SUFFIXES = (".csv",) + tables.EXCEL_SUFFIXES + (".xls",)
@@ -216,7 +217,7 @@ def _totals_text(t) -> str:
 def path_title(t: pd.DataFrame, kind: str) -> str:
     """The title of one path in the output table's columns (see path_table)."""
     system = "Open" if _is_open(t) else "Closed"
-    P, T_C = t["P_MPa"].to_numpy(float), t["T_K"].to_numpy(float) - 273.15
+    P, T_C = t["P_MPa"].to_numpy(float), t["T_K"].to_numpy(float) - ZERO_CELSIUS_K
     if kind == "decompression":
         head = (f"{system}-system decompression at {_temperatures_text(T_C)} from {_num(P[0])} to "
                 f"{_num(P[-1])} MPa")
@@ -242,7 +243,7 @@ def records_title(t: pd.DataFrame, noun="melt") -> str:
     n = len(t)
     what = "Saturation pressures" if is_saturation_pressures(t) else "Saturation states"
     melts = f"1 {noun}" if n == 1 else f"{n} {noun}s"
-    T = _temperatures_text(t["T_K"].to_numpy(float) - 273.15)
+    T = _temperatures_text(t["T_K"].to_numpy(float) - ZERO_CELSIUS_K)
     P = t["P_MPa"].to_numpy(float)
     at = ""
     if what == "Saturation states" and np.nanmin(P) == np.nanmax(P):
@@ -293,7 +294,7 @@ def figure(source: str, table: pd.DataFrame, kind: str | None = None, name: str 
         return figures.path_figure(t, against=against, title=title), kind
     paths = {label: g for label, (_, g) in zip(names, groups) if len(g)}
     first = figures.path_table(groups[0][1])
-    T_C = pd.concat([figures.path_table(g)["T_K"] for _, g in groups]).to_numpy(float) - 273.15
+    T_C = pd.concat([figures.path_table(g)["T_K"] for _, g in groups]).to_numpy(float) - ZERO_CELSIUS_K
     if kind == "decompression":
         title = f"Decompression paths of {len(groups)} analyses at {_temperatures_text(T_C)}"
     else:

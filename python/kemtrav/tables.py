@@ -30,6 +30,7 @@ import pandas as pd
 from . import _kemtrav, checks
 from .chunks import timed_chunks
 from .progress import _NoBar, progress_bar
+from .units import ZERO_CELSIUS_K
 
 OXIDES = list(_kemtrav.OXIDES)
 _TOTAL_IRON_NAMES = ("feot", "feo*", "feo_t", "feotot", "feo_tot")
@@ -431,21 +432,21 @@ class Analyses:
         if T is not None:
             unit = given_unit or temperature_unit
             given = np.full(self.n, float(T))
-            kelvin = given + 273.15 if unit == "C" else given
+            kelvin = given + ZERO_CELSIUS_K if unit == "C" else given
             self._check_temperature(kelvin, given, unit, None)
             self.given_temperature = (given, unit)
             if unit == temperature_unit:
                 return kelvin, given, False
-            return kelvin, (kelvin - 273.15 if temperature_unit == "C" else kelvin), False
+            return kelvin, (kelvin - ZERO_CELSIUS_K if temperature_unit == "C" else kelvin), False
         name, column, values = self._condition_column(
             _TEMPERATURE_NAMES, "temperature", "give {{T}}, or one column T_C or T_K")
         unit = _TEMPERATURE_NAMES[name]
-        t = values + 273.15 if unit == "C" else values
+        t = values + ZERO_CELSIUS_K if unit == "C" else values
         self._check_temperature(t, values, unit, column)
         self.given_temperature = (values, unit)
         if unit == temperature_unit:
             return t, values, str(column) == f"T_{temperature_unit}"
-        return t, (t - 273.15 if temperature_unit == "C" else t), False
+        return t, (t - ZERO_CELSIUS_K if temperature_unit == "C" else t), False
 
     def _check_temperature(self, kelvin, values, unit, column):
         bad = ~(np.isfinite(kelvin) & (kelvin > 0))
