@@ -23,6 +23,7 @@ from matplotlib.ticker import MaxNLocator  # noqa: E402
 
 from . import _kemtrav  # noqa: E402
 from .output_table import COLUMNS  # noqa: E402,F401
+from . import units
 from .units import ZERO_CELSIUS_K
 
 LABEL_BOX = dict(boxstyle="round,pad=0.15", facecolor="white", edgecolor="none", alpha=0.85)
@@ -188,7 +189,10 @@ def _from_path_rows(rows: pd.DataFrame) -> pd.DataFrame:
 
 
 def _log10(x):
-    return math.log10(x) if x > 0 and math.isfinite(x) else math.nan
+    """log10 of a viscosity for drawing: the tables' log10, with what is not
+    a finite number (a zero or infinite viscosity) a gap in the line."""
+    v = units.log10([x])[0]
+    return v if math.isfinite(v) else math.nan
 
 
 def _paths(paths):

@@ -30,6 +30,7 @@ import pandas as pd
 from . import _kemtrav, checks
 from .chunks import timed_chunks
 from .progress import _NoBar, progress_bar
+from . import units
 from .units import ZERO_CELSIUS_K
 
 OXIDES = list(_kemtrav.OXIDES)
@@ -523,9 +524,7 @@ def pressure_arguments(P, P_MPa, P_bar, pressure_unit):
     return value, unit, output
 
 
-def _log10(values):
-    """log10 as the C library's: -inf for 0, NaN below."""
-    return [math.log10(v) if v > 0 else (-math.inf if v == 0 else math.nan) for v in values]
+_log10 = units.log10
 
 
 def _as_given(used, given_used, given, scale):
