@@ -499,19 +499,11 @@ def path_figure(states, ax=None, *, against=None, title=None, caption=None):
 
 
 # Panels of the figure of independent records: (title, y label, [(column, label)]).
+# The records' pressure and temperature, then the path figure's panels.
 RECORD_PANELS = [
     ("Pressure", "pressure (MPa)", [("P_MPa", None)]),
     ("Temperature", "temperature (°C)", [("T_C", None)]),
-    ("Dissolved H$_2$O", "H$_2$O in melt (wt %)", [("H2O_melt_wt", None)]),
-    ("Dissolved CO$_2$", "CO$_2$ in melt (ppm)", [("CO2_melt_ppm", None)]),
-    ("Fluid composition", "CO$_2$ in fluid (mol %)", [("CO2_fluid_mol", None)]),
-    ("Gas volume", "gas volume fraction (vol %)", [("gas_vol", None)]),
-    ("Densities", "density (kg/m$^3$)", [("rho_melt_kgm3", "melt"), ("rho_fluid_kgm3", "fluid"),
-                                         ("rho_mix_kgm3", "melt + fluid")]),
-    ("Viscosity", "log$_{10}$ viscosity (Pa s)", [("log10_visc_melt_Pas", "melt"),
-                                                  ("log10_visc_crystals_Pas", "melt + crystals"),
-                                                  ("log10_visc_magma_Pas", "melt + fluid")]),
-]
+] + PANELS
 MARKERS = ("o", "s", "^")
 
 
