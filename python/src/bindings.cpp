@@ -56,17 +56,22 @@ Melt melt_from(const py::dict& given, bool weight_fractions) {
   return weight_fractions ? Melt::from_weight_fractions(oxides) : Melt::from_wt_percent(oxides);
 }
 
+// Total-iron oxides from ten contents in the order of OXIDES, FeOT in the FeO place.
+OxidesTotalIron total_iron_oxides(const double* c) {
+  return {.SiO2 = c[0],
+          .TiO2 = c[1],
+          .Al2O3 = c[2],
+          .FeOT = c[4],
+          .MnO = c[5],
+          .MgO = c[6],
+          .CaO = c[7],
+          .Na2O = c[8],
+          .K2O = c[9]};
+}
+
 Melt melt_from_total_iron(const py::dict& given, double fe3_over_fe_total, bool weight_fractions) {
   const auto c = contents_from(given, true);
-  const OxidesTotalIron oxides{.SiO2 = c[0],
-                               .TiO2 = c[1],
-                               .Al2O3 = c[2],
-                               .FeOT = c[4],
-                               .MnO = c[5],
-                               .MgO = c[6],
-                               .CaO = c[7],
-                               .Na2O = c[8],
-                               .K2O = c[9]};
+  const OxidesTotalIron oxides = total_iron_oxides(c.data());
   return weight_fractions ? Melt::from_weight_fractions_total_iron(oxides, fe3_over_fe_total)
                           : Melt::from_wt_percent_total_iron(oxides, fe3_over_fe_total);
 }
@@ -195,15 +200,7 @@ std::vector<Melt> melts_from_array(const py::handle& oxides_in, bool total_iron,
       if (total_iron) {
         if (c[3] != 0.0)
           throw std::invalid_argument("with total iron the Fe2O3 column must be 0 (FeOT is in the FeO column)");
-        const OxidesTotalIron t{.SiO2 = c[0],
-                                .TiO2 = c[1],
-                                .Al2O3 = c[2],
-                                .FeOT = c[4],
-                                .MnO = c[5],
-                                .MgO = c[6],
-                                .CaO = c[7],
-                                .Na2O = c[8],
-                                .K2O = c[9]};
+        const OxidesTotalIron t = total_iron_oxides(c);
         melts.push_back(weight_fractions ? Melt::from_weight_fractions_total_iron(t, fe3[i])
                                          : Melt::from_wt_percent_total_iron(t, fe3[i]));
       } else {
