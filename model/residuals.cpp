@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "kemtrav/model/conditions.hpp"
 #include "kemtrav/model/equation_of_state.hpp"
 #include "kemtrav/model/fugacity.hpp"
 
@@ -99,9 +100,9 @@ void saturation_pressure(const double* x, double* f, Workspace& ws) {
   fpt(P, T, Xf, kMixture, G, ws.kemtravc.at(15), ws);
   const double phi1 = ws.kemtravc(15);
   const double phi2 = ws.kemtravc(16);
-  const double W = std::log(P / fv(19)) * ((1.0 - X1) - X2) * fv(4) / RT;
-  f[0] = std::log(phi1 * P * (1.0 - Xf) / X1) - (fv(13) - X2 * W) - fv(9);
-  f[1] = std::log(phi2 * P * Xf / X2) - (fv(14) + (1.0 - X2) * W) - fv(10);
+  const double w = pressure_term(P, fv(19), X1, X2, fv(4), RT);
+  f[0] = h2o_condition(phi1, P, Xf, X1, X2, fv(13), w, fv(9));
+  f[1] = co2_condition(phi2, P, Xf, X2, fv(14), w, fv(10));
 }
 
 }  // namespace

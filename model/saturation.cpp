@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "kemtrav/model/conditions.hpp"
 #include "kemtrav/model/equation_of_state.hpp"
 #include "kemtrav/model/fugacity.hpp"
 #include "kemtrav/model/number_text.hpp"
@@ -91,24 +92,6 @@ constexpr double kReachMargin = 1.01;
 constexpr double kBelowUpperRoot = 1e-6;
 constexpr double kLowerRootStep = 0.25;
 
-// Volatile–oxide table V(r, v) and oxide–oxide matrix W(i, j) in modpar.
-double V(const Workspace& ws, int r, int v) { return ws.modpar(144 + r + 20 * (v - 1)); }
-double W(const Workspace& ws, int i, int j) { return ws.modpar((i - 1) + 12 * (j - 1) + 1); }
-
-// Per-call preparation of the parameters.
-void prepare_parameters(Workspace& ws) {
-  for (int i = 3; i <= 12; ++i) {
-    for (int j = i + 1; j <= 12; ++j) {
-      ws.modpar((j - 1) + 12 * (i - 1) + 1) = wo83(j, i);
-      ws.modpar((i - 1) + 12 * (j - 1) + 1) = ws.modpar((j - 1) + 12 * (i - 1) + 1);
-    }
-  }
-  for (int i = 1; i <= kComponents; ++i) ws.compc(12 + i) = f1[i - 1];
-  ws.xgas(13) = kGasConstant;
-  ws.xgas.co2_integral_form = 2;
-  ws.funcvc(19) = kReferencePressure;
-}
-
 // Composition step: mole fractions, interaction sums and excess terms.
 void composition_step(double p, double t, Composition& wt, Composition& xmol, int mode, Workspace& ws) {
   FuncvcRecord& fv = ws.funcvc;
@@ -123,27 +106,24 @@ void composition_step(double p, double t, Composition& wt, Composition& xmol, in
     ws.kemtravc(1) = X1;
     ws.kemtravc(2) = X2;
   }
+  const InteractionSums sums = interaction_sums(xmol, ws);
+  fv(1) = sums.h2o;
+  fv(3) = mode == kModeSaturationPressure ? sums.co2 : 0.0;
+  fv(4) = sums.co2_volume;
+  fv(18) = sums.oxides;
+  // The CO2 term of the closed system, its pressure part at p.
   const double L = std::log(p / kReferencePressure);
-  fv(1) = 0.0;
   fv(2) = 0.0;
-  fv(3) = 0.0;
-  fv(4) = 0.0;
-  fv(18) = 0.0;
-  for (int k = 3; k <= 12; ++k) {
-    const double x = xmol[k - 1];
-    fv(1) += V(ws, k - 2, 1) * x;
-    fv(2) += (V(ws, k - 2, 2) + V(ws, k + 8, 2) * L) * x;
-    if (mode == kModeSaturationPressure) fv(3) += V(ws, k - 2, 2) * x;
-    fv(4) += V(ws, k + 8, 2) * x;
-    for (int j = k + 1; j <= 12; ++j) fv(18) += x * xmol[j - 1] * W(ws, k, j);
-  }
+  for (int k = 3; k <= 12; ++k)
+    fv(2) += (volatile_oxide(ws, k - 2, 2) + volatile_oxide(ws, k + 8, 2) * L) * xmol[k - 1];
   const double RT = ws.xgas(13) * t;
-  fv(13) = (fv(1) - fv(18)) / RT;
-  fv(14) = (fv(2) - fv(18)) / RT;
   if (mode == kModeSaturationPressure) {
-    const double m = (1.0 - X1) - X2;
-    fv(13) = m * (((1.0 - X1) * fv(1) - X2 * fv(3)) - m * fv(18)) / RT;
-    fv(14) = m * (((1.0 - X2) * fv(3) - X1 * fv(1)) - m * fv(18)) / RT;
+    const ExcessTerms e = excess_terms(X1, X2, fv(1), fv(3), fv(18), RT);
+    fv(13) = e.h2o;
+    fv(14) = e.co2;
+  } else {
+    fv(13) = (fv(1) - fv(18)) / RT;
+    fv(14) = (fv(2) - fv(18)) / RT;
   }
 }
 
@@ -393,7 +373,7 @@ void standard_terms_at(double P, double t, double& s1, double& s2, Workspace& ws
 double oversaturation(double P, double t, const DissolvedTerms& d, double s1, double s2, double& xf, Workspace& ws,
                       bool sign_only = false) {
   const double RT = ws.xgas(13) * t;
-  const double W = std::log(P / ws.funcvc(19)) * ((1.0 - d.X1) - d.X2) * d.E4 / RT;
+  const double W = pressure_term(P, ws.funcvc(19), d.X1, d.X2, d.E4, RT);
   const double a1 = d.X1 * std::exp((d.e1 - d.X2 * W) + s1) / P;
   const double a2 = d.X2 * std::exp((d.e2 + (1.0 - d.X2) * W) + s2) / P;
   // The fixed point lies between a fluid that gives back more CO2 than it
@@ -531,15 +511,15 @@ double mass_balance_gap(double P, double t, double xf, double* m, Workspace& ws)
 bool totals_saturated(double P, double t, const Composition& oxides, Workspace& ws) {
   FuncvcRecord& fv = ws.funcvc;
   ws.counters.saturation_checks += 1;
-  double E3 = 0.0;  // CO2-melt interaction energy without its pressure term
-  for (int k = 3; k <= 12; ++k) E3 += V(ws, k - 2, 2) * oxides[k - 1];
+  // The closed system's records hold no CO2 sum without its pressure term: formed here.
+  const double E3 = interaction_sums(oxides, ws).co2;
   const double RT = ws.xgas(13) * t;
   DissolvedTerms d;
   d.X1 = fv(5);
   d.X2 = fv(6);
-  const double m = (1.0 - d.X1) - d.X2;
-  d.e1 = m * (((1.0 - d.X1) * fv(1) - d.X2 * E3) - m * fv(18)) / RT;
-  d.e2 = m * (((1.0 - d.X2) * E3 - d.X1 * fv(1)) - m * fv(18)) / RT;
+  const ExcessTerms e = excess_terms(d.X1, d.X2, fv(1), E3, fv(18), RT);
+  d.e1 = e.h2o;
+  d.e2 = e.co2;
   d.E4 = fv(4);
   double xf = kStartFluidH2O;
   if (!(oversaturation(P, t, d, fv(9), fv(10), xf, ws, true) > 0.0)) return false;
@@ -619,9 +599,9 @@ void one_volatile_pressure(double& p, double t, Workspace& ws) {
     fpt(P, t, Xf, v, G, ws.kemtravc.at(15), ws);
     fv(8 + v) = G[v - 1] / RT + ws.modpar(184 + v);
     const double phi = ws.kemtravc(14 + v);
-    const double W = std::log(P / fv(19)) * ((1.0 - X1) - X2) * fv(4) / RT;
-    if (v == kModeH2OOnly) return std::log(phi * P * (1.0 - Xf) / X1) - (fv(13) - X2 * W) - fv(9);
-    return std::log(phi * P * Xf / X2) - (fv(14) + (1.0 - X2) * W) - fv(10);
+    const double w = pressure_term(P, fv(19), X1, X2, fv(4), RT);
+    if (v == kModeH2OOnly) return h2o_condition(phi, P, Xf, X1, X2, fv(13), w, fv(9));
+    return co2_condition(phi, P, Xf, X2, fv(14), w, fv(10));
   };
 
   const double guess =
