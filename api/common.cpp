@@ -7,6 +7,7 @@
 #include "internal.hpp"
 #include "kemtrav/solvers/cpus.hpp"
 #include "kemtrav/model/tables.hpp"
+#include "kemtrav/model/dissolved.hpp"
 
 namespace kemtrav::detail {
 namespace {
@@ -92,18 +93,55 @@ std::string CapturedWorkspace::take() {
   return text;
 }
 
+namespace {
+
+// The statuses in their order of precedence: where several apply, the first.
+constexpr Status kPrecedence[] = {Status::volume_search_failed,
+                                  Status::not_bracketed,
+                                  Status::newton_residual_test_failed,
+                                  Status::singular_jacobian,
+                                  Status::newton_iteration_limit,
+                                  Status::newton_stalled,
+                                  Status::undersaturated,
+                                  Status::ok_volatile_dropped,
+                                  Status::ok_after_fallback,
+                                  Status::ok};
+
+}  // namespace
+
+Status worse(Status a, Status b) {
+  for (const Status s : kPrecedence) {
+    if (a == s || b == s) return s;
+  }
+  return a;
+}
+
 Status status_of(const model::Workspace& ws, bool no_fluid) {
   const model::SaturationDiagnostics& d = ws.diagnostics;
-  if (ws.xvm != 0) return Status::volume_search_failed;
-  if (ws.written.not_bracketed) return Status::not_bracketed;
-  if (d.residual_test_failed) return Status::newton_residual_test_failed;
-  if (d.newton_stalled && ws.written.singular_jacobian) return Status::singular_jacobian;
-  if (d.newton_iteration_limit) return Status::newton_iteration_limit;
-  if (d.newton_stalled) return Status::newton_stalled;
-  if (no_fluid) return Status::undersaturated;
-  if (d.dropped_volatile != 0) return Status::ok_volatile_dropped;
-  if (d.route != model::SaturationRoute::model) return Status::ok_after_fallback;
-  return Status::ok;
+  Status s = Status::ok;
+  if (ws.xvm != 0) s = worse(s, Status::volume_search_failed);
+  if (ws.written.not_bracketed) s = worse(s, Status::not_bracketed);
+  if (d.residual_test_failed) s = worse(s, Status::newton_residual_test_failed);
+  if (d.newton_stalled && ws.written.singular_jacobian) s = worse(s, Status::singular_jacobian);
+  if (d.newton_iteration_limit) s = worse(s, Status::newton_iteration_limit);
+  if (d.newton_stalled) s = worse(s, Status::newton_stalled);
+  if (no_fluid) s = worse(s, Status::undersaturated);
+  if (d.dropped_volatile != 0) s = worse(s, Status::ok_volatile_dropped);
+  if (d.route != model::SaturationRoute::model) s = worse(s, Status::ok_after_fallback);
+  return s;
+}
+
+Status status_of(const model::DissolvedSolution& s) {
+  // The second solve is the one whose result is kept: the first one's
+  // troubles matter only through where the second one starts, and only to
+  // say why the conditions do not hold.
+  if (s.volume_search_failed) return Status::volume_search_failed;
+  if (s.converged) return Status::ok;
+  if (s.second.stuck && (s.first.singular_jacobian || s.second.singular_jacobian)) return Status::singular_jacobian;
+  if (s.second.iteration_limit) return Status::newton_iteration_limit;
+  if (s.second.stuck) return Status::newton_stalled;
+  if (s.first.iteration_limit) return Status::newton_iteration_limit;
+  return Status::newton_residual_test_failed;
 }
 
 Fluid fluid_of_mole_fractions(double h2o, double co2) {

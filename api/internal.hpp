@@ -13,6 +13,7 @@
 #include "kemtrav/properties/step.hpp"
 #include "kemtrav/melt.hpp"
 #include "kemtrav/model/components.hpp"
+#include "kemtrav/model/dissolved.hpp"
 #include "kemtrav/model/records.hpp"
 #include "kemtrav/status.hpp"
 
@@ -47,9 +48,15 @@ struct CapturedWorkspace {
   std::string take();
 };
 
-// The status of a call of the saturation entry from what it left in the
-// workspace and the messages it wrote.  `no_fluid`: the call formed no fluid.
+// The first of two statuses in their order of precedence (status.hpp).
+Status worse(Status a, Status b);
+
+// The status of a call of the saturation entry from what it recorded in the
+// workspace.  `no_fluid`: the call formed no fluid.
 Status status_of(const model::Workspace& ws, bool no_fluid);
+
+// The status of the model's solve of the dissolved contents at a fluid.
+Status status_of(const model::DissolvedSolution& s);
 
 // The fluid and the properties of a step, as the library reports them.
 Fluid fluid_of(const properties::StepNumbers& n);
