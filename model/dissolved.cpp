@@ -36,9 +36,9 @@ FixedTerms fixed_terms(const Composition& x, double P, double T, double Xf, Work
   double G[2] = {0.0, 0.0};
   double phi[2] = {0.0, 0.0};
   fpt(P, T, Xf, kPureH2O, G, phi, ws);
-  c.g1 = G[0] / c.RT + ws.modpar(185);
+  c.g1 = standard_state_term(ws, 1, G[0], c.RT);
   fpt(P, T, Xf, kPureCO2, G, phi, ws);
-  c.g2 = G[1] / c.RT + ws.modpar(186);
+  c.g2 = standard_state_term(ws, 2, G[1], c.RT);
   fpt(P, T, Xf, kMixture, G, phi, ws);
   c.phi1 = phi[0];
   c.phi2 = phi[1];

@@ -95,7 +95,7 @@ void saturation_pressure(const double* x, double* f, Workspace& ws) {
   double G[2];
   for (int k = 1; k <= 2; ++k) {
     pure_fluid(P, T, Xf, k, G, ws);
-    fv(8 + k) = G[k - 1] / RT + ws.modpar(184 + k);
+    fv(8 + k) = standard_state_term(ws, k, G[k - 1], RT);
   }
   fpt(P, T, Xf, kMixture, G, ws.kemtravc.at(15), ws);
   const double phi1 = ws.kemtravc(15);

@@ -136,7 +136,7 @@ void standard_state_terms(double p, double t, int mode, Workspace& ws) {
   const int last = (mode == kModeBoth) ? 2 : mode;
   for (int v = first; v <= last; ++v) {
     fpt(p, t, 0.0, v, G, ws.kemtravc.at(15), ws);
-    ws.funcvc(8 + v) = G[v - 1] / RT + ws.modpar(184 + v);
+    ws.funcvc(8 + v) = standard_state_term(ws, v, G[v - 1], RT);
   }
 }
 
@@ -352,8 +352,8 @@ void standard_terms_at(double P, double t, double& s1, double& s2, Workspace& ws
   double G[2] = {0.0, 0.0};
   fpt(P, t, 0.0, kPureH2O, G, ws.kemtravc.at(15), ws);
   fpt(P, t, 1.0, kPureCO2, G, ws.kemtravc.at(15), ws);
-  s1 = G[0] / RT + ws.modpar(185);
-  s2 = G[1] / RT + ws.modpar(186);
+  s1 = standard_state_term(ws, 1, G[0], RT);
+  s2 = standard_state_term(ws, 2, G[1], RT);
 }
 
 // Oversaturation of a melt of dissolved terms d at pressure P (standard-state
@@ -597,7 +597,7 @@ void one_volatile_pressure(double& p, double t, Workspace& ws) {
     const double P = std::exp(lnP);
     double G[2] = {0.0, 0.0};
     fpt(P, t, Xf, v, G, ws.kemtravc.at(15), ws);
-    fv(8 + v) = G[v - 1] / RT + ws.modpar(184 + v);
+    fv(8 + v) = standard_state_term(ws, v, G[v - 1], RT);
     const double phi = ws.kemtravc(14 + v);
     const double w = pressure_term(P, fv(19), X1, X2, fv(4), RT);
     if (v == kModeH2OOnly) return h2o_condition(phi, P, Xf, X1, X2, fv(13), w, fv(9));

@@ -28,6 +28,12 @@ void prepare_parameters(Workspace& ws);
 inline double volatile_oxide(const Workspace& ws, int r, int v) { return ws.modpar(144 + r + 20 * (v - 1)); }
 inline double oxide_oxide(const Workspace& ws, int i, int j) { return ws.modpar((i - 1) + 12 * (j - 1) + 1); }
 
+// The standard-state term over R T of volatile v (1 H2O, 2 CO2): its
+// integral term G (fugacity.hpp) over R T plus the model's constant for it.
+inline double standard_state_term(const Workspace& ws, int v, double G, double RT) {
+  return G / RT + ws.modpar(184 + v);
+}
+
 // Sums over the oxides x(3..12) of the volatile-free melt, J/mol.
 struct InteractionSums {
   double h2o = 0.0;         // sum V(k-2, 1) x(k): funcvc(1)
