@@ -15,8 +15,8 @@ constexpr double kBelowOne = 0.9999999999999999;  // the largest double below 1
 
 void closed_system(double* x, double* f, Workspace& ws) {
   FuncvcRecord& fv = ws.funcvc;
-  for (int i = 0; i < 2; ++i) {
-    if (x[i] <= 0.0) x[i] = kSmallest;
+  for (int i = 1; i <= 2; ++i) {
+    if (x[i - 1] <= 0.0) x[i - 1] = kSmallest;
   }
   double m[2] = {x[0], x[1]};
   if (ws.scale.rescaled == 1) m[ws.scale.index - 1] = ws.scale(2) * x[ws.scale.index - 1];
