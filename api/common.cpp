@@ -197,11 +197,6 @@ SaturationState state_of(const properties::RunState& st, const properties::StepN
   return s;
 }
 
-int thread_count(int threads, std::size_t n) {
-  if (threads < 0) throw std::invalid_argument("thread count must be >= 0, not " + std::to_string(threads));
-  int t = threads == 0 ? usable_cpus() : threads;
-  if (static_cast<std::size_t>(t) > n) t = static_cast<int>(n);
-  return t < 1 ? 1 : t;
-}
+int thread_count(int threads, std::size_t n) { return kemtrav::thread_count(threads, n); }
 
 }  // namespace kemtrav::detail

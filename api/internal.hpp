@@ -1,12 +1,9 @@
 // Pieces shared by the library's sources (not installed).
 #pragma once
 
-#include <atomic>
-#include <exception>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "kemtrav/calculations.hpp"
@@ -15,6 +12,7 @@
 #include "kemtrav/model/components.hpp"
 #include "kemtrav/model/dissolved.hpp"
 #include "kemtrav/model/records.hpp"
+#include "kemtrav/solvers/thread_pool.hpp"
 #include "kemtrav/status.hpp"
 
 namespace kemtrav::detail {
@@ -74,33 +72,9 @@ Fluid fluid_of_mole_fractions(double h2o, double co2);
 // run on), at most n, at least 1.  Throws std::invalid_argument below 0.
 int thread_count(int threads, std::size_t n);
 
-// Runs task(i) for i in 0..n-1 on thread_count(threads, n) threads.  The
-// first exception a task throws is rethrown once all threads have ended.
-template <class Task>
-void for_each_index(std::size_t n, int threads, Task&& task) {
-  const int workers = thread_count(threads, n);
-  if (workers <= 1) {
-    for (std::size_t i = 0; i < n; ++i) task(i);
-    return;
-  }
-  std::atomic<std::size_t> next{0};
-  std::vector<std::exception_ptr> errors(static_cast<std::size_t>(workers));
-  std::vector<std::thread> pool;
-  pool.reserve(static_cast<std::size_t>(workers));
-  for (int w = 0; w < workers; ++w) {
-    pool.emplace_back([&, w] {
-      try {
-        for (std::size_t i = next++; i < n; i = next++) task(i);
-      } catch (...) {
-        errors[static_cast<std::size_t>(w)] = std::current_exception();
-        next = n;
-      }
-    });
-  }
-  for (std::thread& t : pool) t.join();
-  for (const std::exception_ptr& e : errors) {
-    if (e) std::rethrow_exception(e);
-  }
-}
+// Runs task(i) for i in 0..n-1 on thread_count(threads, n) threads
+// (solvers/thread_pool.hpp): the error of the first index, in input order,
+// whose task threw is rethrown once the tasks under way have ended.
+using kemtrav::for_each_index;
 
 }  // namespace kemtrav::detail

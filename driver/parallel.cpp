@@ -1,10 +1,5 @@
 #include "kemtrav/driver/parallel.hpp"
 
-#include <pthread.h>
-#include <sched.h>
-#include <signal.h>
-
-#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <sstream>
@@ -37,70 +32,27 @@ struct RecordPool::Worker {
 };
 
 RecordPool::RecordPool(int threads, const Settings& settings, bool saturation_pressure_run)
-    : settings_(settings), saturation_pressure_run_(saturation_pressure_run) {
-  const int n = threads > 0 ? threads : 1;
-  for (int i = 0; i < n; ++i) {
+    : settings_(settings),
+      saturation_pressure_run_(saturation_pressure_run),
+      pool_(threads > 0 ? threads : 1, ThreadPool::StopSignals::kBlock) {
+  for (std::size_t i = 0; i < pool_.size(); ++i) {
     auto worker = std::make_unique<Worker>();
     worker->ws.vcalc.kl = settings.kl;
     worker->ws.kemtravc.kopen = settings.kopen;
     worker->ws.messages = &worker->messages;
     workers_.push_back(std::move(worker));
   }
-  // The workers block the stop signals, so that a signal always reaches the
-  // thread that reads the input (and ends a read that waits).
-  sigset_t stops;
-  sigset_t before;
-  sigemptyset(&stops);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
-  pthread_sigmask(SIG_BLOCK, &stops, &before);
-  for (auto& worker : workers_) threads_.emplace_back([this, w = worker.get()] { work(*w); });
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
-RecordPool::~RecordPool() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-    next_ = inputs_.size();  // a batch still running ends after its current records
-  }
-  started_.notify_all();
-  for (std::thread& t : threads_) t.join();
-}
+RecordPool::~RecordPool() = default;
 
 void RecordPool::start(std::span<const RecordInput> inputs, std::span<RecordOutcome> outcomes) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    inputs_ = inputs;
-    outcomes_ = outcomes;
-    next_ = 0;
-    busy_ = static_cast<int>(workers_.size());
-    ++generation_;
-  }
-  started_.notify_all();
+  pool_.start(inputs.size(), [this, inputs, outcomes](std::size_t i, std::size_t worker) {
+    calculate_one(inputs[i], outcomes[i], *workers_[worker]);
+  });
 }
 
-void RecordPool::wait() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  finished_.wait(lock, [this] { return busy_ == 0; });
-}
-
-void RecordPool::work(Worker& worker) {
-  std::uint64_t seen = 0;
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      started_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-      if (stopping_ && generation_ == seen) return;
-      seen = generation_;
-    }
-    for (std::size_t i = next_++; i < inputs_.size(); i = next_++) calculate_one(inputs_[i], outcomes_[i], worker);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (--busy_ == 0) finished_.notify_all();
-      if (stopping_) return;
-    }
-  }
-}
+void RecordPool::wait() { pool_.wait(); }
 
 void RecordPool::calculate_one(const RecordInput& in, RecordOutcome& out, Worker& worker) const {
   model::Workspace& ws = worker.ws;

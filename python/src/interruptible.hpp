@@ -16,20 +16,14 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <exception>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <stop_token>
 #include <span>
-#include <thread>
-#include <vector>
 
-#include "kemtrav/solvers/cpus.hpp"
+#include "kemtrav/solvers/thread_pool.hpp"
 
 namespace kemtrav_python {
 
@@ -43,6 +37,21 @@ inline constexpr std::chrono::milliseconds kSignalCheckInterval{20};
 // (about 25 to 50 microseconds a step: shorter paths end within a tenth of a
 // second, and starting a thread would cost a few per cent of their time).
 inline constexpr std::size_t kLongPath = 2000;
+
+// Waits for the batch `pool` runs, letting Python run its signal handlers
+// every kSignalCheckInterval.  When one raises (its exception is then set),
+// cancels the batch, so that no index more starts, and returns true.  Called
+// with the GIL released.
+inline bool interrupted_while_waiting(kemtrav::ThreadPool& pool) {
+  while (!pool.wait_for(kSignalCheckInterval)) {
+    const pybind11::gil_scoped_acquire acquire;
+    if (PyErr_CheckSignals() != 0) {
+      pool.cancel();
+      return true;
+    }
+  }
+  return false;
+}
 
 // batch(inputs, threads): one of the library's batch functions.  Called with
 // the GIL held; returns with it held.
@@ -58,60 +67,25 @@ auto interruptible_batch(std::span<const Input> inputs, int threads, Batch batch
   // The library's own refusal of a thread count (a negative one), before anything runs.
   batch(std::span<const Input>{}, threads);
   const std::size_t blocks = (n + kInterruptBlock - 1) / kInterruptBlock;
-  const std::size_t workers =
-      std::max<std::size_t>(1, std::min<std::size_t>(threads == 0 ? kemtrav::usable_cpus() : threads, blocks));
   Results out(n);
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> stop{false};                  // interrupted: no block more
-  std::atomic<std::size_t> first_failed{blocks};  // no block after it
-  std::vector<std::exception_ptr> errors(blocks);
-  std::mutex mutex;
-  std::condition_variable ended;
-  std::size_t running = workers;
   bool interrupted = false;
   {
     pybind11::gil_scoped_release release;
-    std::vector<std::thread> pool;
-    pool.reserve(workers);
-    for (std::size_t w = 0; w < workers; ++w) {
-      pool.emplace_back([&] {
-        for (std::size_t b = next++; b < blocks && b < first_failed && !stop; b = next++) {
-          const std::size_t first = b * kInterruptBlock;
-          const std::size_t count = std::min(kInterruptBlock, n - first);
-          try {
-            auto part = batch(inputs.subspan(first, count), 1);
-            std::move(part.begin(), part.end(), out.begin() + static_cast<std::ptrdiff_t>(first));
-          } catch (...) {
-            errors[b] = std::current_exception();
-            std::size_t seen = first_failed;
-            while (b < seen && !first_failed.compare_exchange_weak(seen, b)) {
-            }
-          }
-        }
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (--running == 0) ended.notify_all();
-      });
-    }
-    for (;;) {
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (ended.wait_for(lock, kSignalCheckInterval, [&] { return running == 0; })) break;
-      }
-      pybind11::gil_scoped_acquire acquire;
-      if (PyErr_CheckSignals() != 0) {  // a handler raised: its exception is set
-        interrupted = true;
-        stop = true;
-        break;
-      }
-    }
-    for (std::thread& t : pool) t.join();
+    // The pool goes before the GIL is taken again: its threads have ended.
+    kemtrav::ThreadPool pool(kemtrav::thread_count(threads, blocks));
+    pool.start(blocks, [&](std::size_t b, std::size_t) {
+      const std::size_t first = b * kInterruptBlock;
+      const std::size_t count = std::min(kInterruptBlock, n - first);
+      auto part = batch(inputs.subspan(first, count), 1);
+      std::move(part.begin(), part.end(), out.begin() + static_cast<std::ptrdiff_t>(first));
+    });
+    interrupted = interrupted_while_waiting(pool);
+    // The blocks are taken in order and every block before one that failed
+    // is run: the error rethrown is that of the first block, in input order,
+    // that has one.
+    if (!interrupted) pool.wait();
   }
   if (interrupted) throw pybind11::error_already_set();
-  // Blocks are taken in order and every block before one that failed is
-  // run: the first error kept is the first in input order.
-  for (const std::exception_ptr& e : errors) {
-    if (e) std::rethrow_exception(e);
-  }
   return out;
 }
 
@@ -140,39 +114,20 @@ auto interruptible_call(const std::stop_token& outside, Fn fn) {
   std::stop_source own;
   const std::stop_callback link(outside, [&] { own.request_stop(); });
   std::optional<Result> result;
-  std::exception_ptr error;
-  std::mutex mutex;
-  std::condition_variable ended;
-  bool done = false;
   bool interrupted = false;
   {
     pybind11::gil_scoped_release release;
-    std::thread worker([&] {
-      try {
-        result.emplace(fn(own.get_token()));
-      } catch (...) {
-        error = std::current_exception();
-      }
-      const std::lock_guard<std::mutex> lock(mutex);
-      done = true;
-      ended.notify_all();
-    });
-    for (;;) {
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (ended.wait_for(lock, kSignalCheckInterval, [&] { return done; })) break;
-      }
-      pybind11::gil_scoped_acquire acquire;
-      if (PyErr_CheckSignals() != 0) {
-        interrupted = true;
-        own.request_stop();
-        break;
-      }
+    // The pool goes before the GIL is taken again: its thread has ended.
+    kemtrav::ThreadPool pool(1);
+    pool.start(1, [&](std::size_t, std::size_t) { result.emplace(fn(own.get_token())); });
+    interrupted = interrupted_while_waiting(pool);
+    if (interrupted) {
+      own.request_stop();  // fn ends between two steps; the pool waits for it
+    } else {
+      pool.wait();
     }
-    worker.join();
   }
   if (interrupted) throw pybind11::error_already_set();
-  if (error) std::rethrow_exception(error);
   if (own.stop_requested()) throw std::runtime_error("the calculation was stopped before its end");
   return std::move(*result);
 }

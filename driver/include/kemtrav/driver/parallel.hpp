@@ -13,12 +13,7 @@
 #pragma once
 
 #include <array>
-#include <atomic>
-#include <condition_variable>
-#include <cstdint>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,6 +21,7 @@
 #include "kemtrav/driver/calculation.hpp"
 #include "kemtrav/model/records.hpp"
 #include "kemtrav/solvers/cpus.hpp"
+#include "kemtrav/solvers/thread_pool.hpp"
 
 namespace kemtrav::driver {
 
@@ -58,10 +54,12 @@ struct RecordOutcome {
 
 // Worker threads, each with its own workspace, that calculate batches of
 // records; a batch runs while the caller reads the next one and writes the
-// one before.
+// one before.  The workers block the stop signals, so that a signal reaches
+// the thread that reads the input.
 class RecordPool {
  public:
   RecordPool(int threads, const Settings& settings, bool saturation_pressure_run);
+  // A batch still running ends after its records under way.
   ~RecordPool();
   RecordPool(const RecordPool&) = delete;
   RecordPool& operator=(const RecordPool&) = delete;
@@ -70,27 +68,18 @@ class RecordPool {
   // (same size, both kept alive until wait() returns) and returns at once.
   void start(std::span<const RecordInput> inputs, std::span<RecordOutcome> outcomes);
 
-  // Waits until the batch last started is calculated.
+  // Waits until the batch last started is calculated; rethrows the error of
+  // the first record, in input order, whose calculation failed unexpectedly.
   void wait();
 
  private:
   struct Worker;
-  void work(Worker& worker);
   void calculate_one(const RecordInput& in, RecordOutcome& out, Worker& worker) const;
 
   Settings settings_;
   bool saturation_pressure_run_;
   std::vector<std::unique_ptr<Worker>> workers_;
-  std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable started_;
-  std::condition_variable finished_;
-  std::uint64_t generation_ = 0;  // batches started
-  int busy_ = 0;                  // workers still on the current batch
-  bool stopping_ = false;
-  std::span<const RecordInput> inputs_;
-  std::span<RecordOutcome> outcomes_;
-  std::atomic<std::size_t> next_{0};
+  ThreadPool pool_;  // after the workspaces: its threads end before they go
 };
 
 }  // namespace kemtrav::driver
