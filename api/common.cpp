@@ -5,7 +5,6 @@
 #include <string>
 
 #include "internal.hpp"
-#include "kemtrav/solvers/cpus.hpp"
 #include "kemtrav/model/tables.hpp"
 #include "kemtrav/model/dissolved.hpp"
 
