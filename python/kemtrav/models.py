@@ -38,8 +38,8 @@ from __future__ import annotations
 import numpy as np
 import pandas as pd
 
-from . import _kemtrav, checks
-from .tables import (PRESSURE_FACTORS, Analyses, TableError, _check_units, _conditions, _join, pressure_arguments,
+from . import _kemtrav, checks, columns
+from .tables import (Analyses, TableError, _check_units, _conditions, _join, pressure_arguments,
                      temperature_arguments)
 
 DEFAULT_MODEL = _kemtrav.DEFAULT_MODEL
@@ -145,6 +145,13 @@ def _status(r: dict) -> dict:
     return {"status": OUTCOME_NAMES[r["outcome"]], "messages": list(r["detail"])}
 
 
+def _fluid_and_outcome(r: dict, distance) -> dict:
+    """A published model's fluid (H2O and CO2, the rest of its H2O mole
+    fraction), the coverage distance and the outcome."""
+    x = r["fluid_h2o_mole_fraction"]
+    return {"XH2O_fluid": x, "XCO2_fluid": 1.0 - x, "coverage_distance": distance, **_status(r)}
+
+
 def calculate(a: Analyses, function, model: str, oxides: np.ndarray, *args, threads=0) -> dict:
     """A calculation of a published model on every row; a melt the model
     refuses as a whole is a TableError."""
@@ -181,16 +188,11 @@ def saturation_pressure(df, T=None, *, model, T_C=None, T_K=None, temperature_un
     findings = a.findings(t[0])
     distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], r["pressure_Pa"], threads)
     inside = _model_findings(findings, r, model)
-    x = r["fluid_h2o_mole_fraction"]
-    cols = {f"P_{pressure_unit}": r["pressure_Pa"] / PRESSURE_FACTORS[pressure_unit]}
-    cols.update(_conditions(pressure_unit, temperature_unit, t=t))
-    cols.update({
+    cols = columns.build("model_saturation_pressure", r, pressure_unit, temperature_unit, {
+        **_conditions(pressure_unit, temperature_unit, t=t),
         "H2O_wt": a.values["H2O"].copy(),
         "CO2_ppm": a.values["CO2"].copy(),
-        "XH2O_fluid": x,
-        "XCO2_fluid": 1.0 - x,
-        "coverage_distance": distance,
-        **_status(r),
+        **_fluid_and_outcome(r, distance),
     })
     return _with_calibration(_join(df, cols, findings), model, inside)
 
@@ -209,16 +211,9 @@ def saturation_state(df, P=None, T=None, *, model, P_MPa=None, P_bar=None, T_C=N
     findings = a.findings(t[0], p[0])
     distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0], threads)
     inside = _model_findings(findings, r, model)
-    x = r["fluid_h2o_mole_fraction"]
-    cols = _conditions(pressure_unit, temperature_unit, p=p, t=t)
-    cols.update({
-        "H2O_melt_wt": r["h2o_dissolved_wt_fraction"] * 100.0,
-        "CO2_melt_ppm": r["co2_dissolved_wt_fraction"] * 1e6,
-        "XH2O_fluid": x,
-        "XCO2_fluid": 1.0 - x,
-        "fluid_wt_frac": r["fluid_weight_fraction"],
-        "coverage_distance": distance,
-        **_status(r),
+    cols = columns.build("model_saturation_state", r, pressure_unit, temperature_unit, {
+        **_conditions(pressure_unit, temperature_unit, p=p, t=t),
+        **_fluid_and_outcome(r, distance),
     })
     return _with_calibration(_join(df, cols, findings), model, inside)
 
@@ -240,12 +235,9 @@ def dissolved_at_fluid(df, P=None, XH2O_fluid=None, T=None, *, model, P_MPa=None
     findings = a.findings(t[0], p[0])
     distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0], threads)
     inside = _model_findings(findings, r, model)
-    cols = _conditions(pressure_unit, temperature_unit, p=p, t=t)
-    if not x_given:
-        cols["XH2O_fluid"] = x
-    cols.update({
-        "H2O_melt_wt": r["h2o_dissolved_wt_fraction"] * 100.0,
-        "CO2_melt_ppm": r["co2_dissolved_wt_fraction"] * 1e6,
+    cols = columns.build("model_dissolved_at_fluid", r, pressure_unit, temperature_unit, {
+        **_conditions(pressure_unit, temperature_unit, p=p, t=t),
+        "XH2O_fluid": None if x_given else x,
         "coverage_distance": distance,
         **_status(r),
     })

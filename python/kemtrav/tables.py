@@ -27,7 +27,7 @@ import zipfile
 import numpy as np
 import pandas as pd
 
-from . import _kemtrav, checks
+from . import _kemtrav, checks, columns
 from .chunks import timed_chunks
 from .progress import _NoBar, progress_bar
 from . import units
@@ -43,10 +43,11 @@ _HEADER_UNIT = re.compile(r"^(?P<name>.+?)\s*(?:[_ ]\s*)?[(\[]?\s*(?P<unit>wt\.?
                           r"mol\.?\s*%|mol|mol_?frac|fraction|frac|ppb|mg/kg|g/kg|%)\s*[)\]]?$")
 # The units a header may name, as the factor to the column's own unit (oxides
 # and H2O: wt %; CO2: ppm); a unit not here is refused, naming it.
-_UNIT_FACTORS = {"wt%": {"wt": 1.0, "ppm": 1e4}, "ppm": {"wt": 1e-4, "ppm": 1.0}, "mg/kg": {"wt": 1e-4, "ppm": 1.0}}
+_UNIT_FACTORS = {"wt%": {"wt": 1.0, "ppm": units.PPM_PER_WT_PERCENT}, "ppm": {"wt": 1.0 / units.PPM_PER_WT_PERCENT, "ppm": 1.0},
+                 "mg/kg": {"wt": 1.0 / units.PPM_PER_WT_PERCENT, "ppm": 1.0}}
 _UNIT_WORDS = {"wt.%": "wt%", "wt%": "wt%", "wt": "wt%", "wt.": "wt%", "wtpct": "wt%", "wt_pct": "wt%", "%": "wt%",
                "ppm": "ppm", "ppmw": "ppm", "ppmwt": "ppm", "mg/kg": "mg/kg"}
-_PRESSURE_NAMES = {"p_mpa": 1e6, "p_bar": 1e5, "p_pa": 1.0}
+_PRESSURE_NAMES = {"p_mpa": units.PA_PER_MPA, "p_bar": units.PA_PER_BAR, "p_pa": units.PA_PER["Pa"]}
 _TEMPERATURE_NAMES = {"t_c": "C", "t_k": "K"}
 # Something written like an oxide: element symbols with counts, and oxygen.
 _OXIDE_LIKE = re.compile(r"^(?:[a-z]{1,2}\d*)+o\d*(?:\*|t|_t|tot)?$")
@@ -57,7 +58,7 @@ _ELEMENTS = set(
     "tl pb bi th u".split()
 )
 
-PRESSURE_FACTORS = {"MPa": 1e6, "bar": 1e5}
+PRESSURE_FACTORS = {unit: units.PA_PER[unit] for unit in ("MPa", "bar")}
 STATUS_NAMES = np.array(_kemtrav.STATUS_NAMES, dtype=object)
 # Rows per call of the library when a progress bar is shown.
 CHUNK_ROWS = 4096
@@ -537,14 +538,22 @@ def _as_given(used, given_used, given, scale):
 
 
 def _conditions(pressure_unit, temperature_unit, p=None, t=None) -> dict:
-    """The given pressure and temperature columns of the output (those the
-    table does not already have under the same name)."""
+    """The given pressure and temperature columns of the output: their
+    numbers in the output unit, or None for one the table already has under
+    the same name (kemtrav.columns.build leaves it out)."""
     cols = {}
-    if p is not None and not p[2]:
-        cols[f"P_{pressure_unit}"] = p[1]
-    if t is not None and not t[2]:
-        cols[f"T_{temperature_unit}"] = t[1]
+    if p is not None:
+        cols[f"P_{pressure_unit}"] = None if p[2] else p[1]
+    if t is not None:
+        cols[f"T_{temperature_unit}"] = None if t[2] else t[1]
     return cols
+
+
+def _outcome(r: dict, distance) -> dict:
+    """The columns of a row's outcome in the library's own model: the
+    coverage distance, the status name and the model's messages."""
+    return {"coverage_distance": distance, "status": STATUS_NAMES[r["status"]],
+            "messages": [m.strip() for m in r["messages"]]}
 
 
 def _join(df: pd.DataFrame, cols: dict, findings=None) -> pd.DataFrame:
@@ -609,18 +618,11 @@ def saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=None, tempera
     findings = a.findings(t[0])
     checks.result_findings(findings, r, pressure_found=r["pressure_Pa"])
     distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], r["pressure_Pa"], threads)
-    cols = {f"P_{pressure_unit}": r["pressure_Pa"] / PRESSURE_FACTORS[pressure_unit]}
-    cols.update(_conditions(pressure_unit, temperature_unit, t=t))
-    cols.update({
-        "H2O_wt": _as_given(r["h2o_dissolved_wt_fraction"], h2o, a.values["H2O"], 100.0),
-        "CO2_ppm": _as_given(r["co2_dissolved_wt_fraction"], co2, a.values["CO2"], 1e6),
-        "XH2O_fluid": r["fluid_h2o_mole_fraction"],
-        "XCO2_fluid": r["fluid_co2_mole_fraction"],
-        "rho_melt_kgm3": r["melt_density_kg_m3"],
-        "log10_visc_melt_Pas": _log10(r["melt_viscosity_Pa_s"]),
-        "coverage_distance": distance,
-        "status": STATUS_NAMES[r["status"]],
-        "messages": [m.strip() for m in r["messages"]],
+    cols = columns.build("saturation_pressure", r, pressure_unit, temperature_unit, {
+        **_conditions(pressure_unit, temperature_unit, t=t),
+        "H2O_wt": columns.as_given("H2O_wt", r, h2o, a.values["H2O"]),
+        "CO2_ppm": columns.as_given("CO2_ppm", r, co2, a.values["CO2"]),
+        **_outcome(r, distance),
     })
     return _join(df, cols, findings)
 
@@ -648,22 +650,11 @@ def saturation_state(df: pd.DataFrame, P=None, T=None, *, P_MPa=None, P_bar=None
     findings = a.findings(t[0], p[0])
     checks.result_findings(findings, r)
     distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0], threads)
-    cols = _conditions(pressure_unit, temperature_unit, p=p, t=t)
-    cols.update({
-        "H2O_melt_wt": _as_given(r["h2o_dissolved_wt_fraction"], h2o, a.values["H2O"], 100.0),
-        "CO2_melt_ppm": _as_given(r["co2_dissolved_wt_fraction"], co2, a.values["CO2"], 1e6),
-        "XH2O_fluid": r["fluid_h2o_mole_fraction"],
-        "XCO2_fluid": r["fluid_co2_mole_fraction"],
-        "fluid_wt_frac": r["fluid_weight_fraction"],
-        "gas_vol_frac": r["fluid_volume_fraction"],
-        "rho_melt_kgm3": r["melt_density_kg_m3"],
-        "rho_fluid_kgm3": r["fluid_density_kg_m3"],
-        "rho_mix_kgm3": r["mixture_density_kg_m3"],
-        "log10_visc_melt_Pas": _log10(r["melt_viscosity_Pa_s"]),
-        "log10_visc_magma_Pas": _log10(r["magma_viscosity_Pa_s"]),
-        "coverage_distance": distance,
-        "status": STATUS_NAMES[r["status"]],
-        "messages": [m.strip() for m in r["messages"]],
+    cols = columns.build("saturation_state", r, pressure_unit, temperature_unit, {
+        **_conditions(pressure_unit, temperature_unit, p=p, t=t),
+        "H2O_melt_wt": columns.as_given("H2O_melt_wt", r, h2o, a.values["H2O"]),
+        "CO2_melt_ppm": columns.as_given("CO2_melt_ppm", r, co2, a.values["CO2"]),
+        **_outcome(r, distance),
     })
     return _join(df, cols, findings)
 
@@ -692,17 +683,10 @@ def dissolved_at_fluid(df: pd.DataFrame, P=None, XH2O_fluid=None, T=None, *, P_M
     findings = a.findings(t[0], p[0])
     checks.result_findings(findings, r)
     distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0], threads)
-    cols = _conditions(pressure_unit, temperature_unit, p=p, t=t)
-    if not x_given:
-        cols["XH2O_fluid"] = x
-    cols.update({
-        "H2O_melt_wt": r["h2o_dissolved_wt_fraction"] * 100.0,
-        "CO2_melt_ppm": r["co2_dissolved_wt_fraction"] * 1e6,
-        f"P_check_{pressure_unit}": r["check_pressure_Pa"] / PRESSURE_FACTORS[pressure_unit],
-        "XH2O_fluid_check": r["check_fluid_h2o_mole_fraction"],
-        "coverage_distance": distance,
-        "status": STATUS_NAMES[r["status"]],
-        "messages": [m.strip() for m in r["messages"]],
+    cols = columns.build("dissolved_at_fluid", r, pressure_unit, temperature_unit, {
+        **_conditions(pressure_unit, temperature_unit, p=p, t=t),
+        "XH2O_fluid": None if x_given else x,
+        **_outcome(r, distance),
     })
     return _join(df, cols, findings)
 
