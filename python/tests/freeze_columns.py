@@ -29,7 +29,9 @@ TABLES = {"notebook": ROOT / "examples/notebook/melt_inclusions.csv", "diagram":
 OUTPUTS = sorted((ROOT / "tests/golden/examples").glob("*/kemtrav.out"))
 
 
-def _write(folder: pathlib.Path, name: str, table: pd.DataFrame) -> None:
+def _write(folder: pathlib.Path, name: str, table: pd.DataFrame, sort=False) -> None:
+    if sort:  # a frame whose column order is no output of the package (the figures' own)
+        table = table[sorted(table.columns)]
     table.to_csv(folder / f"{name}.csv", index=False)
     extra = [f"columns {list(map(str, table.columns))!r}", f"dtypes {[str(d) for d in table.dtypes]!r}",
              f"attrs {table.attrs!r}"]
@@ -79,10 +81,10 @@ def _tables(folder: pathlib.Path) -> None:
             _write(folder, f"{key}_{name}", make())
         # The figures' reading of a path table and of the library's steps.
         path = kemtrav.decompression_paths(first, T=1200, **ig)
-        _write(folder, f"{key}_path_table_rows", figures.path_table(path[path.row == path.row.iloc[0]]))
+        _write(folder, f"{key}_path_table_rows", figures.path_table(path[path.row == path.row.iloc[0]]), sort=True)
         melt = kemtrav.tables.melts(first, **ig)[0]
         steps = kemtrav.decompression_path(melt, 1473.15, 0.03, 0.005, kemtrav.standard_decompression_pressures(2e8))
-        _write(folder, f"{key}_path_table_steps", figures.path_table(steps))
+        _write(folder, f"{key}_path_table_steps", figures.path_table(steps), sort=True)
         groups = plotting.path_groups(path)
         (folder / f"{key}_plot.txt").write_text(
             f"{plotting.kind_of_path_table(path)}\n{len(groups)}\n"
@@ -95,7 +97,7 @@ def _outputs(folder: pathlib.Path) -> None:
         name = path.parent.name
         t = kemtrav.read_output_table(path)
         _write(folder, f"out_{name}", t)
-        _write(folder, f"out_{name}_path_table", figures.path_table(t))
+        _write(folder, f"out_{name}_path_table", figures.path_table(t), sort=True)
         kind = plotting.kind_of_output_table(t)
         title = (plotting.path_title(t, kind) if kind != "records" else plotting.records_title(t))
         (folder / f"out_{name}.txt").write_text(f"{kind}\n{title}\n", encoding="utf-8")
