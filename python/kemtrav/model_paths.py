@@ -30,7 +30,7 @@ from __future__ import annotations
 import numpy as np
 import pandas as pd
 
-from . import _kemtrav, checks, columns, models
+from . import _kemtrav, checks, columns, models, units
 from .paths import _identity, _pressures_Pa, _run
 from .tables import Analyses, TableError, _check_units, place, pressure_arguments, temperature_arguments
 from .units import ZERO_CELSIUS_K
@@ -83,7 +83,7 @@ def _path(a, i, model, melt, pressures, temperatures, h2o, co2, open_fraction) -
             gone = [name for name, v in (("H2O", h2o), ("CO2", co2)) if 0.0 < v < ABSENT_WT_FRACTION]
             h2o = 0.0 if "H2O" in gone else h2o
             co2 = 0.0 if "CO2" in gone else co2
-            dropped = "; ".join(f"{name} below {ABSENT_WT_FRACTION * 1e6:g} ppm after the fluid's removal: set to 0"
+            dropped = "; ".join(f"{name} below {ABSENT_WT_FRACTION * units.PPM:g} ppm after the fluid's removal: set to 0"
                                 for name in gone)
         else:
             dropped = ""
@@ -185,7 +185,7 @@ def decompression_paths(df, T=None, P_start=None, *, model, T_C=None, T_K=None, 
     _check_units(pressure_unit, temperature_unit)
     a = _analyses(df, fe3_over_fe_total, ignore)
     t = a.temperature(T, temperature_unit, t_unit)
-    h2o, co2 = a.values["H2O"] / 100.0, a.values["CO2"] / 1e6
+    h2o, co2 = a.volatile_fractions()
     melts = models.oxide_matrix(a)
     if pressures is not None:
         schedule = _pressures_Pa(pressures, pressure_unit)
@@ -221,7 +221,7 @@ def temperature_paths(df, P=None, *, model, P_MPa=None, P_bar=None, temperatures
     _check_units(pressure_unit, temperature_unit)
     a = _analyses(df, fe3_over_fe_total, ignore)
     p = a.pressure(P, pressure_unit, p_unit)
-    h2o, co2 = a.values["H2O"] / 100.0, a.values["CO2"] / 1e6
+    h2o, co2 = a.volatile_fractions()
     ts = np.array([float(v) + (ZERO_CELSIUS_K if temperature_unit == "C" else 0.0)
                    for v in np.atleast_1d(np.asarray(temperatures, dtype=float))])
     if not ts.size:

@@ -38,7 +38,7 @@ from __future__ import annotations
 import numpy as np
 import pandas as pd
 
-from . import _kemtrav, checks, columns
+from . import _kemtrav, checks, columns, units
 from .tables import (Analyses, TableError, _check_units, _conditions, _join, pressure_arguments,
                      temperature_arguments)
 
@@ -103,7 +103,7 @@ def oxide_matrix(a: Analyses, carried=False) -> np.ndarray:
         if "H2O" in a.values:
             m[:, -2] = a.values["H2O"]
         if "CO2" in a.values:
-            m[:, -1] = a.values["CO2"] / 1e4
+            m[:, -1] = a.values["CO2"] / units.PPM_PER_WT_PERCENT
     return m
 
 
@@ -121,7 +121,7 @@ def calibration_findings(findings: checks.Findings, a: Analyses, model: str, tem
     analyses as given (for tables whose results are not one saturation
     pressure per row, such as the Monte Carlo percentiles)."""
     r = calculate(a, _kemtrav.model_saturation_pressure_arrays, model, oxide_matrix(a), temperature_K,
-                   a.values["H2O"] / 100.0, a.values["CO2"] / 1e6, threads=threads)
+                   *a.volatile_fractions(), threads=threads)
     _model_findings(findings, r, model)
 
 
@@ -184,7 +184,7 @@ def saturation_pressure(df, T=None, *, model, T_C=None, T_K=None, temperature_un
     a = _analyses(df, model, fe3_over_fe_total, ignore)
     t = a.temperature(T, temperature_unit, given_unit)
     r = calculate(a, _kemtrav.model_saturation_pressure_arrays, model, oxide_matrix(a), t[0],
-                   a.values["H2O"] / 100.0, a.values["CO2"] / 1e6, threads=threads)
+                   *a.volatile_fractions(), threads=threads)
     findings = a.findings(t[0])
     distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], r["pressure_Pa"], threads)
     inside = _model_findings(findings, r, model)
@@ -207,7 +207,7 @@ def saturation_state(df, P=None, T=None, *, model, P_MPa=None, P_bar=None, T_C=N
     p = a.pressure(P, pressure_unit, p_unit)
     t = a.temperature(T, temperature_unit, t_unit)
     r = calculate(a, _kemtrav.model_saturation_state_arrays, model, oxide_matrix(a), p[0], t[0],
-                   a.values["H2O"] / 100.0, a.values["CO2"] / 1e6, threads=threads)
+                   *a.volatile_fractions(), threads=threads)
     findings = a.findings(t[0], p[0])
     distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0], threads)
     inside = _model_findings(findings, r, model)

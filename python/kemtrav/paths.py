@@ -9,13 +9,12 @@ in degrees C (or K), H2O in wt %, CO2 in ppm, the unit in every name.
 
 from __future__ import annotations
 
-import concurrent.futures
-import os
+import functools
 
 import numpy as np
 import pandas as pd
 
-from . import _kemtrav, checks, columns
+from . import _kemtrav, checks, columns, pool
 from .progress import progress_bar
 from .tables import (PRESSURE_FACTORS, STATUS_NAMES, Analyses, TableError, _check_units, place, pressure_arguments,
                      temperature_arguments)
@@ -36,15 +35,6 @@ def _published(function, df, args, model, **kwargs) -> pd.DataFrame:
     return getattr(model_paths, function.__name__)(df, *args, model=models.names(model)[0], **kwargs)
 
 
-def _threads(threads: int) -> int:
-    if threads and threads > 0:
-        return int(threads)
-    try:
-        return len(os.sched_getaffinity(0))
-    except AttributeError:
-        return os.cpu_count() or 1
-
-
 def _run(tasks, threads, progress, desc):
     """fn(stop) of every task, on threads (the library releases the GIL), in
     order.  On Ctrl-C (or a task's error) the tasks not yet started are
@@ -52,19 +42,8 @@ def _run(tasks, threads, progress, desc):
     _kemtrav.Stop, is requested) and the exception goes to the caller at once."""
     stop = _kemtrav.Stop()
     with progress_bar(progress, total=len(tasks), unit="task", desc=desc, long_run=200) as bar:
-        pool = concurrent.futures.ThreadPoolExecutor(max_workers=_threads(threads))
-        try:
-            futures = [pool.submit(t, stop) for t in tasks]
-            results = []
-            for f in futures:
-                results.append(f.result())
-                bar.update(1)
-        except BaseException:
-            stop.request()
-            raise
-        finally:
-            pool.shutdown(wait=False, cancel_futures=True)
-    return results
+        return pool.in_order([functools.partial(t, stop) for t in tasks], threads, done=lambda: bar.update(1),
+                             on_stop=stop.request)
 
 
 def _per_analysis(a: Analyses, calculate, threads, progress, desc, columns_of, counter="step",
@@ -199,7 +178,7 @@ def decompression_paths(df: pd.DataFrame, T=None, P_start=None, *, T_C=None, T_K
     _check_units(pressure_unit, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
     t = a.temperature(T, temperature_unit, t_unit)
-    h2o, co2 = a.values["H2O"] / 100.0, a.values["CO2"] / 1e6
+    h2o, co2 = a.volatile_fractions()
     melts = a.melts()
     if pressures is not None:
         schedule = _pressures_Pa(pressures, pressure_unit)
@@ -241,7 +220,7 @@ def temperature_paths(df: pd.DataFrame, P=None, *, P_MPa=None, P_bar=None, tempe
     _check_units(pressure_unit, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
     p = a.pressure(P, pressure_unit, p_unit)
-    h2o, co2 = a.values["H2O"] / 100.0, a.values["CO2"] / 1e6
+    h2o, co2 = a.volatile_fractions()
     ts = [float(v) + (ZERO_CELSIUS_K if temperature_unit == "C" else 0.0)
           for v in np.atleast_1d(np.asarray(temperatures, dtype=float))]
     if not ts:

@@ -307,7 +307,7 @@ class Analyses:
         """Contents that no unit makes right: negative or not finite, H2O and
         CO2 that leave no melt, a ratio Fe3+/FeT outside 0..1; named with the
         row, the column and the value in the column's unit."""
-        units = {"H2O": "wt%", "CO2": "ppm", "Fe3_FeT": ""}
+        input_units = {"H2O": "wt%", "CO2": "ppm", "Fe3_FeT": ""}
         for name, values in self.values.items():
             if name in ("H2O", "CO2") and not self.need_volatiles:
                 continue
@@ -318,17 +318,21 @@ class Analyses:
                 i = int(np.argmax(bad))
                 column = self.columns.get(name)
                 what = f"column {_quote(column)}" if column is not None else "{{fe3}}"
-                unit = units.get(name, "wt%")
+                unit = input_units.get(name, "wt%")
                 limit = "between 0 and 1" if name == "Fe3_FeT" else "a number 0 or above"
                 raise TableError(f"{place(self.df, self.df.index[i])}, {what}: {values[i]:g}"
                                  f"{' ' + unit if unit else ''} is not {limit}")
         if self.need_volatiles:
-            total = self.values["H2O"] / 100.0 + self.values["CO2"] / 1e6
+            total = self.values["H2O"] / units.WT_PERCENT + self.values["CO2"] / units.PPM
             bad = ~(total < 1.0)
             if bad.any():
                 i = int(np.argmax(bad))
                 raise TableError(f"{place(self.df, self.df.index[i])}: H2O {self.values['H2O'][i]:g} wt% and CO2 "
                                  f"{self.values['CO2'][i]:g} ppm leave no melt (together 100 wt% or more)")
+
+    def volatile_fractions(self):
+        """The H2O and CO2 of every row as the library's weight fractions."""
+        return self.values["H2O"] / units.WT_PERCENT, self.values["CO2"] / units.PPM
 
     def melts(self) -> list:
         """One library Melt per row."""
@@ -525,18 +529,6 @@ def pressure_arguments(P, P_MPa, P_bar, pressure_unit):
     return value, unit, output
 
 
-_log10 = units.log10
-
-
-def _as_given(used, given_used, given, scale):
-    """A content of the library (a fraction) in the table's unit: the
-    table's own number where the library's value is exactly the fraction
-    that number gave (so that 1.8 wt % reads 1.8, not 1.8000000000000003),
-    else used * scale."""
-    used = np.asarray(used, dtype=float)
-    return np.where(used == given_used, given, used * scale)
-
-
 def _conditions(pressure_unit, temperature_unit, p=None, t=None) -> dict:
     """The given pressure and temperature columns of the output: their
     numbers in the output unit, or None for one the table already has under
@@ -613,7 +605,7 @@ def saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=None, tempera
     _check_units(pressure_unit, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
     t = a.temperature(T, temperature_unit, given_unit)
-    h2o, co2 = a.values["H2O"] / 100.0, a.values["CO2"] / 1e6
+    h2o, co2 = a.volatile_fractions()
     r = a.calculate(_kemtrav.saturation_pressure_arrays, t[0], h2o, co2, threads=threads, progress=progress)
     findings = a.findings(t[0])
     checks.result_findings(findings, r, pressure_found=r["pressure_Pa"])
@@ -645,7 +637,7 @@ def saturation_state(df: pd.DataFrame, P=None, T=None, *, P_MPa=None, P_bar=None
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
     p = a.pressure(P, pressure_unit, p_unit)
     t = a.temperature(T, temperature_unit, t_unit)
-    h2o, co2 = a.values["H2O"] / 100.0, a.values["CO2"] / 1e6
+    h2o, co2 = a.volatile_fractions()
     r = a.calculate(_kemtrav.saturation_state_arrays, p[0], t[0], h2o, co2, threads=threads, progress=progress)
     findings = a.findings(t[0], p[0])
     checks.result_findings(findings, r)

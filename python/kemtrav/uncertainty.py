@@ -21,7 +21,7 @@ from __future__ import annotations
 import numpy as np
 import pandas as pd
 
-from . import _kemtrav, checks, columns, models
+from . import _kemtrav, checks, columns, models, units
 from .chunks import timed_chunks
 from .progress import progress_bar
 from .tables import (OXIDES, PRESSURE_FACTORS, TEMPERATURE_UNITS, Analyses, TableError, _join, place,
@@ -223,11 +223,11 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
                     if a.total_iron:
                         models.split_iron(melts, np.repeat(fe3[rows.start:rows.stop], [d1 - d0 for d0, d1 in spans]))
                     r = _kemtrav.model_saturation_pressure_arrays(
-                        model_name, melts, x[:, temperature], x[:, h2o] / 100.0, x[:, co2] / 1e6, threads=threads)
+                        model_name, melts, x[:, temperature], x[:, h2o] / units.WT_PERCENT, x[:, co2] / units.PPM, threads=threads)
                     ok = r["outcome"] == models.OK
                 else:
                     r = _kemtrav.saturation_pressure_arrays(
-                        ox, x[:, temperature], x[:, h2o] / 100.0, x[:, co2] / 1e6,
+                        ox, x[:, temperature], x[:, h2o] / units.WT_PERCENT, x[:, co2] / units.PPM,
                         total_iron=a.total_iron,
                         fe3_over_fe_total=np.repeat(fe3[rows.start:rows.stop], [d1 - d0 for d0, d1 in spans])
                         if a.total_iron else fe3,
@@ -258,10 +258,10 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
     # gives, beside the percentiles.
     if published:
         nominal = models.calculate(a, _kemtrav.model_saturation_pressure_arrays, model_name, models.oxide_matrix(a),
-                                   t[0], a.values["H2O"] / 100.0, a.values["CO2"] / 1e6, threads=threads)
+                                   t[0], *a.volatile_fractions(), threads=threads)
     else:
-        nominal = a.calculate(_kemtrav.saturation_pressure_arrays, t[0], a.values["H2O"] / 100.0,
-                              a.values["CO2"] / 1e6, messages=False, threads=threads)
+        nominal = a.calculate(_kemtrav.saturation_pressure_arrays, t[0], *a.volatile_fractions(), messages=False,
+                              threads=threads)
     cols = {nominal_name: columns.form(nominal_name, nominal)}
     cols.update({columns.percentile(pressure_unit, q): table[:, k] for k, q in enumerate(qs)})
     cols["ok_fraction"] = ok_fraction
