@@ -104,7 +104,8 @@ def _temperature(function, T_C, T_K, temperature_K):
 
 
 def _pressure(function, P_MPa, P_bar, P_Pa, pressure_Pa):
-    return _pick(function, "pressure", {"P_MPa": (P_MPa, lambda v: v * units.PA_PER_MPA), "P_bar": (P_bar, lambda v: v * units.PA_PER_BAR),
+    return _pick(function, "pressure", {"P_MPa": (P_MPa, lambda v: v * units.PA_PER_MPA),
+                                        "P_bar": (P_bar, lambda v: v * units.PA_PER_BAR),
                                         "P_Pa": (P_Pa, _same), "pressure_Pa": (pressure_Pa, _same)})
 
 

@@ -230,7 +230,8 @@ def diagram_conditions(T_K=None, pressures_Pa=None, *, T_C=None, pressures_MPa=N
                          f"are the pressures in MPa or bar? pass pressures_MPa={values} or pressures_bar=")
     if unit == "pressures_MPa" and max(pa) > _kemtrav.MAX_PRESSURE_PA:
         raise ValueError(f"pressures_MPa={values}: above the model's highest pressure "
-                         f"({_kemtrav.MAX_PRESSURE_PA / units.PA_PER_MPA:g} MPa); these look like Pa: pass pressures_Pa=")
+                         f"({_kemtrav.MAX_PRESSURE_PA / units.PA_PER_MPA:g} MPa); these look like Pa: "
+                         "pass pressures_Pa=")
     return T_K, sorted(pa)
 
 
@@ -269,8 +270,8 @@ def h2o_co2_diagram(melt, T_K=None, pressures_Pa=None, isopleths=(0.2, 0.4, 0.6,
         ax.plot(h, c, "-", color="C0", lw=1.4, gid="isobar", label="isobars" if i == 0 else None)
         k = int(np.argmax(c))  # the CO2-richest point, on the CO2 axis side
         k = min(max(k, len(h) // 6), len(h) - 1) if c[k] <= 0 else k
-        ax.annotate(f"{P / units.PA_PER_MPA:g} MPa", (h[k], c[k]), xytext=(4, 3), textcoords="offset points", fontsize=8,
-                    color="C0", ha="left", va="bottom", bbox=LABEL_BOX)
+        ax.annotate(f"{P / units.PA_PER_MPA:g} MPa", (h[k], c[k]), xytext=(4, 3), textcoords="offset points",
+                    fontsize=8, color="C0", ha="left", va="bottom", bbox=LABEL_BOX)
     p_iso = np.linspace(max(pressures[-1] / 200.0, 1e5), pressures[-1], points)
     for i, x in enumerate(isopleths):
         h, c = _curve(_kemtrav.isopleth(melt, float(x), T_K, list(p_iso), threads))

@@ -83,8 +83,8 @@ def _path(a, i, model, melt, pressures, temperatures, h2o, co2, open_fraction) -
             gone = [name for name, v in (("H2O", h2o), ("CO2", co2)) if 0.0 < v < ABSENT_WT_FRACTION]
             h2o = 0.0 if "H2O" in gone else h2o
             co2 = 0.0 if "CO2" in gone else co2
-            dropped = "; ".join(f"{name} below {ABSENT_WT_FRACTION * units.PPM:g} ppm after the fluid's removal: set to 0"
-                                for name in gone)
+            dropped = "; ".join(f"{name} below {ABSENT_WT_FRACTION * units.PPM:g} ppm after the fluid's removal: "
+                                "set to 0" for name in gone)
         else:
             dropped = ""
     if not steps:

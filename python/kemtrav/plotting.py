@@ -210,7 +210,8 @@ def _is_open(t) -> bool:
 
 def _totals_text(t) -> str:
     r = t.iloc[0]
-    return f"{r['H2O_total_wt']:.3g} wt % H$_2$O and {units.between(r['CO2_total_wt'], 'wt%', 'ppm'):.4g} ppm CO$_2$ in total at the start"
+    co2_ppm = units.between(r["CO2_total_wt"], "wt%", "ppm")
+    return f"{r['H2O_total_wt']:.3g} wt % H$_2$O and {co2_ppm:.4g} ppm CO$_2$ in total at the start"
 
 
 def path_title(t: pd.DataFrame, kind: str) -> str:
@@ -232,7 +233,8 @@ def is_saturation_pressures(t: pd.DataFrame) -> bool:
     dissolved contents in every row."""
     from .figures import fluid_present
     h = np.abs(t["H2O_total_wt"].to_numpy(float) - t["H2O_melt_wt"].to_numpy(float)) <= H2O_TOLERANCE_WT
-    c = np.abs(t["CO2_total_wt"].to_numpy(float) - columns.in_unit(t, "CO2_melt_ppm", "wt%").to_numpy(float)) <= CO2_TOLERANCE_WT
+    c_melt = columns.in_unit(t, "CO2_melt_ppm", "wt%").to_numpy(float)
+    c = np.abs(t["CO2_total_wt"].to_numpy(float) - c_melt) <= CO2_TOLERANCE_WT
     return bool(np.all(h & c & ~fluid_present(t)))
 
 

@@ -43,7 +43,8 @@ _HEADER_UNIT = re.compile(r"^(?P<name>.+?)\s*(?:[_ ]\s*)?[(\[]?\s*(?P<unit>wt\.?
                           r"mol\.?\s*%|mol|mol_?frac|fraction|frac|ppb|mg/kg|g/kg|%)\s*[)\]]?$")
 # The units a header may name, as the factor to the column's own unit (oxides
 # and H2O: wt %; CO2: ppm); a unit not here is refused, naming it.
-_UNIT_FACTORS = {"wt%": {"wt": 1.0, "ppm": units.PPM_PER_WT_PERCENT}, "ppm": {"wt": 1.0 / units.PPM_PER_WT_PERCENT, "ppm": 1.0},
+_UNIT_FACTORS = {"wt%": {"wt": 1.0, "ppm": units.PPM_PER_WT_PERCENT},
+                 "ppm": {"wt": 1.0 / units.PPM_PER_WT_PERCENT, "ppm": 1.0},
                  "mg/kg": {"wt": 1.0 / units.PPM_PER_WT_PERCENT, "ppm": 1.0}}
 _UNIT_WORDS = {"wt.%": "wt%", "wt%": "wt%", "wt": "wt%", "wt.": "wt%", "wtpct": "wt%", "wt_pct": "wt%", "%": "wt%",
                "ppm": "ppm", "ppmw": "ppm", "ppmwt": "ppm", "mg/kg": "mg/kg"}

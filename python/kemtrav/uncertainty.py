@@ -223,7 +223,8 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
                     if a.total_iron:
                         models.split_iron(melts, np.repeat(fe3[rows.start:rows.stop], [d1 - d0 for d0, d1 in spans]))
                     r = _kemtrav.model_saturation_pressure_arrays(
-                        model_name, melts, x[:, temperature], x[:, h2o] / units.WT_PERCENT, x[:, co2] / units.PPM, threads=threads)
+                        model_name, melts, x[:, temperature], x[:, h2o] / units.WT_PERCENT, x[:, co2] / units.PPM,
+                        threads=threads)
                     ok = r["outcome"] == models.OK
                 else:
                     r = _kemtrav.saturation_pressure_arrays(

@@ -97,8 +97,8 @@ def model_pressures(experiments: pd.DataFrame, threads=0, model=DEFAULT_MODEL) -
     else:
         oxides = pd.DataFrame({ox: pd.to_numeric(experiments[ox], errors="coerce") if ox in experiments else 0.0
                                for ox in MODEL_OXIDES}).fillna(0.0).to_numpy(float)
-        results = _kemtrav.model_saturation_pressure_arrays(names[0], oxides, T, h2o / units.WT_PERCENT, co2 / units.PPM,
-                                                            threads=threads)
+        results = _kemtrav.model_saturation_pressure_arrays(names[0], oxides, T, h2o / units.WT_PERCENT,
+                                                            co2 / units.PPM, threads=threads)
         p = columns.form("P_model_MPa", results)
         out["P_model_MPa"] = p
         out["status"] = [_kemtrav.OUTCOME_NAMES[code] for code in results["outcome"]]

@@ -22,7 +22,7 @@ import numpy as np
 import pandas as pd
 
 import kemtrav
-from kemtrav import figures, output_table, plotting, validation
+from kemtrav import figures, plotting, validation
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 TABLES = {"notebook": ROOT / "examples/notebook/melt_inclusions.csv", "diagram": ROOT / "examples/diagram/analyses.csv"}
@@ -58,7 +58,8 @@ def _tables(folder: pathlib.Path) -> None:
             "path": lambda: kemtrav.decompression_paths(first, T=1200, **ig),
             "path_open_bar_K": lambda: kemtrav.decompression_paths(first, T_K=1473.15, P_start=300, open_fraction=1.0,
                                                                    pressure_unit="bar", **ig),
-            "path_pressures": lambda: kemtrav.decompression_paths(first, T=1200, pressures=[300, 200, 100, 50, 10, 1], **ig),
+            "path_pressures": lambda: kemtrav.decompression_paths(first, T=1200, pressures=[300, 200, 100, 50, 10, 1],
+                                                                  **ig),
             "temperature_path": lambda: kemtrav.temperature_paths(first, P=100, temperatures=[1250, 1200, 1150], **ig),
             "isobars": lambda: kemtrav.isobars(first, [50, 100, 200], T=1200, points=11, **ig),
             "isopleths": lambda: kemtrav.isopleths(first, [0.2, 0.8], T=1200, pressures=[5, 50, 150, 300], **ig),
