@@ -37,6 +37,7 @@ kemtrav.out alike through that, converting the numbers by their units
 from __future__ import annotations
 
 import dataclasses
+import operator
 
 import numpy as np
 
@@ -193,13 +194,7 @@ def field_values(source, field: str) -> np.ndarray:
     calculations) or a list of results (paths, curves)."""
     if isinstance(source, dict):
         return source[array_key(field)]
-    parts = field.split(".")
-    values = []
-    for r in source:
-        for part in parts:
-            r = getattr(r, part)
-        values.append(r)
-    return np.array(values, dtype=float)
+    return np.array(list(map(operator.attrgetter(field), source)), dtype=float)
 
 
 def convert(name: str, values):
