@@ -53,3 +53,11 @@ def test_the_batch_program_names_are_quantities_of_the_table_functions():
     assert got.pop("CO2_fluid_wt") is None  # no column of the table functions holds it
     assert {n: float(v.iloc[0]) for n, v in got.items()} == {
         "P_MPa": 200.0, "T_K": 1473.15, "CO2_total_wt": 0.5, "CO2_fluid_mol": 25.0, "gas_wt": 1.0, "gas_vol": 30.0}
+
+
+def test_the_figures_draw_columns_of_the_table():
+    from kemtrav import figures, plotting
+    drawn = {c for _, _, series in figures.RECORD_PANELS for c, _ in series}
+    drawn |= set(figures.FLUID_COLUMNS) | {c for c, _ in figures.AXES.values()}
+    drawn |= set(plotting.PATH_COLUMNS) - {"step"}
+    assert drawn - set(columns.COLUMNS) == set()
