@@ -51,7 +51,9 @@ class Column:
     fluid and properties; the array calculations name it with "fluid_" and
     without "properties."), or None for a column the package forms itself.
     quantity: what the column shows, the same for columns of one quantity in
-    different units.  batch: a name of the batch program's kemtrav.out."""
+    different units.  batch: a name of the batch program's kemtrav.out.
+    unit: MPa, bar, C (degrees C), K, wt%, ppm, mol%, vol%, fraction, kg/m3,
+    "log10 Pa s", "text", or "" for a number without unit."""
 
     name: str
     unit: str
@@ -114,6 +116,12 @@ SPEC = (
     _C("status", TEXT, "status", "the library's status name, or a published model's outcome"),
     _C("messages", TEXT, "messages", "the model's message lines (why, for an outcome that is not ok)"),
     _C("warnings", TEXT, None, "findings about the inputs and results, joined with '; ' (kemtrav.checks)"),
+    # The long tables of paths and curves, and the tables of several models stacked.
+    _C("row", "", None, "the index of the analysis in the table given"),
+    _C("step", "", None, "the step of a path, from 0"),
+    _C("point", "", None, "the point of a curve, from 0"),
+    _C("model", TEXT, None, "the model of the rows (paths and curves of several models)"),
+    _C("calibrated", "", None, "whether an experiment lies inside the model's calibration ranges (validation)"),
     # The batch program's kemtrav.out, in its own units (read_output_table).
     _C("CO2_total_wt", "wt%", "co2_total_wt_fraction", "CO2 of melt plus fluid", "CO2_total", batch=True),
     _C("CO2_fluid_wt", "wt%", "fluid.co2_weight_fraction", "CO2 weight fraction of the fluid", batch=True),
