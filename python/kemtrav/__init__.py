@@ -55,6 +55,7 @@ from .output_table import read_output_table
 from .paths import decompression_paths, isobars, isopleths, temperature_paths
 from .tables import TableError, melts, read_table, write_table
 from .uncertainty import monte_carlo_saturation_pressure
+from . import units
 from .units import ZERO_CELSIUS_K
 
 __all__ = [
@@ -103,14 +104,15 @@ def _temperature(function, T_C, T_K, temperature_K):
 
 
 def _pressure(function, P_MPa, P_bar, P_Pa, pressure_Pa):
-    return _pick(function, "pressure", {"P_MPa": (P_MPa, lambda v: v * 1e6), "P_bar": (P_bar, lambda v: v * 1e5),
+    return _pick(function, "pressure", {"P_MPa": (P_MPa, lambda v: v * units.PA_PER_MPA),
+                                        "P_bar": (P_bar, lambda v: v * units.PA_PER_BAR),
                                         "P_Pa": (P_Pa, _same), "pressure_Pa": (pressure_Pa, _same)})
 
 
 def _contents(function, kind, H2O_wt, CO2_ppm, h2o_fraction, co2_fraction):
-    h2o = _pick(function, "H2O", {"H2O_wt": (H2O_wt, lambda v: v / 100.0),
+    h2o = _pick(function, "H2O", {"H2O_wt": (H2O_wt, lambda v: v / units.WT_PERCENT),
                                   f"h2o_{kind}_wt_fraction": (h2o_fraction, _same)})
-    co2 = _pick(function, "CO2", {"CO2_ppm": (CO2_ppm, lambda v: v / 1e6),
+    co2 = _pick(function, "CO2", {"CO2_ppm": (CO2_ppm, lambda v: v / units.PPM),
                                   f"co2_{kind}_wt_fraction": (co2_fraction, _same)})
     return h2o, co2
 

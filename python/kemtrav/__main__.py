@@ -21,7 +21,7 @@ import signal
 import sys
 import threading
 
-from . import __version__, checks, output, paths, tables
+from . import __version__, checks, output, paths, tables, units
 
 
 TABLE_COMMANDS = {
@@ -340,7 +340,7 @@ def _diagram(args) -> int:
         kind = _figure_kind(target)
         from . import diagram
         T = {"C": args.T_C} if args.T_C is not None else {"K": args.T_K} if args.T_K is not None else {}
-        P_MPa = args.P_MPa if args.P_MPa is not None else [p / 10.0 for p in args.P_bar]
+        P_MPa = args.P_MPa if args.P_MPa is not None else [units.between(p, "bar", "MPa") for p in args.P_bar]
         df = tables.read_table(args.table, sheet=_sheet(args.sheet))
         ax = diagram.diagram(df, P_MPa, T, sample=args.sample, isopleths=args.isopleths, paths=args.paths,
                              open_fraction=args.open_fraction, fe3_over_fe_total=args.fe3_fet, ignore=args.ignore,

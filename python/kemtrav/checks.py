@@ -48,7 +48,7 @@ from __future__ import annotations
 
 import numpy as np
 
-from . import _kemtrav, coverage
+from . import _kemtrav, coverage, units
 
 LEAST_CO2_PPM = 5.0
 MOST_CO2_PPM = 30000.0
@@ -192,7 +192,7 @@ def input_findings(a, temperature_K=None, pressure_Pa=None) -> Findings:
                   lambda i: f"{said(i)} ends in .15: in K?")
     if pressure_Pa is not None:
         p = np.broadcast_to(pressure_Pa, (a.n,))
-        f.add("p_high", p > MAX_PRESSURE_PA, lambda i: f"P {p[i] / 1e6:g} MPa above 1000 MPa")
+        f.add("p_high", p > MAX_PRESSURE_PA, lambda i: f"P {p[i] / units.PA_PER_MPA:g} MPa above 1000 MPa")
     return f
 
 
@@ -212,7 +212,7 @@ def result_findings(f: Findings, r: dict, *, pressure_found=None) -> None:
         f.add("dropped", np.asarray(r[key], dtype=bool), f"{volatile} below the absent threshold, dropped")
     if pressure_found is not None:
         p = np.asarray(pressure_found, dtype=float)
-        f.add("p_high", p > MAX_PRESSURE_PA, lambda i: f"P {p[i] / 1e6:g} MPa above 1000 MPa")
+        f.add("p_high", p > MAX_PRESSURE_PA, lambda i: f"P {p[i] / units.PA_PER_MPA:g} MPa above 1000 MPa")
 
 
 def coverage_findings(f: Findings, oxides, temperature_K, pressure_Pa, threads=0) -> np.ndarray:

@@ -31,12 +31,12 @@ a result without a pressure has no distance (NaN).
 
 from __future__ import annotations
 
-import concurrent.futures
 import functools
 import math
-import os
 
 import numpy as np
+
+from . import pool, units
 
 # The share of the experiments whose nearest other experiment lies within the threshold.
 COVERED_SHARE = 0.95
@@ -56,7 +56,7 @@ def features(oxides: np.ndarray, temperature_K, pressure_Pa) -> np.ndarray:
     eight = np.column_stack([ox[:, 0], ox[:, 1], ox[:, 2], feot, ox[:, 6], ox[:, 7], ox[:, 8], ox[:, 9]])
     with np.errstate(invalid="ignore", divide="ignore"):
         eight = eight * (100.0 / total)
-        logp = np.log10(np.broadcast_to(np.asarray(pressure_Pa, dtype=float), (len(ox),)) / 1e6)
+        logp = np.log10(np.broadcast_to(np.asarray(pressure_Pa, dtype=float), (len(ox),)) / units.PA_PER_MPA)
     t = np.broadcast_to(np.asarray(temperature_K, dtype=float), (len(ox),))
     return np.column_stack([eight, t, logp])
 
@@ -67,7 +67,7 @@ def _experiments():
     from . import validation
     e = validation.read_experiments()
     ox = e[list(validation.OXIDES)].to_numpy(dtype=float)
-    raw = features(ox, e["T_K"].to_numpy(dtype=float), e["P_MPa"].to_numpy(dtype=float) * 1e6)
+    raw = features(ox, e["T_K"].to_numpy(dtype=float), e["P_MPa"].to_numpy(dtype=float) * units.PA_PER_MPA)
     scale = raw.std(axis=0)
     points = raw / scale
     _, melt = np.unique(ox, axis=0, return_inverse=True)
@@ -85,15 +85,6 @@ def threshold() -> float:
     """The coverage distance within which 95 % of the experiments lie from
     their nearest experiment on another melt."""
     return _experiments()[2]
-
-
-def _threads(threads: int) -> int:
-    if threads and threads > 0:
-        return int(threads)
-    try:
-        return len(os.sched_getaffinity(0))
-    except AttributeError:
-        return os.cpu_count() or 1
 
 
 def distances(oxides, temperature_K, pressure_Pa, *, threads=0, chunk=4096) -> np.ndarray:
@@ -120,6 +111,5 @@ def distances(oxides, temperature_K, pressure_Pa, *, threads=0, chunk=4096) -> n
         for start in starts:
             nearest(start)
     else:
-        with concurrent.futures.ThreadPoolExecutor(max_workers=min(_threads(threads), len(starts))) as pool:
-            list(pool.map(nearest, starts))
+        pool.in_order([functools.partial(nearest, start) for start in starts], threads)
     return out

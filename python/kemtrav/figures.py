@@ -21,9 +21,8 @@ import pandas as pd  # noqa: E402
 from matplotlib.lines import Line2D  # noqa: E402
 from matplotlib.ticker import MaxNLocator  # noqa: E402
 
-from . import _kemtrav  # noqa: E402
+from . import _kemtrav, columns, units  # noqa: E402
 from .output_table import COLUMNS  # noqa: E402,F401
-from . import units
 from .units import ZERO_CELSIUS_K
 
 LABEL_BOX = dict(boxstyle="round,pad=0.15", facecolor="white", edgecolor="none", alpha=0.85)
@@ -47,8 +46,7 @@ def _ok(point) -> bool:
 def _curve(points):
     """H2O (wt %) and CO2 (ppm) of the points of a curve whose status is ok."""
     ok = [p for p in points if _ok(p)]
-    return (np.array([p.h2o_dissolved_wt_fraction * 100.0 for p in ok]),
-            np.array([p.co2_dissolved_wt_fraction * 1e6 for p in ok]))
+    return columns.form("H2O_melt_wt", ok), columns.form("CO2_melt_ppm", ok)
 
 
 def _turns(h, c):
@@ -147,52 +145,41 @@ def _samples_xy(samples):
 
 
 def path_table(states) -> pd.DataFrame:
-    """A degassing path as a DataFrame with the columns of the output table:
-    a DataFrame (from read_output_table) as it is, a table of
-    kemtrav.paths converted, or the library's path steps (saturation
-    states) converted to the same units, with log10_visc_melt_Pas."""
+    """A degassing path as a DataFrame with the columns of the output table
+    (kemtrav.columns.LAYOUTS["figure"]): a DataFrame (from read_output_table)
+    as it is, a table of kemtrav.paths converted, or the library's path
+    steps (saturation states) converted to the same units, with
+    log10_visc_melt_Pas."""
     if isinstance(states, pd.DataFrame):
         if "gas_vol_frac" in states.columns:
             return _from_path_rows(states)
         return states
-    rows = []
-    for s in states:
-        p = s.properties
-        rows.append({
-            "P_MPa": s.pressure_Pa / 1e6, "T_K": s.temperature_K,
-            "H2O_total_wt": s.h2o_total_wt_fraction * 100.0, "CO2_total_wt": s.co2_total_wt_fraction * 100.0,
-            "H2O_melt_wt": s.h2o_dissolved_wt_fraction * 100.0, "CO2_melt_ppm": s.co2_dissolved_wt_fraction * 1e6,
-            "CO2_fluid_wt": s.fluid.co2_weight_fraction * 100.0, "CO2_fluid_mol": s.fluid.co2_mole_fraction * 100.0,
-            "gas_wt": p.fluid_weight_fraction * 100.0, "gas_vol": p.fluid_volume_fraction * 100.0,
-            "rho_melt_kgm3": p.melt_density_kg_m3, "rho_fluid_kgm3": p.fluid_density_kg_m3,
-            "rho_mix_kgm3": p.mixture_density_kg_m3,
-            "log10_visc_melt_Pas": _log10(p.melt_viscosity_Pa_s),
-            "log10_visc_magma_Pas": _log10(p.magma_viscosity_Pa_s),
-        })
-    return pd.DataFrame(rows)
+    if not len(states):
+        return pd.DataFrame()
+    table = columns.build("figure", states)
+    for name in ("log10_visc_melt_Pas", "log10_visc_magma_Pas"):
+        table[name] = _gaps(table[name])
+    return pd.DataFrame(table)
 
 
 def _from_path_rows(rows: pd.DataFrame) -> pd.DataFrame:
     """A path of kemtrav.paths (fractions, P in MPa or bar, T in C or K) in
-    the columns of the output table."""
+    the columns of the output table: each column, or its quantity in the
+    path table's unit converted (CO2_total_ppm as CO2_total_wt, gas_vol_frac
+    as gas_vol in vol %, ...; see kemtrav.columns)."""
     out = pd.DataFrame(index=rows.index)
-    out["P_MPa"] = rows["P_MPa"] if "P_MPa" in rows else rows["P_bar"] / 10.0
-    out["T_K"] = rows["T_K"] if "T_K" in rows else rows["T_C"] + ZERO_CELSIUS_K
-    for name in ("H2O_total_wt", "H2O_melt_wt", "CO2_melt_ppm", "rho_melt_kgm3", "rho_fluid_kgm3", "rho_mix_kgm3",
-                 "log10_visc_melt_Pas", "log10_visc_magma_Pas"):
-        out[name] = rows[name]
-    out["CO2_total_wt"] = rows["CO2_total_ppm"] / 1e4
-    out["CO2_fluid_mol"] = rows["XCO2_fluid"] * 100.0
-    out["gas_wt"] = rows["fluid_wt_frac"] * 100.0
-    out["gas_vol"] = rows["gas_vol_frac"] * 100.0
+    for name in columns.names("figure"):
+        values = columns.same_quantity(rows, name)
+        if values is not None:
+            out[name] = values
     return out
 
 
-def _log10(x):
-    """log10 of a viscosity for drawing: the tables' log10, with what is not
-    a finite number (a zero or infinite viscosity) a gap in the line."""
-    v = units.log10([x])[0]
-    return v if math.isfinite(v) else math.nan
+def _gaps(values):
+    """A log10 viscosity for drawing: what is not a finite number (a zero or
+    infinite viscosity) a gap in the line."""
+    values = np.asarray(values, dtype=float)
+    return np.where(np.isfinite(values), values, math.nan)
 
 
 def _paths(paths):
@@ -235,7 +222,7 @@ def diagram_conditions(T_K=None, pressures_Pa=None, *, T_C=None, pressures_MPa=N
     values = [float(p) for p in np.atleast_1d(np.asarray(P, dtype=float))]
     if not values:
         raise ValueError(f"{unit}: no pressures")
-    pa = [p * {"pressures_MPa": 1e6, "pressures_bar": 1e5, "pressures_Pa": 1.0}[unit] for p in values]
+    pa = [p * units.PA_PER[unit.removeprefix("pressures_")] for p in values]
     if any(not math.isfinite(p) or p <= 0 for p in pa):
         raise ValueError(f"{unit}={values}: pressures must be finite and above 0")
     if unit == "pressures_Pa" and min(pa) < LOWEST_PRESSURE_PA:
@@ -243,7 +230,8 @@ def diagram_conditions(T_K=None, pressures_Pa=None, *, T_C=None, pressures_MPa=N
                          f"are the pressures in MPa or bar? pass pressures_MPa={values} or pressures_bar=")
     if unit == "pressures_MPa" and max(pa) > _kemtrav.MAX_PRESSURE_PA:
         raise ValueError(f"pressures_MPa={values}: above the model's highest pressure "
-                         f"({_kemtrav.MAX_PRESSURE_PA / 1e6:g} MPa); these look like Pa: pass pressures_Pa=")
+                         f"({_kemtrav.MAX_PRESSURE_PA / units.PA_PER_MPA:g} MPa); these look like Pa: "
+                         "pass pressures_Pa=")
     return T_K, sorted(pa)
 
 
@@ -282,8 +270,8 @@ def h2o_co2_diagram(melt, T_K=None, pressures_Pa=None, isopleths=(0.2, 0.4, 0.6,
         ax.plot(h, c, "-", color="C0", lw=1.4, gid="isobar", label="isobars" if i == 0 else None)
         k = int(np.argmax(c))  # the CO2-richest point, on the CO2 axis side
         k = min(max(k, len(h) // 6), len(h) - 1) if c[k] <= 0 else k
-        ax.annotate(f"{P / 1e6:g} MPa", (h[k], c[k]), xytext=(4, 3), textcoords="offset points", fontsize=8,
-                    color="C0", ha="left", va="bottom", bbox=LABEL_BOX)
+        ax.annotate(f"{P / units.PA_PER_MPA:g} MPa", (h[k], c[k]), xytext=(4, 3), textcoords="offset points",
+                    fontsize=8, color="C0", ha="left", va="bottom", bbox=LABEL_BOX)
     p_iso = np.linspace(max(pressures[-1] / 200.0, 1e5), pressures[-1], points)
     for i, x in enumerate(isopleths):
         h, c = _curve(_kemtrav.isopleth(melt, float(x), T_K, list(p_iso), threads))
@@ -331,10 +319,11 @@ def model_isobars(ax, model: str, melt_oxides, T_K, pressures_MPa, *, colour="C1
     x = np.linspace(1.0, 0.0, int(points))
     drawn = 0
     for P in pressures_MPa:
-        r = _kemtrav.model_dissolved_at_fluid_arrays(model, np.repeat(melt, len(x), axis=0), float(P) * 1e6,
+        r = _kemtrav.model_dissolved_at_fluid_arrays(model, np.repeat(melt, len(x), axis=0),
+                                                     float(P) * units.PA_PER_MPA,
                                                      float(T_K), x, threads=1)
         ok = r["outcome"] == models.OK
-        h, c = r["h2o_dissolved_wt_fraction"][ok] * 100.0, r["co2_dissolved_wt_fraction"][ok] * 1e6
+        h, c = columns.form("H2O_melt_wt", r)[ok], columns.form("CO2_melt_ppm", r)[ok]
         if not h.size:
             continue
         ax.plot(h, c, linestyle=linestyle, color=colour, lw=1.3, gid="isobar", label=label if drawn == 0 else None)
@@ -413,7 +402,7 @@ def _axes(ax, n, shape, figsize):
 
 def _x_values(table: pd.DataFrame, against: str) -> np.ndarray:
     if against == "temperature":
-        return table["T_K"].to_numpy(dtype=float) - ZERO_CELSIUS_K
+        return columns.in_unit(table, "T_K", "C").to_numpy(dtype=float)
     return table["P_MPa"].to_numpy(dtype=float)
 
 
@@ -519,7 +508,7 @@ def records_figure(table, ax=None, *, labels=None, fluid_composition_without_flu
     the first bubble); else they are left out. Returns the figure."""
     table = path_table(table)
     if "T_C" not in table and "T_K" in table:
-        table = table.assign(T_C=table["T_K"] - ZERO_CELSIUS_K)
+        table = table.assign(T_C=columns.in_unit(table, "T_K", "C"))
     fig, axes = _axes(ax, len(RECORD_PANELS), (2, 4), (12.0, 6.5))
     n = len(table)
     x = np.arange(1, n + 1)

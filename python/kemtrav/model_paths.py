@@ -30,10 +30,9 @@ from __future__ import annotations
 import numpy as np
 import pandas as pd
 
-from . import _kemtrav, checks, models
+from . import _kemtrav, checks, columns, models, units
 from .paths import _identity, _pressures_Pa, _run
-from .tables import (PRESSURE_FACTORS, Analyses, TableError, _check_units, place, pressure_arguments,
-                     temperature_arguments)
+from .tables import Analyses, TableError, _check_units, place, pressure_arguments, temperature_arguments
 from .units import ZERO_CELSIUS_K
 
 
@@ -84,8 +83,8 @@ def _path(a, i, model, melt, pressures, temperatures, h2o, co2, open_fraction) -
             gone = [name for name, v in (("H2O", h2o), ("CO2", co2)) if 0.0 < v < ABSENT_WT_FRACTION]
             h2o = 0.0 if "H2O" in gone else h2o
             co2 = 0.0 if "CO2" in gone else co2
-            dropped = "; ".join(f"{name} below {ABSENT_WT_FRACTION * 1e6:g} ppm after the fluid's removal: set to 0"
-                                for name in gone)
+            dropped = "; ".join(f"{name} below {ABSENT_WT_FRACTION * units.PPM:g} ppm after the fluid's removal: "
+                                "set to 0" for name in gone)
         else:
             dropped = ""
     if not steps:
@@ -98,33 +97,31 @@ def _state_columns(r, pressures, temperatures, pressure_unit, temperature_unit) 
     if not r:
         return {}
     x = r["fluid_h2o_mole_fraction"]
-    t = np.asarray(temperatures, dtype=float)
-    return {
-        f"P_{pressure_unit}": np.asarray(pressures, dtype=float) / PRESSURE_FACTORS[pressure_unit],
-        f"T_{temperature_unit}": t - ZERO_CELSIUS_K if temperature_unit == "C" else t,
-        "H2O_total_wt": r["h2o_total"] * 100.0,
-        "CO2_total_ppm": r["co2_total"] * 1e6,
-        "H2O_melt_wt": r["h2o_dissolved_wt_fraction"] * 100.0,
-        "CO2_melt_ppm": r["co2_dissolved_wt_fraction"] * 1e6,
-        "XH2O_fluid": x,
+    return columns.build("model_state", r, pressure_unit, temperature_unit, {
+        **_conditions(pressures, temperatures, pressure_unit, temperature_unit),
+        "H2O_total_wt": columns.convert("H2O_total_wt", r["h2o_total"]),
+        "CO2_total_ppm": columns.convert("CO2_total_ppm", r["co2_total"]),
         "XCO2_fluid": 1.0 - x,
-        "fluid_wt_frac": r["fluid_weight_fraction"],
-        "status": models.OUTCOME_NAMES[r["outcome"]],
-        "messages": np.array(r["detail"], dtype=object),
-    }
+        **_outcome(r),
+    })
 
 
 def _curve_columns(r, pressures, temperatures, x, pressure_unit, temperature_unit) -> dict:
-    t = np.asarray(temperatures, dtype=float)
-    return {
-        f"P_{pressure_unit}": np.asarray(pressures, dtype=float) / PRESSURE_FACTORS[pressure_unit],
-        f"T_{temperature_unit}": t - ZERO_CELSIUS_K if temperature_unit == "C" else t,
+    return columns.build("model_curve", r, pressure_unit, temperature_unit, {
+        **_conditions(pressures, temperatures, pressure_unit, temperature_unit),
         "XH2O_fluid": np.asarray(x, dtype=float),
-        "H2O_melt_wt": r["h2o_dissolved_wt_fraction"] * 100.0,
-        "CO2_melt_ppm": r["co2_dissolved_wt_fraction"] * 1e6,
-        "status": models.OUTCOME_NAMES[r["outcome"]],
-        "messages": np.array(r["detail"], dtype=object),
-    }
+        **_outcome(r),
+    })
+
+
+def _conditions(pressures, temperatures, pressure_unit, temperature_unit) -> dict:
+    """The pressure and temperature columns of the steps or points (Pa, K)."""
+    p, t = f"P_{pressure_unit}", f"T_{temperature_unit}"
+    return {p: columns.convert(p, pressures), t: columns.convert(t, temperatures)}
+
+
+def _outcome(r: dict) -> dict:
+    return {"status": models.OUTCOME_NAMES[r["outcome"]], "messages": np.array(r["detail"], dtype=object)}
 
 
 def _long_table(a: Analyses, model, blocks, counter, findings, threads) -> pd.DataFrame:
@@ -188,7 +185,7 @@ def decompression_paths(df, T=None, P_start=None, *, model, T_C=None, T_K=None, 
     _check_units(pressure_unit, temperature_unit)
     a = _analyses(df, fe3_over_fe_total, ignore)
     t = a.temperature(T, temperature_unit, t_unit)
-    h2o, co2 = a.values["H2O"] / 100.0, a.values["CO2"] / 1e6
+    h2o, co2 = a.volatile_fractions()
     melts = models.oxide_matrix(a)
     if pressures is not None:
         schedule = _pressures_Pa(pressures, pressure_unit)
@@ -224,7 +221,7 @@ def temperature_paths(df, P=None, *, model, P_MPa=None, P_bar=None, temperatures
     _check_units(pressure_unit, temperature_unit)
     a = _analyses(df, fe3_over_fe_total, ignore)
     p = a.pressure(P, pressure_unit, p_unit)
-    h2o, co2 = a.values["H2O"] / 100.0, a.values["CO2"] / 1e6
+    h2o, co2 = a.volatile_fractions()
     ts = np.array([float(v) + (ZERO_CELSIUS_K if temperature_unit == "C" else 0.0)
                    for v in np.atleast_1d(np.asarray(temperatures, dtype=float))])
     if not ts.size:

@@ -38,8 +38,8 @@ from __future__ import annotations
 import numpy as np
 import pandas as pd
 
-from . import _kemtrav, checks
-from .tables import (PRESSURE_FACTORS, Analyses, TableError, _check_units, _conditions, _join, pressure_arguments,
+from . import _kemtrav, checks, columns, units
+from .tables import (Analyses, TableError, _check_units, _conditions, _join, pressure_arguments,
                      temperature_arguments)
 
 DEFAULT_MODEL = _kemtrav.DEFAULT_MODEL
@@ -103,7 +103,7 @@ def oxide_matrix(a: Analyses, carried=False) -> np.ndarray:
         if "H2O" in a.values:
             m[:, -2] = a.values["H2O"]
         if "CO2" in a.values:
-            m[:, -1] = a.values["CO2"] / 1e4
+            m[:, -1] = a.values["CO2"] / units.PPM_PER_WT_PERCENT
     return m
 
 
@@ -121,7 +121,7 @@ def calibration_findings(findings: checks.Findings, a: Analyses, model: str, tem
     analyses as given (for tables whose results are not one saturation
     pressure per row, such as the Monte Carlo percentiles)."""
     r = calculate(a, _kemtrav.model_saturation_pressure_arrays, model, oxide_matrix(a), temperature_K,
-                   a.values["H2O"] / 100.0, a.values["CO2"] / 1e6, threads=threads)
+                   *a.volatile_fractions(), threads=threads)
     _model_findings(findings, r, model)
 
 
@@ -143,6 +143,13 @@ def _with_calibration(out: pd.DataFrame, model: str, inside: np.ndarray) -> pd.D
 
 def _status(r: dict) -> dict:
     return {"status": OUTCOME_NAMES[r["outcome"]], "messages": list(r["detail"])}
+
+
+def _fluid_and_outcome(r: dict, distance) -> dict:
+    """A published model's fluid (H2O and CO2, the rest of its H2O mole
+    fraction), the coverage distance and the outcome."""
+    x = r["fluid_h2o_mole_fraction"]
+    return {"XH2O_fluid": x, "XCO2_fluid": 1.0 - x, "coverage_distance": distance, **_status(r)}
 
 
 def calculate(a: Analyses, function, model: str, oxides: np.ndarray, *args, threads=0) -> dict:
@@ -177,20 +184,15 @@ def saturation_pressure(df, T=None, *, model, T_C=None, T_K=None, temperature_un
     a = _analyses(df, model, fe3_over_fe_total, ignore)
     t = a.temperature(T, temperature_unit, given_unit)
     r = calculate(a, _kemtrav.model_saturation_pressure_arrays, model, oxide_matrix(a), t[0],
-                   a.values["H2O"] / 100.0, a.values["CO2"] / 1e6, threads=threads)
+                   *a.volatile_fractions(), threads=threads)
     findings = a.findings(t[0])
     distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], r["pressure_Pa"], threads)
     inside = _model_findings(findings, r, model)
-    x = r["fluid_h2o_mole_fraction"]
-    cols = {f"P_{pressure_unit}": r["pressure_Pa"] / PRESSURE_FACTORS[pressure_unit]}
-    cols.update(_conditions(pressure_unit, temperature_unit, t=t))
-    cols.update({
+    cols = columns.build("model_saturation_pressure", r, pressure_unit, temperature_unit, {
+        **_conditions(pressure_unit, temperature_unit, t=t),
         "H2O_wt": a.values["H2O"].copy(),
         "CO2_ppm": a.values["CO2"].copy(),
-        "XH2O_fluid": x,
-        "XCO2_fluid": 1.0 - x,
-        "coverage_distance": distance,
-        **_status(r),
+        **_fluid_and_outcome(r, distance),
     })
     return _with_calibration(_join(df, cols, findings), model, inside)
 
@@ -205,20 +207,13 @@ def saturation_state(df, P=None, T=None, *, model, P_MPa=None, P_bar=None, T_C=N
     p = a.pressure(P, pressure_unit, p_unit)
     t = a.temperature(T, temperature_unit, t_unit)
     r = calculate(a, _kemtrav.model_saturation_state_arrays, model, oxide_matrix(a), p[0], t[0],
-                   a.values["H2O"] / 100.0, a.values["CO2"] / 1e6, threads=threads)
+                   *a.volatile_fractions(), threads=threads)
     findings = a.findings(t[0], p[0])
     distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0], threads)
     inside = _model_findings(findings, r, model)
-    x = r["fluid_h2o_mole_fraction"]
-    cols = _conditions(pressure_unit, temperature_unit, p=p, t=t)
-    cols.update({
-        "H2O_melt_wt": r["h2o_dissolved_wt_fraction"] * 100.0,
-        "CO2_melt_ppm": r["co2_dissolved_wt_fraction"] * 1e6,
-        "XH2O_fluid": x,
-        "XCO2_fluid": 1.0 - x,
-        "fluid_wt_frac": r["fluid_weight_fraction"],
-        "coverage_distance": distance,
-        **_status(r),
+    cols = columns.build("model_saturation_state", r, pressure_unit, temperature_unit, {
+        **_conditions(pressure_unit, temperature_unit, p=p, t=t),
+        **_fluid_and_outcome(r, distance),
     })
     return _with_calibration(_join(df, cols, findings), model, inside)
 
@@ -240,12 +235,9 @@ def dissolved_at_fluid(df, P=None, XH2O_fluid=None, T=None, *, model, P_MPa=None
     findings = a.findings(t[0], p[0])
     distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0], threads)
     inside = _model_findings(findings, r, model)
-    cols = _conditions(pressure_unit, temperature_unit, p=p, t=t)
-    if not x_given:
-        cols["XH2O_fluid"] = x
-    cols.update({
-        "H2O_melt_wt": r["h2o_dissolved_wt_fraction"] * 100.0,
-        "CO2_melt_ppm": r["co2_dissolved_wt_fraction"] * 1e6,
+    cols = columns.build("model_dissolved_at_fluid", r, pressure_unit, temperature_unit, {
+        **_conditions(pressure_unit, temperature_unit, p=p, t=t),
+        "XH2O_fluid": None if x_given else x,
         "coverage_distance": distance,
         **_status(r),
     })

@@ -10,11 +10,10 @@ import math
 
 import pandas as pd
 
-COLUMNS = [
-    "P_MPa", "T_K", "H2O_total_wt", "CO2_total_wt", "H2O_melt_wt", "CO2_melt_ppm", "CO2_fluid_wt", "CO2_fluid_mol",
-    "gas_wt", "gas_vol", "rho_melt_kgm3", "rho_fluid_kgm3", "rho_mix_kgm3", "log10_visc_crystals_Pas",
-    "log10_visc_magma_Pas",
-]
+from . import columns
+
+# The columns of kemtrav.out, named and described in kemtrav.columns.
+COLUMNS = columns.names("output_table")
 WIDTHS = [6, 5, 7, 7, 5, 7, 6, 6, 5, 5, 7, 7, 7, 12, 12]
 
 

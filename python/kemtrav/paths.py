@@ -9,16 +9,15 @@ in degrees C (or K), H2O in wt %, CO2 in ppm, the unit in every name.
 
 from __future__ import annotations
 
-import concurrent.futures
-import os
+import functools
 
 import numpy as np
 import pandas as pd
 
-from . import _kemtrav, checks
+from . import _kemtrav, checks, columns, pool
 from .progress import progress_bar
-from .tables import (PRESSURE_FACTORS, STATUS_NAMES, Analyses, TableError, _as_given, _check_units, _log10,
-                     place, pressure_arguments, temperature_arguments)
+from .tables import (PRESSURE_FACTORS, STATUS_NAMES, Analyses, TableError, _check_units, place, pressure_arguments,
+                     temperature_arguments)
 from .units import ZERO_CELSIUS_K
 
 
@@ -36,15 +35,6 @@ def _published(function, df, args, model, **kwargs) -> pd.DataFrame:
     return getattr(model_paths, function.__name__)(df, *args, model=models.names(model)[0], **kwargs)
 
 
-def _threads(threads: int) -> int:
-    if threads and threads > 0:
-        return int(threads)
-    try:
-        return len(os.sched_getaffinity(0))
-    except AttributeError:
-        return os.cpu_count() or 1
-
-
 def _run(tasks, threads, progress, desc):
     """fn(stop) of every task, on threads (the library releases the GIL), in
     order.  On Ctrl-C (or a task's error) the tasks not yet started are
@@ -52,19 +42,8 @@ def _run(tasks, threads, progress, desc):
     _kemtrav.Stop, is requested) and the exception goes to the caller at once."""
     stop = _kemtrav.Stop()
     with progress_bar(progress, total=len(tasks), unit="task", desc=desc, long_run=200) as bar:
-        pool = concurrent.futures.ThreadPoolExecutor(max_workers=_threads(threads))
-        try:
-            futures = [pool.submit(t, stop) for t in tasks]
-            results = []
-            for f in futures:
-                results.append(f.result())
-                bar.update(1)
-        except BaseException:
-            stop.request()
-            raise
-        finally:
-            pool.shutdown(wait=False, cancel_futures=True)
-    return results
+        return pool.in_order([functools.partial(t, stop) for t in tasks], threads, done=lambda: bar.update(1),
+                             on_stop=stop.request)
 
 
 def _per_analysis(a: Analyses, calculate, threads, progress, desc, columns_of, counter="step",
@@ -142,45 +121,23 @@ def _state_columns(states, pressure_unit, temperature_unit, given=None) -> dict:
     (fraction, number in the table) and its temperature as (K, number in
     the output unit); a step's content or temperature that is exactly the
     given one is written as the table's number."""
-    factor = PRESSURE_FACTORS[pressure_unit]
-    t = np.array([s.temperature_K for s in states], dtype=float)
-    t_out = t - ZERO_CELSIUS_K if temperature_unit == "C" else t
     g = given or {}
     h2o, co2 = g.get("H2O", (np.nan, np.nan)), g.get("CO2", (np.nan, np.nan))
-    if "T" in g:
-        t_out = np.where(t == g["T"][0], g["T"][1], t_out)
-    return {
-        f"P_{pressure_unit}": np.array([s.pressure_Pa / factor for s in states], dtype=float),
-        f"T_{temperature_unit}": t_out,
-        "H2O_total_wt": _as_given([s.h2o_total_wt_fraction for s in states], *h2o, 100.0),
-        "CO2_total_ppm": _as_given([s.co2_total_wt_fraction for s in states], *co2, 1e6),
-        "H2O_melt_wt": _as_given([s.h2o_dissolved_wt_fraction for s in states], *h2o, 100.0),
-        "CO2_melt_ppm": _as_given([s.co2_dissolved_wt_fraction for s in states], *co2, 1e6),
-        "XH2O_fluid": np.array([s.fluid.h2o_mole_fraction for s in states], dtype=float),
-        "XCO2_fluid": np.array([s.fluid.co2_mole_fraction for s in states], dtype=float),
-        "fluid_wt_frac": np.array([s.properties.fluid_weight_fraction for s in states], dtype=float),
-        "gas_vol_frac": np.array([s.properties.fluid_volume_fraction for s in states], dtype=float),
-        "rho_melt_kgm3": np.array([s.properties.melt_density_kg_m3 for s in states], dtype=float),
-        "rho_fluid_kgm3": np.array([s.properties.fluid_density_kg_m3 for s in states], dtype=float),
-        "rho_mix_kgm3": np.array([s.properties.mixture_density_kg_m3 for s in states], dtype=float),
-        "log10_visc_melt_Pas": np.array(_log10([s.properties.melt_viscosity_Pa_s for s in states]), dtype=float),
-        "log10_visc_magma_Pas": np.array(_log10([s.properties.magma_viscosity_Pa_s for s in states]), dtype=float),
+    t = f"T_{temperature_unit}"
+    return columns.build("state", states, pressure_unit, temperature_unit, {
+        t: columns.as_given(t, states, *g["T"]) if "T" in g else columns.form(t, states),
+        "H2O_total_wt": columns.as_given("H2O_total_wt", states, *h2o),
+        "CO2_total_ppm": columns.as_given("CO2_total_ppm", states, *co2),
+        "H2O_melt_wt": columns.as_given("H2O_melt_wt", states, *h2o),
+        "CO2_melt_ppm": columns.as_given("CO2_melt_ppm", states, *co2),
         "status": np.array([s.status for s in states], dtype=object),
         "messages": np.array([s.messages.strip() for s in states], dtype=object),
-    }
+    })
 
 
 def _curve_columns(points, pressure_unit, temperature_unit) -> dict:
-    factor = PRESSURE_FACTORS[pressure_unit]
-    t = np.array([p.temperature_K for p in points], dtype=float)
-    return {
-        f"P_{pressure_unit}": np.array([p.pressure_Pa / factor for p in points], dtype=float),
-        f"T_{temperature_unit}": t - ZERO_CELSIUS_K if temperature_unit == "C" else t,
-        "XH2O_fluid": np.array([p.fluid.h2o_mole_fraction for p in points], dtype=float),
-        "H2O_melt_wt": np.array([p.h2o_dissolved_wt_fraction * 100.0 for p in points], dtype=float),
-        "CO2_melt_ppm": np.array([p.co2_dissolved_wt_fraction * 1e6 for p in points], dtype=float),
-        "status": np.array([p.status for p in points], dtype=object),
-    }
+    return columns.build("curve", points, pressure_unit, temperature_unit,
+                         {"status": np.array([p.status for p in points], dtype=object)})
 
 
 def _given(a: Analyses, h2o, co2, i, t_K=None, t_out=None) -> dict:
@@ -221,7 +178,7 @@ def decompression_paths(df: pd.DataFrame, T=None, P_start=None, *, T_C=None, T_K
     _check_units(pressure_unit, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
     t = a.temperature(T, temperature_unit, t_unit)
-    h2o, co2 = a.values["H2O"] / 100.0, a.values["CO2"] / 1e6
+    h2o, co2 = a.volatile_fractions()
     melts = a.melts()
     if pressures is not None:
         schedule = _pressures_Pa(pressures, pressure_unit)
@@ -263,7 +220,7 @@ def temperature_paths(df: pd.DataFrame, P=None, *, P_MPa=None, P_bar=None, tempe
     _check_units(pressure_unit, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
     p = a.pressure(P, pressure_unit, p_unit)
-    h2o, co2 = a.values["H2O"] / 100.0, a.values["CO2"] / 1e6
+    h2o, co2 = a.volatile_fractions()
     ts = [float(v) + (ZERO_CELSIUS_K if temperature_unit == "C" else 0.0)
           for v in np.atleast_1d(np.asarray(temperatures, dtype=float))]
     if not ts:

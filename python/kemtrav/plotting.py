@@ -32,8 +32,7 @@ import pathlib
 import numpy as np
 import pandas as pd
 
-from . import output_table, tables
-from .units import ZERO_CELSIUS_K
+from . import columns, output_table, tables, units
 
 KINDS = ("decompression", "temperature", "records")
 TABLE_SUFFIXES = (".csv",) + tables.EXCEL_SUFFIXES + (".xls",)
@@ -78,7 +77,7 @@ def _totals_follow(t: pd.DataFrame, h2o_tolerance, co2_tolerance) -> np.ndarray:
     """For rows 1.., whether the totals follow from the row before (in the
     output table's columns: H2O in wt %, CO2 totals in wt %, dissolved in ppm)."""
     h_tot, h_mel = t["H2O_total_wt"].to_numpy(float), t["H2O_melt_wt"].to_numpy(float)
-    c_tot, c_mel = t["CO2_total_wt"].to_numpy(float), t["CO2_melt_ppm"].to_numpy(float) / 1e4
+    c_tot, c_mel = t["CO2_total_wt"].to_numpy(float), columns.in_unit(t, "CO2_melt_ppm", "wt%").to_numpy(float)
     return (_follows(h_tot[:-1], h_mel[:-1], h_tot[1:], h2o_tolerance)
             & _follows(c_tot[:-1], c_mel[:-1], c_tot[1:], co2_tolerance))
 
@@ -211,13 +210,14 @@ def _is_open(t) -> bool:
 
 def _totals_text(t) -> str:
     r = t.iloc[0]
-    return f"{r['H2O_total_wt']:.3g} wt % H$_2$O and {r['CO2_total_wt'] * 1e4:.4g} ppm CO$_2$ in total at the start"
+    co2_ppm = units.between(r["CO2_total_wt"], "wt%", "ppm")
+    return f"{r['H2O_total_wt']:.3g} wt % H$_2$O and {co2_ppm:.4g} ppm CO$_2$ in total at the start"
 
 
 def path_title(t: pd.DataFrame, kind: str) -> str:
     """The title of one path in the output table's columns (see path_table)."""
     system = "Open" if _is_open(t) else "Closed"
-    P, T_C = t["P_MPa"].to_numpy(float), t["T_K"].to_numpy(float) - ZERO_CELSIUS_K
+    P, T_C = t["P_MPa"].to_numpy(float), columns.in_unit(t, "T_K", "C").to_numpy(float)
     if kind == "decompression":
         head = (f"{system}-system decompression at {_temperatures_text(T_C)} from {_num(P[0])} to "
                 f"{_num(P[-1])} MPa")
@@ -233,7 +233,8 @@ def is_saturation_pressures(t: pd.DataFrame) -> bool:
     dissolved contents in every row."""
     from .figures import fluid_present
     h = np.abs(t["H2O_total_wt"].to_numpy(float) - t["H2O_melt_wt"].to_numpy(float)) <= H2O_TOLERANCE_WT
-    c = np.abs(t["CO2_total_wt"].to_numpy(float) - t["CO2_melt_ppm"].to_numpy(float) / 1e4) <= CO2_TOLERANCE_WT
+    c_melt = columns.in_unit(t, "CO2_melt_ppm", "wt%").to_numpy(float)
+    c = np.abs(t["CO2_total_wt"].to_numpy(float) - c_melt) <= CO2_TOLERANCE_WT
     return bool(np.all(h & c & ~fluid_present(t)))
 
 
@@ -243,7 +244,7 @@ def records_title(t: pd.DataFrame, noun="melt") -> str:
     n = len(t)
     what = "Saturation pressures" if is_saturation_pressures(t) else "Saturation states"
     melts = f"1 {noun}" if n == 1 else f"{n} {noun}s"
-    T = _temperatures_text(t["T_K"].to_numpy(float) - ZERO_CELSIUS_K)
+    T = _temperatures_text(columns.in_unit(t, "T_K", "C").to_numpy(float))
     P = t["P_MPa"].to_numpy(float)
     at = ""
     if what == "Saturation states" and np.nanmin(P) == np.nanmax(P):
@@ -294,7 +295,7 @@ def figure(source: str, table: pd.DataFrame, kind: str | None = None, name: str 
         return figures.path_figure(t, against=against, title=title), kind
     paths = {label: g for label, (_, g) in zip(names, groups) if len(g)}
     first = figures.path_table(groups[0][1])
-    T_C = pd.concat([figures.path_table(g)["T_K"] for _, g in groups]).to_numpy(float) - ZERO_CELSIUS_K
+    T_C = columns.in_unit(pd.concat([figures.path_table(g) for _, g in groups]), "T_K", "C").to_numpy(float)
     if kind == "decompression":
         title = f"Decompression paths of {len(groups)} analyses at {_temperatures_text(T_C)}"
     else:

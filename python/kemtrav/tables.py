@@ -27,7 +27,7 @@ import zipfile
 import numpy as np
 import pandas as pd
 
-from . import _kemtrav, checks
+from . import _kemtrav, checks, columns
 from .chunks import timed_chunks
 from .progress import _NoBar, progress_bar
 from . import units
@@ -43,10 +43,12 @@ _HEADER_UNIT = re.compile(r"^(?P<name>.+?)\s*(?:[_ ]\s*)?[(\[]?\s*(?P<unit>wt\.?
                           r"mol\.?\s*%|mol|mol_?frac|fraction|frac|ppb|mg/kg|g/kg|%)\s*[)\]]?$")
 # The units a header may name, as the factor to the column's own unit (oxides
 # and H2O: wt %; CO2: ppm); a unit not here is refused, naming it.
-_UNIT_FACTORS = {"wt%": {"wt": 1.0, "ppm": 1e4}, "ppm": {"wt": 1e-4, "ppm": 1.0}, "mg/kg": {"wt": 1e-4, "ppm": 1.0}}
+_UNIT_FACTORS = {"wt%": {"wt": 1.0, "ppm": units.PPM_PER_WT_PERCENT},
+                 "ppm": {"wt": 1.0 / units.PPM_PER_WT_PERCENT, "ppm": 1.0},
+                 "mg/kg": {"wt": 1.0 / units.PPM_PER_WT_PERCENT, "ppm": 1.0}}
 _UNIT_WORDS = {"wt.%": "wt%", "wt%": "wt%", "wt": "wt%", "wt.": "wt%", "wtpct": "wt%", "wt_pct": "wt%", "%": "wt%",
                "ppm": "ppm", "ppmw": "ppm", "ppmwt": "ppm", "mg/kg": "mg/kg"}
-_PRESSURE_NAMES = {"p_mpa": 1e6, "p_bar": 1e5, "p_pa": 1.0}
+_PRESSURE_NAMES = {"p_mpa": units.PA_PER_MPA, "p_bar": units.PA_PER_BAR, "p_pa": units.PA_PER["Pa"]}
 _TEMPERATURE_NAMES = {"t_c": "C", "t_k": "K"}
 # Something written like an oxide: element symbols with counts, and oxygen.
 _OXIDE_LIKE = re.compile(r"^(?:[a-z]{1,2}\d*)+o\d*(?:\*|t|_t|tot)?$")
@@ -57,7 +59,7 @@ _ELEMENTS = set(
     "tl pb bi th u".split()
 )
 
-PRESSURE_FACTORS = {"MPa": 1e6, "bar": 1e5}
+PRESSURE_FACTORS = {unit: units.PA_PER[unit] for unit in ("MPa", "bar")}
 STATUS_NAMES = np.array(_kemtrav.STATUS_NAMES, dtype=object)
 # Rows per call of the library when a progress bar is shown.
 CHUNK_ROWS = 4096
@@ -306,7 +308,7 @@ class Analyses:
         """Contents that no unit makes right: negative or not finite, H2O and
         CO2 that leave no melt, a ratio Fe3+/FeT outside 0..1; named with the
         row, the column and the value in the column's unit."""
-        units = {"H2O": "wt%", "CO2": "ppm", "Fe3_FeT": ""}
+        input_units = {"H2O": "wt%", "CO2": "ppm", "Fe3_FeT": ""}
         for name, values in self.values.items():
             if name in ("H2O", "CO2") and not self.need_volatiles:
                 continue
@@ -317,17 +319,21 @@ class Analyses:
                 i = int(np.argmax(bad))
                 column = self.columns.get(name)
                 what = f"column {_quote(column)}" if column is not None else "{{fe3}}"
-                unit = units.get(name, "wt%")
+                unit = input_units.get(name, "wt%")
                 limit = "between 0 and 1" if name == "Fe3_FeT" else "a number 0 or above"
                 raise TableError(f"{place(self.df, self.df.index[i])}, {what}: {values[i]:g}"
                                  f"{' ' + unit if unit else ''} is not {limit}")
         if self.need_volatiles:
-            total = self.values["H2O"] / 100.0 + self.values["CO2"] / 1e6
+            total = self.values["H2O"] / units.WT_PERCENT + self.values["CO2"] / units.PPM
             bad = ~(total < 1.0)
             if bad.any():
                 i = int(np.argmax(bad))
                 raise TableError(f"{place(self.df, self.df.index[i])}: H2O {self.values['H2O'][i]:g} wt% and CO2 "
                                  f"{self.values['CO2'][i]:g} ppm leave no melt (together 100 wt% or more)")
+
+    def volatile_fractions(self):
+        """The H2O and CO2 of every row as the library's weight fractions."""
+        return self.values["H2O"] / units.WT_PERCENT, self.values["CO2"] / units.PPM
 
     def melts(self) -> list:
         """One library Melt per row."""
@@ -524,27 +530,23 @@ def pressure_arguments(P, P_MPa, P_bar, pressure_unit):
     return value, unit, output
 
 
-_log10 = units.log10
-
-
-def _as_given(used, given_used, given, scale):
-    """A content of the library (a fraction) in the table's unit: the
-    table's own number where the library's value is exactly the fraction
-    that number gave (so that 1.8 wt % reads 1.8, not 1.8000000000000003),
-    else used * scale."""
-    used = np.asarray(used, dtype=float)
-    return np.where(used == given_used, given, used * scale)
-
-
 def _conditions(pressure_unit, temperature_unit, p=None, t=None) -> dict:
-    """The given pressure and temperature columns of the output (those the
-    table does not already have under the same name)."""
+    """The given pressure and temperature columns of the output: their
+    numbers in the output unit, or None for one the table already has under
+    the same name (kemtrav.columns.build leaves it out)."""
     cols = {}
-    if p is not None and not p[2]:
-        cols[f"P_{pressure_unit}"] = p[1]
-    if t is not None and not t[2]:
-        cols[f"T_{temperature_unit}"] = t[1]
+    if p is not None:
+        cols[f"P_{pressure_unit}"] = None if p[2] else p[1]
+    if t is not None:
+        cols[f"T_{temperature_unit}"] = None if t[2] else t[1]
     return cols
+
+
+def _outcome(r: dict, distance) -> dict:
+    """The columns of a row's outcome in the library's own model: the
+    coverage distance, the status name and the model's messages."""
+    return {"coverage_distance": distance, "status": STATUS_NAMES[r["status"]],
+            "messages": [m.strip() for m in r["messages"]]}
 
 
 def _join(df: pd.DataFrame, cols: dict, findings=None) -> pd.DataFrame:
@@ -604,23 +606,16 @@ def saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=None, tempera
     _check_units(pressure_unit, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
     t = a.temperature(T, temperature_unit, given_unit)
-    h2o, co2 = a.values["H2O"] / 100.0, a.values["CO2"] / 1e6
+    h2o, co2 = a.volatile_fractions()
     r = a.calculate(_kemtrav.saturation_pressure_arrays, t[0], h2o, co2, threads=threads, progress=progress)
     findings = a.findings(t[0])
     checks.result_findings(findings, r, pressure_found=r["pressure_Pa"])
     distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], r["pressure_Pa"], threads)
-    cols = {f"P_{pressure_unit}": r["pressure_Pa"] / PRESSURE_FACTORS[pressure_unit]}
-    cols.update(_conditions(pressure_unit, temperature_unit, t=t))
-    cols.update({
-        "H2O_wt": _as_given(r["h2o_dissolved_wt_fraction"], h2o, a.values["H2O"], 100.0),
-        "CO2_ppm": _as_given(r["co2_dissolved_wt_fraction"], co2, a.values["CO2"], 1e6),
-        "XH2O_fluid": r["fluid_h2o_mole_fraction"],
-        "XCO2_fluid": r["fluid_co2_mole_fraction"],
-        "rho_melt_kgm3": r["melt_density_kg_m3"],
-        "log10_visc_melt_Pas": _log10(r["melt_viscosity_Pa_s"]),
-        "coverage_distance": distance,
-        "status": STATUS_NAMES[r["status"]],
-        "messages": [m.strip() for m in r["messages"]],
+    cols = columns.build("saturation_pressure", r, pressure_unit, temperature_unit, {
+        **_conditions(pressure_unit, temperature_unit, t=t),
+        "H2O_wt": columns.as_given("H2O_wt", r, h2o, a.values["H2O"]),
+        "CO2_ppm": columns.as_given("CO2_ppm", r, co2, a.values["CO2"]),
+        **_outcome(r, distance),
     })
     return _join(df, cols, findings)
 
@@ -643,27 +638,16 @@ def saturation_state(df: pd.DataFrame, P=None, T=None, *, P_MPa=None, P_bar=None
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
     p = a.pressure(P, pressure_unit, p_unit)
     t = a.temperature(T, temperature_unit, t_unit)
-    h2o, co2 = a.values["H2O"] / 100.0, a.values["CO2"] / 1e6
+    h2o, co2 = a.volatile_fractions()
     r = a.calculate(_kemtrav.saturation_state_arrays, p[0], t[0], h2o, co2, threads=threads, progress=progress)
     findings = a.findings(t[0], p[0])
     checks.result_findings(findings, r)
     distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0], threads)
-    cols = _conditions(pressure_unit, temperature_unit, p=p, t=t)
-    cols.update({
-        "H2O_melt_wt": _as_given(r["h2o_dissolved_wt_fraction"], h2o, a.values["H2O"], 100.0),
-        "CO2_melt_ppm": _as_given(r["co2_dissolved_wt_fraction"], co2, a.values["CO2"], 1e6),
-        "XH2O_fluid": r["fluid_h2o_mole_fraction"],
-        "XCO2_fluid": r["fluid_co2_mole_fraction"],
-        "fluid_wt_frac": r["fluid_weight_fraction"],
-        "gas_vol_frac": r["fluid_volume_fraction"],
-        "rho_melt_kgm3": r["melt_density_kg_m3"],
-        "rho_fluid_kgm3": r["fluid_density_kg_m3"],
-        "rho_mix_kgm3": r["mixture_density_kg_m3"],
-        "log10_visc_melt_Pas": _log10(r["melt_viscosity_Pa_s"]),
-        "log10_visc_magma_Pas": _log10(r["magma_viscosity_Pa_s"]),
-        "coverage_distance": distance,
-        "status": STATUS_NAMES[r["status"]],
-        "messages": [m.strip() for m in r["messages"]],
+    cols = columns.build("saturation_state", r, pressure_unit, temperature_unit, {
+        **_conditions(pressure_unit, temperature_unit, p=p, t=t),
+        "H2O_melt_wt": columns.as_given("H2O_melt_wt", r, h2o, a.values["H2O"]),
+        "CO2_melt_ppm": columns.as_given("CO2_melt_ppm", r, co2, a.values["CO2"]),
+        **_outcome(r, distance),
     })
     return _join(df, cols, findings)
 
@@ -692,17 +676,10 @@ def dissolved_at_fluid(df: pd.DataFrame, P=None, XH2O_fluid=None, T=None, *, P_M
     findings = a.findings(t[0], p[0])
     checks.result_findings(findings, r)
     distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0], threads)
-    cols = _conditions(pressure_unit, temperature_unit, p=p, t=t)
-    if not x_given:
-        cols["XH2O_fluid"] = x
-    cols.update({
-        "H2O_melt_wt": r["h2o_dissolved_wt_fraction"] * 100.0,
-        "CO2_melt_ppm": r["co2_dissolved_wt_fraction"] * 1e6,
-        f"P_check_{pressure_unit}": r["check_pressure_Pa"] / PRESSURE_FACTORS[pressure_unit],
-        "XH2O_fluid_check": r["check_fluid_h2o_mole_fraction"],
-        "coverage_distance": distance,
-        "status": STATUS_NAMES[r["status"]],
-        "messages": [m.strip() for m in r["messages"]],
+    cols = columns.build("dissolved_at_fluid", r, pressure_unit, temperature_unit, {
+        **_conditions(pressure_unit, temperature_unit, p=p, t=t),
+        "XH2O_fluid": None if x_given else x,
+        **_outcome(r, distance),
     })
     return _join(df, cols, findings)
 

@@ -21,7 +21,7 @@ from __future__ import annotations
 import numpy as np
 import pandas as pd
 
-from . import _kemtrav, checks, models
+from . import _kemtrav, checks, columns, models, units
 from .chunks import timed_chunks
 from .progress import progress_bar
 from .tables import (OXIDES, PRESSURE_FACTORS, TEMPERATURE_UNITS, Analyses, TableError, _join, place,
@@ -72,10 +72,6 @@ class _Deviates:
         if self.whole is not None:
             return self.whole[:, d0:d1]
         return np.stack([g.standard_normal(d1 - d0) for g in self.columns])
-
-
-def _percentile_name(q) -> str:
-    return f"{float(q):g}"
 
 
 def _standard_deviation(key, spec, values: np.ndarray) -> np.ndarray:
@@ -191,7 +187,8 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
     fe3 = a.iron()["fe3_over_fe_total"]
     entropy = draw_entropy(seed)
 
-    factor = PRESSURE_FACTORS[pressure_unit]
+    # The pressures of the draws are in the unit of the nominal column's.
+    nominal_name = columns.names("monte_carlo", pressure_unit)[0]
     table = np.full((n, len(qs)), np.nan)
     ok_fraction = np.zeros(n)
     clipped = np.zeros((n, len(drawn) - 1))  # the share of each row's draws below 0, per column but T
@@ -226,11 +223,12 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
                     if a.total_iron:
                         models.split_iron(melts, np.repeat(fe3[rows.start:rows.stop], [d1 - d0 for d0, d1 in spans]))
                     r = _kemtrav.model_saturation_pressure_arrays(
-                        model_name, melts, x[:, temperature], x[:, h2o] / 100.0, x[:, co2] / 1e6, threads=threads)
+                        model_name, melts, x[:, temperature], x[:, h2o] / units.WT_PERCENT, x[:, co2] / units.PPM,
+                        threads=threads)
                     ok = r["outcome"] == models.OK
                 else:
                     r = _kemtrav.saturation_pressure_arrays(
-                        ox, x[:, temperature], x[:, h2o] / 100.0, x[:, co2] / 1e6,
+                        ox, x[:, temperature], x[:, h2o] / units.WT_PERCENT, x[:, co2] / units.PPM,
                         total_iron=a.total_iron,
                         fe3_over_fe_total=np.repeat(fe3[rows.start:rows.stop], [d1 - d0 for d0, d1 in spans])
                         if a.total_iron else fe3,
@@ -239,7 +237,7 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
             except ValueError as e:
                 raise ValueError(f"{place(df, df.index[rows.start])} .. {place(df, df.index[rows.stop - 1])}: "
                                  f"{e}") from None
-            pressure = r["pressure_Pa"] / factor
+            pressure = columns.convert(nominal_name, r["pressure_Pa"])
             at = 0
             for i, (d0, d1) in zip(rows, spans):
                 if d0 == 0:
@@ -261,12 +259,12 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
     # gives, beside the percentiles.
     if published:
         nominal = models.calculate(a, _kemtrav.model_saturation_pressure_arrays, model_name, models.oxide_matrix(a),
-                                   t[0], a.values["H2O"] / 100.0, a.values["CO2"] / 1e6, threads=threads)
+                                   t[0], *a.volatile_fractions(), threads=threads)
     else:
-        nominal = a.calculate(_kemtrav.saturation_pressure_arrays, t[0], a.values["H2O"] / 100.0,
-                              a.values["CO2"] / 1e6, messages=False, threads=threads)
-    cols = {f"P_{pressure_unit}_nominal": nominal["pressure_Pa"] / factor}
-    cols.update({f"P_{pressure_unit}_p{_percentile_name(q)}": table[:, k] for k, q in enumerate(qs)})
+        nominal = a.calculate(_kemtrav.saturation_pressure_arrays, t[0], *a.volatile_fractions(), messages=False,
+                              threads=threads)
+    cols = {nominal_name: columns.form(nominal_name, nominal)}
+    cols.update({columns.percentile(pressure_unit, q): table[:, k] for k, q in enumerate(qs)})
     cols["ok_fraction"] = ok_fraction
     findings = a.findings(t[0])
     over = clipped > checks.CLIPPED_SHARE

@@ -20,7 +20,7 @@ import pathlib
 import numpy as np
 import pandas as pd
 
-from . import _kemtrav
+from . import _kemtrav, columns, units
 
 
 def _package_table():
@@ -89,17 +89,17 @@ def model_pressures(experiments: pd.DataFrame, threads=0, model=DEFAULT_MODEL) -
     out.insert(6, "H2O_wt", h2o)
     out.insert(7, "CO2_ppm", co2)
     if names[0] == DEFAULT_MODEL:
-        results = _kemtrav.saturation_pressure_arrays(experiments[OXIDES].to_numpy(float), T, h2o / 100.0,
-                                                      co2 / 1e6, messages=False, threads=threads)
-        p = results["pressure_Pa"] / 1e6
+        results = _kemtrav.saturation_pressure_arrays(experiments[OXIDES].to_numpy(float), T, h2o / units.WT_PERCENT,
+                                                      co2 / units.PPM, messages=False, threads=threads)
+        p = columns.form("P_model_MPa", results)
         out["P_model_MPa"] = p
         out["status"] = [_kemtrav.STATUS_NAMES[code] for code in results["status"]]
     else:
         oxides = pd.DataFrame({ox: pd.to_numeric(experiments[ox], errors="coerce") if ox in experiments else 0.0
                                for ox in MODEL_OXIDES}).fillna(0.0).to_numpy(float)
-        results = _kemtrav.model_saturation_pressure_arrays(names[0], oxides, T, h2o / 100.0, co2 / 1e6,
-                                                            threads=threads)
-        p = results["pressure_Pa"] / 1e6
+        results = _kemtrav.model_saturation_pressure_arrays(names[0], oxides, T, h2o / units.WT_PERCENT,
+                                                            co2 / units.PPM, threads=threads)
+        p = columns.form("P_model_MPa", results)
         out["P_model_MPa"] = p
         out["status"] = [_kemtrav.OUTCOME_NAMES[code] for code in results["outcome"]]
         out["calibrated"] = [not w for w in results["warnings"]]

@@ -1,0 +1,267 @@
+"""The result columns of the package, in one table: for each column its
+name, its unit, and the library's field it is formed from.
+
+Every table the package writes or reads names its result columns from here:
+the table functions (kemtrav.tables), the published models' tables
+(kemtrav.models), the paths and curves (kemtrav.paths, kemtrav.model_paths),
+the Monte Carlo percentiles (kemtrav.uncertainty), the validation rows
+(kemtrav.validation), the reader of the batch program's kemtrav.out
+(kemtrav.output_table) and the figures' reading of all of these
+(kemtrav.figures, kemtrav.plotting).
+
+A column is formed from its library field (SI units and fractions: Pa, K,
+weight and mole fractions, kg/m3, Pa s) by its unit alone:
+
+- a pressure in MPa or bar: the field in Pa divided by 1e6 or 1e5;
+- a temperature in degrees C: the field in K less 273.15 (K: as it is);
+- a content in wt %, ppm, mol % or vol %: the fraction times 100, 1e6, 100
+  or 100 (a fraction, kg/m3: as it is);
+- a viscosity as log10 of Pa s: kemtrav.units.log10 of the field (-inf
+  for 0).
+
+The names carry the unit (P_MPa, CO2_melt_ppm, rho_melt_kgm3).  A column
+whose unit is chosen by the caller (pressure_unit, temperature_unit) has an
+entry per unit (P_MPa and P_bar); LAYOUTS write it as P_{P} and T_{T}.
+
+One naming scheme: the table functions'.  The batch program's kemtrav.out
+has five columns of its own (CO2_total_wt, CO2_fluid_wt, CO2_fluid_mol,
+gas_wt, gas_vol, in wt %, mol % and vol % as the program writes them) and
+log10_visc_crystals_Pas; they are entries here with `batch=True`, and those
+of them that show a quantity the table functions have in another unit
+(CO2_total_wt is CO2_total_ppm in wt %, gas_vol is gas_vol_frac in vol %,
+...) share its `quantity`: kemtrav.figures reads a path table and a
+kemtrav.out alike through that, converting the numbers by their units
+(kemtrav.units.between).
+"""
+
+from __future__ import annotations
+
+import dataclasses
+import operator
+
+import numpy as np
+
+from . import units
+
+
+@dataclasses.dataclass(frozen=True)
+class Column:
+    """A result column.  field: the library's result field it is formed from
+    (an attribute of a result, "fluid." and "properties." for those of its
+    fluid and properties; the array calculations name it with "fluid_" and
+    without "properties."), or None for a column the package forms itself.
+    quantity: what the column shows, the same for columns of one quantity in
+    different units.  batch: a name of the batch program's kemtrav.out.
+    unit: MPa, bar, C (degrees C), K, wt%, ppm, mol%, vol%, fraction, kg/m3,
+    "log10 Pa s", "text", or "" for a number without unit."""
+
+    name: str
+    unit: str
+    field: str | None
+    meaning: str
+    quantity: str = ""
+    batch: bool = False
+
+    def __post_init__(self):
+        if not self.quantity:
+            object.__setattr__(self, "quantity", self.name)
+
+
+# The units of the columns, and the unit of the library's fields they are formed from.
+_LIBRARY_UNIT = {"MPa": "Pa", "bar": "Pa", "C": "K", "K": "K", "wt%": "fraction", "ppm": "fraction",
+                 "mol%": "fraction", "vol%": "fraction", "fraction": "fraction"}
+LOG10_PA_S = "log10 Pa s"
+TEXT = "text"
+
+_C = Column
+SPEC = (
+    # Conditions.
+    _C("P_MPa", "MPa", "pressure_Pa", "pressure (given, or the saturation pressure found)", "P"),
+    _C("P_bar", "bar", "pressure_Pa", "pressure (given, or the saturation pressure found)", "P"),
+    _C("T_C", "C", "temperature_K", "temperature", "T"),
+    _C("T_K", "K", "temperature_K", "temperature", "T"),
+    # Contents of the melt and of melt plus fluid.
+    _C("H2O_wt", "wt%", "h2o_dissolved_wt_fraction", "dissolved H2O of a saturation pressure (the analysis')"),
+    _C("CO2_ppm", "ppm", "co2_dissolved_wt_fraction", "dissolved CO2 of a saturation pressure (the analysis')"),
+    _C("H2O_total_wt", "wt%", "h2o_total_wt_fraction", "H2O of melt plus fluid"),
+    _C("CO2_total_ppm", "ppm", "co2_total_wt_fraction", "CO2 of melt plus fluid", "CO2_total"),
+    _C("H2O_melt_wt", "wt%", "h2o_dissolved_wt_fraction", "H2O dissolved in the melt"),
+    _C("CO2_melt_ppm", "ppm", "co2_dissolved_wt_fraction", "CO2 dissolved in the melt"),
+    # The fluid.
+    _C("XH2O_fluid", "fraction", "fluid.h2o_mole_fraction", "H2O mole fraction of the fluid"),
+    _C("XCO2_fluid", "fraction", "fluid.co2_mole_fraction", "CO2 mole fraction of the fluid", "XCO2_fluid"),
+    _C("fluid_wt_frac", "fraction", "properties.fluid_weight_fraction", "fluid weight fraction of melt plus fluid",
+       "fluid_wt"),
+    _C("gas_vol_frac", "fraction", "properties.fluid_volume_fraction", "fluid volume fraction of melt plus fluid",
+       "fluid_vol"),
+    # Properties.
+    _C("rho_melt_kgm3", "kg/m3", "properties.melt_density_kg_m3", "density of the melt"),
+    _C("rho_fluid_kgm3", "kg/m3", "properties.fluid_density_kg_m3", "density of the fluid"),
+    _C("rho_mix_kgm3", "kg/m3", "properties.mixture_density_kg_m3", "density of melt plus fluid"),
+    _C("log10_visc_melt_Pas", LOG10_PA_S, "properties.melt_viscosity_Pa_s", "viscosity of the melt"),
+    _C("log10_visc_magma_Pas", LOG10_PA_S, "properties.magma_viscosity_Pa_s", "viscosity of melt plus fluid"),
+    # The checks of dissolved contents at a fluid.
+    _C("P_check_MPa", "MPa", "check_pressure_Pa", "saturation pressure of the dissolved contents found", "P_check"),
+    _C("P_check_bar", "bar", "check_pressure_Pa", "saturation pressure of the dissolved contents found", "P_check"),
+    _C("XH2O_fluid_check", "fraction", "check_fluid_h2o_mole_fraction", "fluid H2O at that saturation pressure"),
+    # Monte Carlo: the saturation pressure without errors; the percentiles are P_MPa_p{q} (PERCENTILE).
+    _C("P_MPa_nominal", "MPa", "pressure_Pa", "saturation pressure without errors", "P_nominal"),
+    _C("P_bar_nominal", "bar", "pressure_Pa", "saturation pressure without errors", "P_nominal"),
+    _C("ok_fraction", "fraction", None, "fraction of the draws whose status is ok"),
+    # Validation against the experiments.
+    _C("P_model_MPa", "MPa", "pressure_Pa", "the model's saturation pressure of an experiment"),
+    _C("ln_ratio", "", None, "ln(P_model_MPa / P_MPa) of an experiment"),
+    # Formed by the package; the outcome of each row.
+    _C("coverage_distance", "", None, "distance from the published experiments (kemtrav.coverage)"),
+    _C("status", TEXT, "status", "the library's status name, or a published model's outcome"),
+    _C("messages", TEXT, "messages", "the model's message lines (why, for an outcome that is not ok)"),
+    _C("warnings", TEXT, None, "findings about the inputs and results, joined with '; ' (kemtrav.checks)"),
+    # The long tables of paths and curves, and the tables of several models stacked.
+    _C("row", "", None, "the index of the analysis in the table given"),
+    _C("step", "", None, "the step of a path, from 0"),
+    _C("point", "", None, "the point of a curve, from 0"),
+    _C("model", TEXT, None, "the model of the rows (paths and curves of several models)"),
+    _C("calibrated", "", None, "whether an experiment lies inside the model's calibration ranges (validation)"),
+    # The batch program's kemtrav.out, in its own units (read_output_table).
+    _C("CO2_total_wt", "wt%", "co2_total_wt_fraction", "CO2 of melt plus fluid", "CO2_total", batch=True),
+    _C("CO2_fluid_wt", "wt%", "fluid.co2_weight_fraction", "CO2 weight fraction of the fluid", batch=True),
+    _C("CO2_fluid_mol", "mol%", "fluid.co2_mole_fraction", "CO2 mole fraction of the fluid", "XCO2_fluid",
+       batch=True),
+    _C("gas_wt", "wt%", "properties.fluid_weight_fraction", "fluid weight fraction", "fluid_wt", batch=True),
+    _C("gas_vol", "vol%", "properties.fluid_volume_fraction", "fluid volume fraction", "fluid_vol", batch=True),
+    _C("log10_visc_crystals_Pas", LOG10_PA_S, None, "viscosity of melt plus crystals (the batch program's; its "
+       "melts have no crystals: the melt's)", batch=True),
+)
+del _C
+
+COLUMNS = {c.name: c for c in SPEC}
+# The percentile columns of the Monte Carlo: P_MPa_p2.5, P_bar_p50, ...
+PERCENTILE = "P_{P}_p{q}"
+
+# The result columns of each table, in their order ({P}, {T}: the pressure
+# and temperature units chosen).  The tables end with coverage_distance and
+# warnings where LAYOUTS do not list them (paths: the analysis' identity
+# columns, row and step or point come first).
+LAYOUTS = {
+    "saturation_pressure": ("P_{P}", "T_{T}", "H2O_wt", "CO2_ppm", "XH2O_fluid", "XCO2_fluid", "rho_melt_kgm3",
+                            "log10_visc_melt_Pas", "coverage_distance", "status", "messages"),
+    "saturation_state": ("P_{P}", "T_{T}", "H2O_melt_wt", "CO2_melt_ppm", "XH2O_fluid", "XCO2_fluid",
+                         "fluid_wt_frac", "gas_vol_frac", "rho_melt_kgm3", "rho_fluid_kgm3", "rho_mix_kgm3",
+                         "log10_visc_melt_Pas", "log10_visc_magma_Pas", "coverage_distance", "status", "messages"),
+    "dissolved_at_fluid": ("P_{P}", "T_{T}", "XH2O_fluid", "H2O_melt_wt", "CO2_melt_ppm", "P_check_{P}",
+                           "XH2O_fluid_check", "coverage_distance", "status", "messages"),
+    # A published model's tables: what the model gives.
+    "model_saturation_pressure": ("P_{P}", "T_{T}", "H2O_wt", "CO2_ppm", "XH2O_fluid", "XCO2_fluid",
+                                  "coverage_distance", "status", "messages"),
+    "model_saturation_state": ("P_{P}", "T_{T}", "H2O_melt_wt", "CO2_melt_ppm", "XH2O_fluid", "XCO2_fluid",
+                               "fluid_wt_frac", "coverage_distance", "status", "messages"),
+    "model_dissolved_at_fluid": ("P_{P}", "T_{T}", "XH2O_fluid", "H2O_melt_wt", "CO2_melt_ppm",
+                                 "coverage_distance", "status", "messages"),
+    "monte_carlo": ("P_{P}_nominal", PERCENTILE, "ok_fraction"),
+    # The steps of a path and the points of a curve.
+    "state": ("P_{P}", "T_{T}", "H2O_total_wt", "CO2_total_ppm", "H2O_melt_wt", "CO2_melt_ppm", "XH2O_fluid",
+              "XCO2_fluid", "fluid_wt_frac", "gas_vol_frac", "rho_melt_kgm3", "rho_fluid_kgm3", "rho_mix_kgm3",
+              "log10_visc_melt_Pas", "log10_visc_magma_Pas", "status", "messages"),
+    "model_state": ("P_{P}", "T_{T}", "H2O_total_wt", "CO2_total_ppm", "H2O_melt_wt", "CO2_melt_ppm",
+                    "XH2O_fluid", "XCO2_fluid", "fluid_wt_frac", "status", "messages"),
+    "curve": ("P_{P}", "T_{T}", "XH2O_fluid", "H2O_melt_wt", "CO2_melt_ppm", "status"),
+    "model_curve": ("P_{P}", "T_{T}", "XH2O_fluid", "H2O_melt_wt", "CO2_melt_ppm", "status", "messages"),
+    # The batch program's kemtrav.out, fifteen numbers a row.
+    "output_table": ("P_MPa", "T_K", "H2O_total_wt", "CO2_total_wt", "H2O_melt_wt", "CO2_melt_ppm", "CO2_fluid_wt",
+                     "CO2_fluid_mol", "gas_wt", "gas_vol", "rho_melt_kgm3", "rho_fluid_kgm3", "rho_mix_kgm3",
+                     "log10_visc_crystals_Pas", "log10_visc_magma_Pas"),
+    # What the figures draw from: the output table's columns, the melt's own viscosity where a
+    # table has it (the library's steps, a path table) beside or instead of that with crystals.
+    "figure": ("P_MPa", "T_K", "H2O_total_wt", "CO2_total_wt", "H2O_melt_wt", "CO2_melt_ppm", "CO2_fluid_wt",
+               "CO2_fluid_mol", "gas_wt", "gas_vol", "rho_melt_kgm3", "rho_fluid_kgm3", "rho_mix_kgm3",
+               "log10_visc_melt_Pas", "log10_visc_magma_Pas"),
+}
+
+
+def names(layout: str, pressure_unit="MPa", temperature_unit="C") -> list:
+    """The column names of a layout in the units chosen."""
+    return [n.format(P=pressure_unit, T=temperature_unit) for n in LAYOUTS[layout] if n != PERCENTILE]
+
+
+def percentile(pressure_unit: str, q) -> str:
+    """The name of a Monte Carlo percentile column (P_MPa_p2.5, P_bar_p50)."""
+    return PERCENTILE.format(P=pressure_unit, q=f"{float(q):g}")
+
+
+def unit_of(name: str) -> str:
+    return COLUMNS[name].unit
+
+
+def array_key(field: str) -> str:
+    """The name of a result field in the array calculations' dicts."""
+    return field.removeprefix("properties.").replace(".", "_")
+
+
+def field_values(source, field: str) -> np.ndarray:
+    """A library field of every result: `source` a dict of arrays (the array
+    calculations) or a list of results (paths, curves)."""
+    if isinstance(source, dict):
+        return source[array_key(field)]
+    return np.array(list(map(operator.attrgetter(field), source)), dtype=float)
+
+
+def convert(name: str, values):
+    """The column `name` from numbers of its library field (Pa, K,
+    fractions, kg/m3, Pa s)."""
+    unit = COLUMNS[name].unit
+    if unit == LOG10_PA_S:
+        return np.array(units.log10(values), dtype=float)
+    if unit in _LIBRARY_UNIT:
+        return units.between(np.asarray(values, dtype=float), _LIBRARY_UNIT[unit], unit)
+    return np.asarray(values, dtype=float)
+
+
+def form(name: str, source):
+    """The column `name` formed from its library field of the results `source`."""
+    return convert(name, field_values(source, COLUMNS[name].field))
+
+
+def as_given(name: str, source, used_given, given):
+    """A content column where the library's fraction is exactly the one an
+    analysis' number gave (used_given), the table's own number (given),
+    so that 1.8 wt % reads 1.8, not 1.8000000000000003; elsewhere formed."""
+    used = np.asarray(source if not isinstance(source, (dict, list)) else field_values(source, COLUMNS[name].field),
+                      dtype=float)
+    return np.where(used == used_given, given, convert(name, used))
+
+
+def build(layout: str, source, pressure_unit="MPa", temperature_unit="C", given=None) -> dict:
+    """The columns of a layout, name -> values, in its order: each formed
+    from its library field of `source`, unless `given` holds it (the
+    values, or None to leave the column out: a condition the table already
+    has under that name)."""
+    given = given or {}
+    out = {}
+    for name in names(layout, pressure_unit, temperature_unit):
+        if name in given:
+            if given[name] is not None:
+                out[name] = given[name]
+            continue
+        column = COLUMNS[name]
+        if column.field is None or column.unit == TEXT:
+            raise KeyError(f"the column {name} of {layout} is not formed from a numeric field: give it")
+        out[name] = form(name, source)
+    return out
+
+
+def same_quantity(table, name: str):
+    """The column `name` of a table (a DataFrame or a dict of columns), or the
+    same quantity from a column of the table in another unit, converted;
+    None when the table has neither."""
+    if name in table:
+        return table[name]
+    column = COLUMNS[name]
+    for other in SPEC:
+        if other.quantity == column.quantity and other.name != name and other.name in table:
+            return units.between(table[other.name], other.unit, column.unit)
+    return None
+
+
+def in_unit(table, name: str, unit: str):
+    """The numbers of the column `name` of a table in another unit of its kind."""
+    return units.between(table[name], COLUMNS[name].unit, unit)
