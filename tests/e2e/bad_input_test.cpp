@@ -654,6 +654,27 @@ TEST(BadInputFileSizeLimit, WithTheSignalAsByDefaultTheWriteFailsAndIsReported) 
 // ---------------------------------------------------------------------------
 // Two runs in one folder: the second refuses at once
 
+// Whether process `pid` holds a flock on `file`, read from the kernel's
+// table of locks (/proc/locks: "1: FLOCK  ADVISORY  WRITE 4242 08:01:131074 0 EOF"),
+// so that looking takes no lock: a probe that took the lock for a moment
+// would make the run it looks for refuse, as a second run.
+bool holds_flock(pid_t pid, const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return false;
+  std::istringstream locks(read_file("/proc/locks"));
+  std::string line;
+  const std::string owner = " " + std::to_string(pid) + " ";
+  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  while (std::getline(locks, line)) {
+    line += " ";
+    if (line.find(" FLOCK ") != std::string::npos && line.find(owner) != std::string::npos &&
+        line.find(inode) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The first run is held at its records, a named pipe the test keeps open
 // without writing, so that it is still running, whatever the machine's
 // load, when the second starts; closing the pipe then lets it end.
@@ -668,15 +689,8 @@ TEST(BadInputTwoRuns, SecondRunInTheSameFolderRefusesAtOnce) {
   bool started = false;
   Launch launch;
   launch.deadline = 60s;
-  launch.while_running = [&](pid_t) {
-    if (started) return;
-    // The first run holds the folder's lock once the lock file is locked.
-    const int fd = ::open(s.file(".kemtrav.lock").c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    if (!held) ::flock(fd, LOCK_UN);
-    ::close(fd);
-    if (!held) return;
+  launch.while_running = [&](pid_t pid) {
+    if (started || !holds_flock(pid, s.file(".kemtrav.lock"))) return;
     started = true;
     second = s.run(within(10s));
     ::close(writer);
