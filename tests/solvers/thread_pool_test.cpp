@@ -155,7 +155,7 @@ TEST(ThreadPool, NoIndexAfterAFailedOneStarts) {
     ++runs.times[i];
     if (i < 3) {
       while (!three_failed) std::this_thread::yield();
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));  // time for the pool to record the failure
     }
     if (i == 3) {
       three_failed = true;
