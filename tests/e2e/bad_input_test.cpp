@@ -663,8 +663,12 @@ bool holds_flock(pid_t pid, const fs::path& file) {
   if (::stat(file.c_str(), &st) != 0) return false;
   std::istringstream locks(read_file("/proc/locks"));
   std::string line;
-  const std::string owner = " " + std::to_string(pid) + " ";
-  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  std::string owner = " ";  // appended piece by piece: GCC 12 warns wrongly on " " + std::to_string(...)
+  owner += std::to_string(pid);
+  owner += ' ';
+  std::string inode = ":";
+  inode += std::to_string(st.st_ino);
+  inode += ' ';
   while (std::getline(locks, line)) {
     line += " ";
     if (line.find(" FLOCK ") != std::string::npos && line.find(owner) != std::string::npos &&
