@@ -27,7 +27,7 @@ import zipfile
 import numpy as np
 import pandas as pd
 
-from . import _kemtrav, checks, columns
+from . import _kemtrav, checks, columns, output
 from .chunks import timed_chunks
 from .progress import _NoBar, progress_bar
 from . import units
@@ -811,8 +811,8 @@ def write_table(df: pd.DataFrame, path) -> None:
     """A table as CSV (floats as the shortest text that reads back to the
     same number) or, for a name ending in .xlsx, as an Excel workbook (its
     cells hold numbers to 16 significant digits, NaN as an empty cell: use
-    CSV for results to the last bit)."""
-    if pathlib.Path(str(path)).suffix.lower() in EXCEL_SUFFIXES:
-        df.to_excel(path, index=False, engine="openpyxl")
-    else:
-        df.to_csv(path, index=False)
+    CSV for results to the last bit).  The file is replaced only once the
+    table is complete: an error, a full disk or Ctrl-C leaves the old file
+    as it was.  Formats the package cannot write (.xls, .xlsb, .ods) are
+    refused with a ValueError."""
+    output.write_table(df, path)

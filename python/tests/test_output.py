@@ -56,6 +56,33 @@ def test_a_write_that_fails_leaves_the_old_file(tmp_path: pathlib.Path, error):
     assert leftovers(tmp_path) == []
 
 
+def test_the_librarys_write_table_also_leaves_the_old_file_when_it_fails(tmp_path: pathlib.Path, monkeypatch):
+    target = tmp_path / "results.csv"
+    target.write_text("old table\n")
+    table = kemtrav.saturation_pressure(kemtrav.read_table(_analyses(tmp_path)), T=1200)
+
+    def cut(self, path, **kwargs):
+        pathlib.Path(path).write_text("half a tab")
+        raise OSError("disk full")
+
+    with monkeypatch.context() as m:
+        m.setattr(type(table), "to_csv", cut)
+        with pytest.raises(OSError, match="disk full"):
+            kemtrav.write_table(table, target)
+    assert target.read_text() == "old table\n"
+    assert leftovers(tmp_path) == []
+    kemtrav.write_table(table, target)
+    assert target.read_text() == table.to_csv(index=False)
+    with pytest.raises(ValueError, match="cannot be written"):
+        kemtrav.write_table(table, tmp_path / "results.xls")
+    assert not (tmp_path / "results.xls").exists()
+
+
+def _analyses(folder: pathlib.Path) -> pathlib.Path:
+    (folder / "analyses.csv").write_text(CSV)
+    return folder / "analyses.csv"
+
+
 def test_a_complete_write_replaces_the_file_a_link_names(tmp_path: pathlib.Path):
     (tmp_path / "analyses.csv").write_text(CSV)
     real = tmp_path / "real.csv"
