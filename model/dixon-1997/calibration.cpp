@@ -6,12 +6,6 @@
 
 namespace kemtrav::models::dixon1997 {
 
-namespace {
-
-constexpr double kBarPerMPa = 10.0;
-
-}  // namespace
-
 std::string short_number(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.5g", value);

@@ -48,8 +48,8 @@ void warn_outside(std::string_view model, std::string_view quantity, double valu
 }  // namespace
 
 void warn_temperature(std::string_view model, double temperature_K, std::vector<std::string>& warnings) {
-  const Range kelvin = {kCalibratedTemperatureC.min + kCelsiusZeroK, kCalibratedTemperatureC.max + kCelsiusZeroK};
-  warn_outside(model, "temperature", temperature_K, kelvin, {"°C", 1.0, -kCelsiusZeroK}, warnings);
+  const Range kelvin = {kCalibratedTemperatureC.min + kZeroCelsiusK, kCalibratedTemperatureC.max + kZeroCelsiusK};
+  warn_outside(model, "temperature", temperature_K, kelvin, {"°C", 1.0, -kZeroCelsiusK}, warnings);
 }
 
 void warn_pressure(std::string_view model, std::string_view quantity, double pressure_bar,

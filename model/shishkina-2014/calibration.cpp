@@ -75,8 +75,8 @@ void check_pressure(std::string_view label, double p, std::vector<std::string>& 
 // °C are, so that a limit given exactly is inside.
 void check_temperature(double t, std::vector<std::string>& warnings) {
   check_both(
-      "temperature", t - kCelsiusToKelvin, "°C", &EquationCalibration::temperature_C,
-      [t](const Range& r) { return side_of(t, r.low + kCelsiusToKelvin, r.high + kCelsiusToKelvin); }, warnings);
+      "temperature", t - kZeroCelsiusK, "°C", &EquationCalibration::temperature_C,
+      [t](const Range& r) { return side_of(t, r.low + kZeroCelsiusK, r.high + kZeroCelsiusK); }, warnings);
 }
 
 void check_silica(double s, std::vector<std::string>& warnings) {
