@@ -14,6 +14,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kemtrav::models {
@@ -81,6 +82,23 @@ struct StateResult {
   double fluid_wt_fraction = kNaN;        // fluid in melt plus fluid, 0 without fluid
   Diagnostics diagnostics;
 };
+
+// A result without numbers (they stay NaN): how the calculation ended, why,
+// and the calibration warnings found on the way.
+template <class Result>
+Result unsolved(Outcome outcome, std::string detail, std::vector<std::string> warnings = {}) {
+  Result r;
+  r.diagnostics.outcome = outcome;
+  r.diagnostics.detail = std::move(detail);
+  r.diagnostics.warnings = std::move(warnings);
+  return r;
+}
+
+// A result refusing its arguments (invalid_input); the detail says which.
+template <class Result>
+Result refused(std::string detail, std::vector<std::string> warnings = {}) {
+  return unsolved<Result>(Outcome::invalid_input, std::move(detail), std::move(warnings));
+}
 
 class SolubilityModel {
  public:
