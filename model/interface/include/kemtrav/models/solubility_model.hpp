@@ -63,6 +63,13 @@ struct Diagnostics {
   std::vector<std::string> warnings;
 };
 
+// The text of a calibration warning, with the numbers as the model shows
+// them: "<quantity> <value> <unit> below the calibrated <low>-<high> <unit>
+// of <calibrated>" ("above" when not below), for example "pressure 620 MPa
+// above the calibrated 0-500 MPa of liu-2005".
+std::string outside_calibration(std::string_view quantity, std::string_view value, std::string_view unit, bool below,
+                                std::string_view low, std::string_view high, std::string_view calibrated);
+
 struct SaturationPressureResult {
   double pressure_Pa = kNaN;
   double fluid_h2o_mole_fraction = kNaN;  // of the incipient fluid (1 or 0 for a one-volatile melt)
