@@ -18,13 +18,12 @@
 #include <limits>
 
 #include "equations.hpp"
+#include "kemtrav/models/solubility_model.hpp"
 #include "kemtrav/solvers/brent.hpp"
 
 namespace kemtrav::models::liu2005 {
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Brent's tolerances for the pressures (MPa): relative to four roundings, with
 // an absolute floor far below any pressure a melt is saturated at.
