@@ -6,12 +6,6 @@
 
 namespace kemtrav::models::dixon1997 {
 
-namespace {
-
-constexpr double kBarPerMPa = 10.0;
-
-}  // namespace
-
 std::string short_number(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.5g", value);
@@ -20,13 +14,12 @@ std::string short_number(double value) {
 
 std::vector<std::string> calibration_warnings(double SiO2, double T_K, double P_bar) {
   std::vector<std::string> warnings;
-  auto range = [] { return short_number(kSiO2MinWt) + "-" + short_number(kSiO2MaxWt) + " wt % of dixon-1997"; };
-  if (SiO2 < kSiO2MinWt)
-    warnings.push_back("SiO2 " + short_number(SiO2) + " wt % below the calibrated " + range() +
-                       " (its SiO2 lines are extrapolated)");
-  if (SiO2 > kSiO2MaxWt)
-    warnings.push_back("SiO2 " + short_number(SiO2) + " wt % above the calibrated " + range() +
-                       " (its MORB reference values are used)");
+  if (SiO2 < kSiO2MinWt || SiO2 > kSiO2MaxWt) {
+    const bool below = SiO2 < kSiO2MinWt;
+    warnings.push_back(outside_calibration("SiO2", short_number(SiO2), "wt %", below, short_number(kSiO2MinWt),
+                                           short_number(kSiO2MaxWt), "dixon-1997") +
+                       (below ? " (its SiO2 lines are extrapolated)" : " (its MORB reference values are used)"));
+  }
   // Compared in K, with the limits converted as a temperature given in °C
   // is, so that 1400 °C given is inside.
   if (T_K < kTemperatureMinC + kZeroCelsiusK || T_K > kTemperatureMaxC + kZeroCelsiusK) {

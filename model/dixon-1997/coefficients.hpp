@@ -9,13 +9,9 @@
 //          (the modified Redlich-Kwong parameterisation of Holloway 1977).
 #pragma once
 
-namespace kemtrav::models::dixon1997 {
+#include "kemtrav/models/units.hpp"
 
-// Unit conversions between the interface (Pa, K, weight fractions) and the
-// equations (bar, °C, wt %).
-inline constexpr double kPaPerBar = 1e5;
-inline constexpr double kZeroCelsiusK = 273.15;
-inline constexpr double kWtPercentPerFraction = 100.0;
+namespace kemtrav::models::dixon1997 {
 
 // Reference state and volume terms of the melt equations, DSH95 / D97 eqs 1-2:
 // P0 in bar, R in cm3 bar mol-1 K-1, T0 in K, partial molar volumes in cm3/mol.

@@ -28,28 +28,19 @@ std::string temperature_problem(double T) {
   return std::isfinite(T) && T > 0.0 ? std::string() : "temperature must be a number > 0 K";
 }
 
-void refuse(Diagnostics& d, std::string detail) {
-  d.outcome = Outcome::invalid_input;
-  d.detail = std::move(detail);
-}
-
 }  // namespace
 
 const SolubilityModel& instance() { return kInstance; }
 
 SaturationPressureResult Dixon1997::saturation_pressure(const MeltComposition& melt, double T, double h2o,
                                                         double co2) const {
-  SaturationPressureResult r;
-  if (!(std::isfinite(h2o) && std::isfinite(co2) && h2o >= 0.0 && co2 >= 0.0 && h2o + co2 < 1.0)) {
-    refuse(r.diagnostics, "dissolved H2O and CO2 must be >= 0 and sum to less than 1");
-    return r;
-  }
+  using Result = SaturationPressureResult;
+  if (!(std::isfinite(h2o) && std::isfinite(co2) && h2o >= 0.0 && co2 >= 0.0 && h2o + co2 < 1.0))
+    return refused<Result>("dissolved H2O and CO2 must be >= 0 and sum to less than 1");
   std::string problem = temperature_problem(T);
   if (problem.empty()) problem = melt_problem(melt, h2o > 0.0);
-  if (!problem.empty()) {
-    refuse(r.diagnostics, std::move(problem));
-    return r;
-  }
+  if (!problem.empty()) return refused<Result>(std::move(problem));
+  Result r;
   if (h2o <= 0.0 && co2 <= 0.0) {
     r.diagnostics.outcome = Outcome::undersaturated;
     r.diagnostics.detail = "no dissolved H2O or CO2, so no pressure at which a fluid forms";
@@ -69,17 +60,14 @@ SaturationPressureResult Dixon1997::saturation_pressure(const MeltComposition& m
 }
 
 DissolvedResult Dixon1997::dissolved_at_fluid(const MeltComposition& melt, double P, double T, double x) const {
-  DissolvedResult r;
   std::string problem;
   if (!(std::isfinite(P) && P >= 0.0)) problem = "pressure must be a number >= 0 Pa";
   if (problem.empty() && !(std::isfinite(x) && x >= 0.0 && x <= 1.0))
     problem = "fluid H2O mole fraction must be between 0 and 1";
   if (problem.empty()) problem = temperature_problem(T);
   if (problem.empty()) problem = melt_problem(melt, x > 0.0 && P > 0.0);
-  if (!problem.empty()) {
-    refuse(r.diagnostics, std::move(problem));
-    return r;
-  }
+  if (!problem.empty()) return refused<DissolvedResult>(std::move(problem));
+  DissolvedResult r;
   const double P_bar = P / kPaPerBar;
   const DissolvedWt d = dissolved_wt(reference_fractions(melt.SiO2), P_bar, T, x);
   r.diagnostics.outcome = d.outcome;

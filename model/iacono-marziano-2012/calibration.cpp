@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "coefficients.hpp"
+#include "kemtrav/models/solubility_model.hpp"
 
 namespace kemtrav::models::iacono_marziano_2012 {
 
@@ -28,28 +29,15 @@ void warn_outside(std::string_view model, std::string_view quantity, double valu
   const bool below = value<range.min, above = value> range.max;
   if (!below && !above) return;
   auto shown = [&](double v) { return number(v * display.scale + display.offset); };
-  std::string text(quantity);
-  text += ' ';
-  text += shown(value);
-  text += ' ';
-  text += display.unit;
-  text += below ? " below" : " above";
-  text += " the calibrated ";
-  text += shown(range.min);
-  text += '-';
-  text += shown(range.max);
-  text += ' ';
-  text += display.unit;
-  text += " of ";
-  text += model;
-  warnings.push_back(std::move(text));
+  warnings.push_back(
+      outside_calibration(quantity, shown(value), display.unit, below, shown(range.min), shown(range.max), model));
 }
 
 }  // namespace
 
 void warn_temperature(std::string_view model, double temperature_K, std::vector<std::string>& warnings) {
-  const Range kelvin = {kCalibratedTemperatureC.min + kCelsiusZeroK, kCalibratedTemperatureC.max + kCelsiusZeroK};
-  warn_outside(model, "temperature", temperature_K, kelvin, {"°C", 1.0, -kCelsiusZeroK}, warnings);
+  const Range kelvin = {kCalibratedTemperatureC.min + kZeroCelsiusK, kCalibratedTemperatureC.max + kZeroCelsiusK};
+  warn_outside(model, "temperature", temperature_K, kelvin, {"°C", 1.0, -kZeroCelsiusK}, warnings);
 }
 
 void warn_pressure(std::string_view model, std::string_view quantity, double pressure_bar,

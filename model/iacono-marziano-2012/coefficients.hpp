@@ -11,15 +11,11 @@
 // values use them (the printed hydrous H2O set is kept as a variant).
 #pragma once
 
-namespace kemtrav::models::iacono_marziano_2012 {
+#include "kemtrav/models/units.hpp"
 
-// Units of the equations, and those shown to users.
-inline constexpr double kPaPerBar = 1e5;                // pressures in bar
-inline constexpr double kBarPerMPa = 10.0;              // pressures shown in MPa
-inline constexpr double kCelsiusZeroK = 273.15;         // T_K = T_C + 273.15
-inline constexpr double kWtPercentPerFraction = 100.0;  // H2O in wt %
-inline constexpr double kPpmPerFraction = 1e6;          // CO2 in ppm (by weight)
-inline constexpr double kPpmPerWtPercent = 1e4;
+// The equations take pressures in bar, H2O in wt % and CO2 in ppm (by
+// weight); pressures are shown to users in MPa.
+namespace kemtrav::models::iacono_marziano_2012 {
 
 // Molar masses of the melt oxides, g/mol.  SiO2 to K2O and H2O: the authors'
 // web calculator, as the reference values use them; Fe2O3, MnO, P2O5 and CO2:

@@ -92,7 +92,7 @@ double dissolved_h2o(const MeltTerms& m, const H2OCoefficients& c, double P, dou
     }
   }
   const solvers::BrentResult r = solvers::brent(psi, u_lo, u_hi, kH2OSolve);
-  if (!r.converged()) return std::numeric_limits<double>::quiet_NaN();
+  if (!r.converged()) return kNaN;
   return std::exp(r.root);
 }
 

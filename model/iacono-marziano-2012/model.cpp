@@ -24,15 +24,6 @@ const CoefficientSet& coefficients(Variant v) {
   return kWebapp;
 }
 
-template <class Result>
-Result refused(std::string detail, std::vector<std::string> warnings = {}) {
-  Result r;
-  r.diagnostics.outcome = Outcome::invalid_input;
-  r.diagnostics.detail = std::move(detail);
-  r.diagnostics.warnings = std::move(warnings);
-  return r;
-}
-
 bool valid_temperature(double T) { return std::isfinite(T) && T > 0.0; }
 
 // The dissolved contents (wt %, ppm) at P (bar) > 0, T, x, with the melt's

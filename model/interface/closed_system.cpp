@@ -31,24 +31,12 @@ void merge_warnings(std::vector<std::string>& into, const std::vector<std::strin
   }
 }
 
-namespace {
-
-StateResult failed(Outcome outcome, std::string detail, std::vector<std::string> warnings) {
-  StateResult r;
-  r.diagnostics.outcome = outcome;
-  r.diagnostics.detail = std::move(detail);
-  r.diagnostics.warnings = std::move(warnings);
-  return r;
-}
-
-}  // namespace
-
 StateResult closed_system_state(const SolubilityModel& model, const MeltComposition& melt, double P, double T, double W,
                                 double C) {
-  if (!(std::isfinite(P) && P > 0.0)) return failed(Outcome::invalid_input, "pressure must be > 0 Pa", {});
-  if (!(std::isfinite(T) && T > 0.0)) return failed(Outcome::invalid_input, "temperature must be > 0 K", {});
+  if (!(std::isfinite(P) && P > 0.0)) return refused<StateResult>("pressure must be > 0 Pa");
+  if (!(std::isfinite(T) && T > 0.0)) return refused<StateResult>("temperature must be > 0 K");
   if (!(std::isfinite(W) && std::isfinite(C) && W >= 0.0 && C >= 0.0 && W + C < 1.0))
-    return failed(Outcome::invalid_input, "total H2O and CO2 must be >= 0 and sum to less than 1", {});
+    return refused<StateResult>("total H2O and CO2 must be >= 0 and sum to less than 1");
 
   StateResult r;
   if (W <= 0.0 && C <= 0.0) {
@@ -64,8 +52,9 @@ StateResult closed_system_state(const SolubilityModel& model, const MeltComposit
   // the test for a fluid, and may lie outside a range the state is inside.
   const SaturationPressureResult sat = model.saturation_pressure(melt, T, W, C);
   if (sat.diagnostics.outcome != Outcome::ok)
-    return failed(sat.diagnostics.outcome, "saturation pressure of the totals: " + sat.diagnostics.detail,
-                  sat.diagnostics.warnings);
+    return unsolved<StateResult>(sat.diagnostics.outcome,
+                                 "saturation pressure of the totals: " + sat.diagnostics.detail,
+                                 sat.diagnostics.warnings);
   if (!(P < sat.pressure_Pa)) {
     // At or above the saturation pressure of the totals the melt holds them
     // all; the model's ranges are those of a melt at P with the fluid it
@@ -96,7 +85,8 @@ StateResult closed_system_state(const SolubilityModel& model, const MeltComposit
     // One volatile: the fluid is that volatile alone.
     const double x = W <= 0.0 ? 0.0 : 1.0;
     const DissolvedResult d = dissolved(x);
-    if (evaluation_failed) return failed(Outcome::no_root, "dissolved contents: " + failure, r.diagnostics.warnings);
+    if (evaluation_failed)
+      return unsolved<StateResult>(Outcome::no_root, "dissolved contents: " + failure, r.diagnostics.warnings);
     const double m = W <= 0.0 ? d.co2_wt_fraction : d.h2o_wt_fraction;
     const double t = W <= 0.0 ? C : W;
     r.h2o_dissolved_wt_fraction = W <= 0.0 ? 0.0 : m;
@@ -119,15 +109,18 @@ StateResult closed_system_state(const SolubilityModel& model, const MeltComposit
   options.max_iterations = 200;
   const solvers::BrentResult root = solvers::brent(residual, 1e-15, 1.0 - 1e-15, options);
   if (!root.converged())
-    return failed(Outcome::not_converged, "the mass balance of melt and fluid has no root in the fluid composition",
-                  r.diagnostics.warnings);
+    return unsolved<StateResult>(Outcome::not_converged,
+                                 "the mass balance of melt and fluid has no root in the fluid composition",
+                                 r.diagnostics.warnings);
   evaluation_failed = false;
   const DissolvedResult d = dissolved(root.root);
-  if (evaluation_failed) return failed(Outcome::no_root, "dissolved contents: " + failure, r.diagnostics.warnings);
+  if (evaluation_failed)
+    return unsolved<StateResult>(Outcome::no_root, "dissolved contents: " + failure, r.diagnostics.warnings);
   const double y = fluid_h2o_weight_fraction(root.root);
   const double phi = (C - d.co2_wt_fraction) / ((1.0 - y) - d.co2_wt_fraction);
   if (!(phi >= 0.0 && phi < 1.0))
-    return failed(Outcome::no_root, "the mass balance gives a fluid fraction outside 0..1", r.diagnostics.warnings);
+    return unsolved<StateResult>(Outcome::no_root, "the mass balance gives a fluid fraction outside 0..1",
+                                 r.diagnostics.warnings);
   r.h2o_dissolved_wt_fraction = d.h2o_wt_fraction;
   r.co2_dissolved_wt_fraction = d.co2_wt_fraction;
   r.fluid_h2o_mole_fraction = root.root;

@@ -34,21 +34,8 @@ std::string shown_outside(double v, Range r) {
 }
 
 std::string out_of_range(std::string_view quantity, double v, std::string_view unit, Range r) {
-  std::string text(quantity);
-  text += ' ';
-  text += shown_outside(v, r);
-  text += ' ';
-  text += unit;
-  text += v < r.low ? " below" : " above";
-  text += " the calibrated ";
-  text += format_number("%.*g", 6, r.low);
-  text += '-';
-  text += format_number("%.*g", 6, r.high);
-  text += ' ';
-  text += unit;
-  text += " of ";
-  text += kModelName;
-  return text;
+  return outside_calibration(quantity, shown_outside(v, r), unit, v < r.low, format_number("%.*g", 6, r.low),
+                             format_number("%.*g", 6, r.high), kModelName);
 }
 
 }  // namespace

@@ -1,20 +1,16 @@
 // The coefficients of the H2O-CO2 solubility equations of Liu, Zhang & Behrens
-// (2005) for rhyolitic melts, and the unit conversions between the model's
-// interface (Pa, K, weight fractions) and the units the equations are written
-// in (MPa, K, wt % for H2O, ppm by weight for CO2).
+// (2005) for rhyolitic melts, in the units the equations are written in (MPa,
+// K, wt % for H2O, ppm by weight for CO2; the conversions from the interface's
+// Pa and weight fractions are those of kemtrav/models/units.hpp).
 //
 // Liu Y., Zhang Y., Behrens H. (2005). Solubility of H2O in rhyolitic melts at
 // low pressures and a new empirical model for mixed H2O-CO2 solubility in
 // rhyolitic melts. Journal of Volcanology and Geothermal Research 143, 219-235.
 #pragma once
 
-namespace kemtrav::models::liu2005 {
+#include "kemtrav/models/units.hpp"
 
-// Unit conversions at the interface.
-inline constexpr double kPaPerMPa = 1e6;                // Pa in one MPa
-inline constexpr double kWtPercentPerFraction = 100.0;  // wt % in a weight fraction of 1
-inline constexpr double kPpmPerFraction = 1e6;          // ppm by weight in a weight fraction of 1
-inline constexpr double kZeroCelsiusK = 273.15;         // K at 0 degrees C
+namespace kemtrav::models::liu2005 {
 
 // Total dissolved H2O (H2Ot, wt %), Liu et al. (2005), mixed-fluid equation,
 // with the partial pressures Pw, Pc in MPa and T in K:

@@ -45,14 +45,6 @@ std::string temperature_problem(double T) {
   return {};
 }
 
-template <class Result>
-Result invalid(std::string detail) {
-  Result r;
-  r.diagnostics.outcome = Outcome::invalid_input;
-  r.diagnostics.detail = std::move(detail);
-  return r;
-}
-
 // Whether the dissolved contents at (P, x) give back w (wt %) and c (ppm) of
 // the volatiles present: each to kRootCheckTolerance, or else between its
 // values at the fluid compositions a few roundings either side of x.  (Within
@@ -81,10 +73,10 @@ bool gives_back(double P, double x, double T, double w, double c) {
 
 SaturationPressureResult Liu2005::saturation_pressure(const MeltComposition& melt, double T, double h2o,
                                                       double co2) const {
-  if (std::string p = melt_problem(melt); !p.empty()) return invalid<SaturationPressureResult>(p);
-  if (std::string p = temperature_problem(T); !p.empty()) return invalid<SaturationPressureResult>(p);
+  if (std::string p = melt_problem(melt); !p.empty()) return refused<SaturationPressureResult>(p);
+  if (std::string p = temperature_problem(T); !p.empty()) return refused<SaturationPressureResult>(p);
   if (!(std::isfinite(h2o) && std::isfinite(co2) && h2o >= 0.0 && co2 >= 0.0 && h2o + co2 < 1.0))
-    return invalid<SaturationPressureResult>("dissolved H2O and CO2 must be weight fractions >= 0 with a sum below 1");
+    return refused<SaturationPressureResult>("dissolved H2O and CO2 must be weight fractions >= 0 with a sum below 1");
 
   SaturationPressureResult r;
   add_temperature_warning(T, r.diagnostics.warnings);
@@ -128,10 +120,10 @@ SaturationPressureResult Liu2005::saturation_pressure(const MeltComposition& mel
 }
 
 DissolvedResult Liu2005::dissolved_at_fluid(const MeltComposition& melt, double P, double T, double x) const {
-  if (std::string p = melt_problem(melt); !p.empty()) return invalid<DissolvedResult>(p);
-  if (std::string p = temperature_problem(T); !p.empty()) return invalid<DissolvedResult>(p);
-  if (!(std::isfinite(P) && P >= 0.0)) return invalid<DissolvedResult>("pressure must be a finite value >= 0 Pa");
-  if (!(x >= 0.0 && x <= 1.0)) return invalid<DissolvedResult>("fluid H2O mole fraction must lie in 0..1");
+  if (std::string p = melt_problem(melt); !p.empty()) return refused<DissolvedResult>(p);
+  if (std::string p = temperature_problem(T); !p.empty()) return refused<DissolvedResult>(p);
+  if (!(std::isfinite(P) && P >= 0.0)) return refused<DissolvedResult>("pressure must be a finite value >= 0 Pa");
+  if (!(x >= 0.0 && x <= 1.0)) return refused<DissolvedResult>("fluid H2O mole fraction must lie in 0..1");
 
   DissolvedResult r;
   add_temperature_warning(T, r.diagnostics.warnings);
@@ -149,7 +141,7 @@ DissolvedResult Liu2005::dissolved_at_fluid(const MeltComposition& melt, double 
 // whose totals would saturate at 600 MPa is inside the calibration; one at
 // 600 MPa without fluid is not).
 StateResult Liu2005::saturation_state(const MeltComposition& melt, double P, double T, double W, double C) const {
-  if (std::string p = melt_problem(melt); !p.empty()) return invalid<StateResult>(p);
+  if (std::string p = melt_problem(melt); !p.empty()) return refused<StateResult>(p);
   StateResult r = closed_system_state(*this, melt, P, T, W, C);
   if (r.diagnostics.outcome == Outcome::invalid_input) return r;
   r.diagnostics.warnings.clear();

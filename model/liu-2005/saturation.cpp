@@ -18,13 +18,12 @@
 #include <limits>
 
 #include "equations.hpp"
+#include "kemtrav/models/solubility_model.hpp"
 #include "kemtrav/solvers/brent.hpp"
 
 namespace kemtrav::models::liu2005 {
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Brent's tolerances for the pressures (MPa): relative to four roundings, with
 // an absolute floor far below any pressure a melt is saturated at.
@@ -134,13 +133,12 @@ PureH2OPressure pure_h2o_saturation_pressure(double w, double T) {
 }
 
 Saturation solve_saturation(double w, double c, double T) {
-  if (w <= 0.0 && c <= 0.0) return {kNaN, kNaN, Branch::none, SaturationStatus::no_volatiles, kNaN};
-  if (w <= 0.0) return {c * T / kCO2.d_const, 0.0, Branch::co2_only, SaturationStatus::ok, kNaN};
+  if (w <= 0.0 && c <= 0.0) return {kNaN, kNaN, SaturationStatus::no_volatiles, kNaN};
+  if (w <= 0.0) return {c * T / kCO2.d_const, 0.0, SaturationStatus::ok, kNaN};
 
   const PureH2OPressure ph = pure_h2o_saturation_pressure(w, T);
-  const Branch branch = c <= 0.0 ? Branch::h2o_only : Branch::mixed;
-  if (ph.status != SaturationStatus::ok) return {kNaN, kNaN, branch, ph.status, ph.maximum_wt_percent};
-  if (branch == Branch::h2o_only) return {ph.pressure_MPa, 1.0, branch, SaturationStatus::ok, kNaN};
+  if (ph.status != SaturationStatus::ok) return {kNaN, kNaN, ph.status, ph.maximum_wt_percent};
+  if (c <= 0.0) return {ph.pressure_MPa, 1.0, SaturationStatus::ok, kNaN};
 
   // The CO2 partial pressure at pw, or NaN where the CO2 equation gives no
   // positive solubility (never between 650 and 1300 degrees C).
@@ -161,29 +159,29 @@ Saturation solve_saturation(double w, double c, double T) {
   double hi = peak < start ? peak : start;
   double f_hi = phi(hi);
   while (f_hi < 0.0 && hi < peak) {
-    if (hi > kSearchLimitMPa) return {kNaN, kNaN, branch, SaturationStatus::no_root, kNaN};
+    if (hi > kSearchLimitMPa) return {kNaN, kNaN, SaturationStatus::no_root, kNaN};
     lo = hi;
     hi = peak < 2.0 * hi ? peak : 2.0 * hi;
     f_hi = phi(hi);
   }
-  if (std::isnan(f_hi)) return {kNaN, kNaN, branch, SaturationStatus::no_root, kNaN};
+  if (std::isnan(f_hi)) return {kNaN, kNaN, SaturationStatus::no_root, kNaN};
   if (f_hi < 0.0) {
     // phi < 0 at the maximum of h: nearly the most H2O a melt can dissolve
     // at T, where the CO2 term holds phi down.  phi > 0 only where h > w,
     // below the root of h = w on the falling branch: look there, first on a
     // grid, then at the largest value near the best grid point.
     const PureH2OPressure falling = falling_branch_pressure(w, T, peak);
-    if (falling.status != SaturationStatus::ok) return {kNaN, kNaN, branch, falling.status, kNaN};
+    if (falling.status != SaturationStatus::ok) return {kNaN, kNaN, falling.status, kNaN};
     const Bracket b = positive_bracket(phi, lo, falling.pressure_MPa);
-    if (!b.found) return {kNaN, kNaN, branch, SaturationStatus::no_root, kNaN};
+    if (!b.found) return {kNaN, kNaN, SaturationStatus::no_root, kNaN};
     lo = b.lo;
     hi = b.hi;
   }
   const solvers::BrentResult r = solvers::brent(phi, lo, hi, pressure_tolerance());
-  if (!r.converged()) return {kNaN, kNaN, branch, SaturationStatus::not_converged, kNaN};
+  if (!r.converged()) return {kNaN, kNaN, SaturationStatus::not_converged, kNaN};
   const double pw = r.root;
   const double P = pw + pc_of(pw);
-  return {P, pw / P, branch, SaturationStatus::ok, kNaN};
+  return {P, pw / P, SaturationStatus::ok, kNaN};
 }
 
 }  // namespace kemtrav::models::liu2005

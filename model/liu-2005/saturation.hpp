@@ -6,14 +6,6 @@
 
 namespace kemtrav::models::liu2005 {
 
-// Which equations the saturation pressure solves.
-enum class Branch {
-  none,      // no dissolved volatile
-  co2_only,  // w = 0: the CO2 equation with a pure CO2 fluid
-  h2o_only,  // c = 0: the H2O equation with a pure H2O fluid
-  mixed,     // both: the two equations together
-};
-
 enum class SaturationStatus {
   ok,
   no_volatiles,       // w = c = 0: no fluid at any pressure
@@ -25,7 +17,6 @@ enum class SaturationStatus {
 struct Saturation {
   double pressure_MPa;
   double h2o_mole_fraction;
-  Branch branch;
   SaturationStatus status;
   double h2o_maximum_wt_percent;  // the maximum H2O solubility at T (for above_h2o_maximum), else NaN
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "coefficients.hpp"
+#include "kemtrav/models/solubility_model.hpp"
 
 namespace kemtrav::models::shishkina2014 {
 
@@ -21,23 +22,12 @@ Side side_of(double value, double low, double high) {
 // shishkina-2014 CO2 equation".
 std::string outside_text(std::string_view label, double value, std::string_view unit, Side side, const Range& range,
                          std::string_view equations) {
-  std::string text(label);
-  text += ' ';
-  text += format_number(value);
-  text += ' ';
-  text += unit;
-  text += side == Side::below ? " below" : " above";
-  text += " the calibrated ";
-  text += format_number(range.low);
-  text += '-';
-  text += format_number(range.high);
-  text += ' ';
-  text += unit;
-  text += " of the ";
-  text += kModelName;
-  text += ' ';
-  text += equations;
-  return text;
+  std::string calibrated = "the ";
+  calibrated += kModelName;
+  calibrated += ' ';
+  calibrated += equations;
+  return outside_calibration(label, format_number(value), unit, side == Side::below, format_number(range.low),
+                             format_number(range.high), calibrated);
 }
 
 // The sides of `value` (compared in the units of `compared`) against the
@@ -75,8 +65,8 @@ void check_pressure(std::string_view label, double p, std::vector<std::string>& 
 // °C are, so that a limit given exactly is inside.
 void check_temperature(double t, std::vector<std::string>& warnings) {
   check_both(
-      "temperature", t - kCelsiusToKelvin, "°C", &EquationCalibration::temperature_C,
-      [t](const Range& r) { return side_of(t, r.low + kCelsiusToKelvin, r.high + kCelsiusToKelvin); }, warnings);
+      "temperature", t - kZeroCelsiusK, "°C", &EquationCalibration::temperature_C,
+      [t](const Range& r) { return side_of(t, r.low + kZeroCelsiusK, r.high + kZeroCelsiusK); }, warnings);
 }
 
 void check_silica(double s, std::vector<std::string>& warnings) {

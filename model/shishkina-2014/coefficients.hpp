@@ -1,7 +1,8 @@
 // The coefficients of the Shishkina et al. (2014) H2O and CO2 solubility
 // model for mafic to intermediate melts, the molar masses its cation fractions
-// are formed with, and the unit conversions between the interface (Pa, K,
-// weight fractions) and the equations (MPa, °C, wt % and ppm).
+// are formed with, in the units of the equations (MPa, °C, wt % and ppm; the
+// conversions from the interface's Pa, K and weight fractions are those of
+// kemtrav/models/units.hpp).
 //
 // Shishkina T.A., Botcharnikov R.E., Holtz F., Almeev R.R., Jazwa A.M.,
 // Jakubiak A.A. (2014) Compositional and pressure effects on the solubility of
@@ -11,15 +12,9 @@
 #include <array>
 #include <string_view>
 
-namespace kemtrav::models::shishkina2014 {
+#include "kemtrav/models/units.hpp"
 
-// Unit conversions.
-inline constexpr double kPaPerMPa = 1e6;
-inline constexpr double kPaPerBar = 1e5;
-inline constexpr double kBarPerMPa = 10.0;
-inline constexpr double kWtPercentPerFraction = 100.0;
-inline constexpr double kPpmPerFraction = 1e6;
-inline constexpr double kCelsiusToKelvin = 273.15;
+namespace kemtrav::models::shishkina2014 {
 
 // One oxide of the cation basis: its molar mass (g/mol) and the number of
 // cations in its formula unit.

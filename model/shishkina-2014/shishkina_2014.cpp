@@ -23,23 +23,6 @@ constexpr std::string_view kInvalidMelt = "melt oxides must be finite and >= 0, 
 
 bool is_valid_temperature(double T) { return std::isfinite(T) && T > 0.0; }
 
-template <class Result>
-Result refused(std::string detail) {
-  Result r;
-  r.diagnostics.outcome = Outcome::invalid_input;
-  r.diagnostics.detail = std::move(detail);
-  return r;
-}
-
-template <class Result>
-Result failed(Outcome outcome, std::string detail, std::vector<std::string> warnings) {
-  Result r;
-  r.diagnostics.outcome = outcome;
-  r.diagnostics.detail = std::move(detail);
-  r.diagnostics.warnings = std::move(warnings);
-  return r;
-}
-
 // The relative misfit of a content recomputed from a solved pressure.
 bool gives_back(double recomputed, double given) {
   return std::fabs(recomputed - given) <= kRootCheckTolerance * std::fabs(given);
@@ -71,12 +54,12 @@ SaturationPressureResult Shishkina2014::saturation_pressure(const MeltCompositio
   const bool with_h2o = w > h0;
   const bool with_co2 = c > 0.0;
   if (!with_h2o && !with_co2) {
-    if (w <= 0.0) return failed<Result>(Outcome::undersaturated, "no dissolved H2O or CO2", std::move(warnings));
-    return failed<Result>(Outcome::no_root,
-                          "dissolved H2O " + format_number(w) + " wt % is not above the " + format_number(h0) +
-                              " wt % the model dissolves in this melt at zero pressure, and there is no CO2: "
-                              "no pressure saturates it",
-                          std::move(warnings));
+    if (w <= 0.0) return unsolved<Result>(Outcome::undersaturated, "no dissolved H2O or CO2", std::move(warnings));
+    return unsolved<Result>(Outcome::no_root,
+                            "dissolved H2O " + format_number(w) + " wt % is not above the " + format_number(h0) +
+                                " wt % the model dissolves in this melt at zero pressure, and there is no CO2: "
+                                "no pressure saturates it",
+                            std::move(warnings));
   }
 
   // The H2O and CO2 equations are independent in their partial pressures:
@@ -84,15 +67,15 @@ SaturationPressureResult Shishkina2014::saturation_pressure(const MeltCompositio
   double pw = 0.0, pc = 0.0;
   if (with_h2o) {
     const WaterPressure water = h2o_pressure_MPa(w, m);
-    if (water.outcome != Outcome::ok) return failed<Result>(water.outcome, water.detail, std::move(warnings));
+    if (water.outcome != Outcome::ok) return unsolved<Result>(water.outcome, water.detail, std::move(warnings));
     pw = water.pw_MPa;
   }
   if (with_co2) {
     pc = co2_pressure_MPa(c, m.pi_star);
     if (!(std::isfinite(pc) && gives_back(co2_ppm(pc, m.pi_star), c)))
-      return failed<Result>(Outcome::not_converged,
-                            "the CO2 pressure of dissolved CO2 " + format_number(c) + " ppm is not a root",
-                            std::move(warnings));
+      return unsolved<Result>(Outcome::not_converged,
+                              "the CO2 pressure of dissolved CO2 " + format_number(c) + " ppm is not a root",
+                              std::move(warnings));
   }
 
   Result r;
@@ -124,11 +107,11 @@ DissolvedResult Shishkina2014::dissolved_at_fluid(const MeltComposition& melt, d
   const double pc = (1.0 - x) * p;
   const double w = h2o_wt_percent(pw, m.na_k);
   if (!(w >= 0.0))
-    return failed<Result>(Outcome::no_root,
-                          "the H2O equation gives a negative content at an H2O pressure of " + format_number(pw) +
-                              " MPa in this alkali-poor melt (Na + K cation fraction " + format_number(m.na_k) +
-                              "), past its solubility maximum",
-                          std::move(warnings));
+    return unsolved<Result>(Outcome::no_root,
+                            "the H2O equation gives a negative content at an H2O pressure of " + format_number(pw) +
+                                " MPa in this alkali-poor melt (Na + K cation fraction " + format_number(m.na_k) +
+                                "), past its solubility maximum",
+                            std::move(warnings));
   Result r;
   r.h2o_wt_fraction = w / kWtPercentPerFraction;
   r.co2_wt_fraction = co2_ppm(pc, m.pi_star) / kPpmPerFraction;
@@ -169,15 +152,15 @@ StateResult Shishkina2014::saturation_state(const MeltComposition& melt, double 
     const SaturationPressureResult sat = saturation_pressure(melt, T, W, C);
     merge_warnings(warnings, sat.diagnostics.warnings);
     if (sat.diagnostics.outcome != Outcome::ok)
-      return failed<StateResult>(sat.diagnostics.outcome,
-                                 "saturation pressure of the totals: " + sat.diagnostics.detail, std::move(warnings));
+      return unsolved<StateResult>(sat.diagnostics.outcome,
+                                   "saturation pressure of the totals: " + sat.diagnostics.detail, std::move(warnings));
     if (!(P < sat.pressure_Pa)) return with_warnings(std::move(s));
 
     const DissolvedResult carbon = dissolved_at_fluid(melt, P, T, 0.0);
     merge_warnings(warnings, carbon.diagnostics.warnings);
     if (carbon.diagnostics.outcome != Outcome::ok)
-      return failed<StateResult>(carbon.diagnostics.outcome, "dissolved contents: " + carbon.diagnostics.detail,
-                                 std::move(warnings));
+      return unsolved<StateResult>(carbon.diagnostics.outcome, "dissolved contents: " + carbon.diagnostics.detail,
+                                   std::move(warnings));
     const double c = carbon.co2_wt_fraction;
     const double phi = (C - c) / (1.0 - c);
     const double h = W / (1.0 - phi);

@@ -14,6 +14,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kemtrav::models {
@@ -62,6 +63,13 @@ struct Diagnostics {
   std::vector<std::string> warnings;
 };
 
+// The text of a calibration warning, with the numbers as the model shows
+// them: "<quantity> <value> <unit> below the calibrated <low>-<high> <unit>
+// of <calibrated>" ("above" when not below), for example "pressure 620 MPa
+// above the calibrated 0-500 MPa of liu-2005".
+std::string outside_calibration(std::string_view quantity, std::string_view value, std::string_view unit, bool below,
+                                std::string_view low, std::string_view high, std::string_view calibrated);
+
 struct SaturationPressureResult {
   double pressure_Pa = kNaN;
   double fluid_h2o_mole_fraction = kNaN;  // of the incipient fluid (1 or 0 for a one-volatile melt)
@@ -81,6 +89,23 @@ struct StateResult {
   double fluid_wt_fraction = kNaN;        // fluid in melt plus fluid, 0 without fluid
   Diagnostics diagnostics;
 };
+
+// A result without numbers (they stay NaN): how the calculation ended, why,
+// and the calibration warnings found on the way.
+template <class Result>
+Result unsolved(Outcome outcome, std::string detail, std::vector<std::string> warnings = {}) {
+  Result r;
+  r.diagnostics.outcome = outcome;
+  r.diagnostics.detail = std::move(detail);
+  r.diagnostics.warnings = std::move(warnings);
+  return r;
+}
+
+// A result refusing its arguments (invalid_input); the detail says which.
+template <class Result>
+Result refused(std::string detail, std::vector<std::string> warnings = {}) {
+  return unsolved<Result>(Outcome::invalid_input, std::move(detail), std::move(warnings));
+}
 
 class SolubilityModel {
  public:
