@@ -105,8 +105,9 @@ std::string finish_calculation(RunState& st, const Workspace& ws, bool solved, R
       v.*m = kNaN;
     }
   }
-  std::string row = format_row(v);
-  if (findings != nullptr) find_in_row(row, shown_values(v), *findings);
+  const std::array<double, 15> shown = shown_values(v);
+  std::string row = format_fields(shown);
+  if (findings != nullptr) find_in_row(row, shown, *findings);
   return row;
 }
 
