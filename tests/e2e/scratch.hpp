@@ -322,12 +322,10 @@ inline void expect_only_record_warnings(const std::string& err) {
   EXPECT_TRUE(err.empty() || err.back() == '\n') << err;
 }
 
-// Checks what a run that writes only rows, and perhaps warnings, shows: rows
-// of 118 characters, the same characters on standard output and in
-// "kemtrav.out", exit status 0.  Returns the rows.
-inline std::vector<std::string> rows_of_warned_run(const Scratch& s, const Outcome& o) {
-  EXPECT_EQ(o.status, 0) << "stderr: " << o.err;
-  expect_only_record_warnings(o.err);
+// What every run that writes only rows shows on standard output and in
+// "kemtrav.out": the same characters in both, rows of 118 characters.
+// Returns the rows.
+inline std::vector<std::string> rows_of_run(const Scratch& s, const Outcome& o) {
   EXPECT_EQ(s.read("kemtrav.out"), o.out) << "standard output and kemtrav.out differ";
   EXPECT_TRUE(o.out.empty() || o.out.back() == '\n');
   const std::vector<std::string> rows = split_lines(o.out);
@@ -337,19 +335,20 @@ inline std::vector<std::string> rows_of_warned_run(const Scratch& s, const Outco
   return rows;
 }
 
-// Checks what every run that writes only rows shows: rows of 118 characters,
-// the same characters on standard output and in "kemtrav.out", nothing on
-// standard error, exit status 0.  Returns the rows.
+// Checks a run that writes only rows (rows_of_run), and perhaps warnings on
+// records: exit status 0.  Returns the rows.
+inline std::vector<std::string> rows_of_warned_run(const Scratch& s, const Outcome& o) {
+  EXPECT_EQ(o.status, 0) << "stderr: " << o.err;
+  expect_only_record_warnings(o.err);
+  return rows_of_run(s, o);
+}
+
+// Checks a run that writes only rows (rows_of_run): nothing on standard
+// error, exit status 0.  Returns the rows.
 inline std::vector<std::string> rows_of_clean_run(const Scratch& s, const Outcome& o) {
   EXPECT_EQ(o.status, 0) << "stderr: " << o.err;
   EXPECT_EQ(o.err, "");
-  EXPECT_EQ(s.read("kemtrav.out"), o.out) << "standard output and kemtrav.out differ";
-  EXPECT_TRUE(o.out.empty() || o.out.back() == '\n');
-  const std::vector<std::string> rows = split_lines(o.out);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(rows[i].size(), kRowLength) << "row " << i + 1 << ": \"" << rows[i] << "\"";
-  }
-  return rows;
+  return rows_of_run(s, o);
 }
 
 }  // namespace kemtrav::e2e
