@@ -126,6 +126,8 @@ struct Launch {
   std::chrono::milliseconds deadline{60000};
   // Called about every millisecond while the program runs, with its process id.
   std::function<void(pid_t)> while_running;
+  // The program's arguments (none for a run).
+  std::vector<std::string> arguments;
 };
 
 // A fresh working directory for one run of the program, removed afterwards.
@@ -160,13 +162,19 @@ class Scratch {
   std::string read(const std::string& name) const { return read_file(file(name)); }
   bool exists(const std::string& name) const { return fs::exists(file(name)); }
 
-  // Runs the program in the working directory, standard input from /dev/null.
+  // Runs the program in the working directory with the arguments of
+  // `launch`, standard input from /dev/null.
   Outcome run(const Launch& launch = {}) const {
     // Everything the child needs is made before the fork: after it, in a
     // process with several threads, the child may only make system calls.
     const std::string bin = kemtrav_binary().string();
     const std::string dir = work().string();
     const std::string why = "cannot run " + bin + "\n";
+    std::vector<std::string> words = launch.arguments;
+    words.insert(words.begin(), bin);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
     rlimit limit{};
     limit.rlim_cur = static_cast<rlim_t>(launch.file_size_limit);
     limit.rlim_max = static_cast<rlim_t>(launch.file_size_limit);
@@ -198,7 +206,7 @@ class Scratch {
         ::sigaction(SIGXFSZ, launch.file_size_signal ? &as_by_default : &ignore, nullptr);
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
       }
-      ::execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
+      ::execv(bin.c_str(), argv.data());
       if (::write(2, why.data(), why.size()) < 0) ::_exit(127);
       ::_exit(127);
     }
