@@ -198,6 +198,4 @@ SaturationState state_of(const properties::RunState& st, const properties::StepN
   return s;
 }
 
-int thread_count(int threads, std::size_t n) { return kemtrav::thread_count(threads, n); }
-
 }  // namespace kemtrav::detail
