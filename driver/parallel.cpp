@@ -92,7 +92,7 @@ void RecordPool::calculate_one(const RecordInput& in, RecordOutcome& out, Worker
     if (marked(v)) return;
   }
   RowFindings findings;
-  out.row = finish_calculation(st, ws, solved, &findings);
+  out.row = finish_calculation(st, ws, solved, findings);
   out.findings = std::move(findings.text);
   out.messages = worker.messages.str();
   out.end = st;

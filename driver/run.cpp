@@ -412,7 +412,7 @@ void write_batch(const Settings& s, bool saturation_pressure_run, const std::vec
       throw;
     }
     RowFindings findings;
-    const std::string row = finish_calculation(st, ws, solved, &findings);
+    const std::string row = finish_calculation(st, ws, solved, findings);
     out << row;
     rows += row;
     warn_after(in.number, findings.text, options);
@@ -540,7 +540,7 @@ void run_streams(std::istream& settings, std::istream& records_stream, RowSink& 
     RowFindings findings;
     for (;;) {
       const bool solved = call_model(s, saturation_pressure_run, st, ws);
-      const std::string row = finish_calculation(st, ws, solved, &findings);
+      const std::string row = finish_calculation(st, ws, solved, findings);
       out << row;
       check_output(out);
       table.write(row);
