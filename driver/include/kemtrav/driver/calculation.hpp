@@ -17,7 +17,6 @@ using properties::kPressureFloorThreshold;
 using properties::kPressureStepBase;
 using properties::kSmallStepFactor;
 using properties::pressure_step;
-using properties::remove_gas;
 using properties::RunState;
 using properties::StepNumbers;
 using properties::temperature_step;
