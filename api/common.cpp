@@ -55,23 +55,25 @@ std::vector<std::string> condition_warnings(double pressure_Pa, double temperatu
   std::vector<std::string> w;
   if (temperature_K < kTestedMinTemperature_K || temperature_K > kTestedMaxTemperature_K) {
     w.push_back("temperature " + number(temperature_K) + " K (" + number(temperature_K - 273.15) +
-                " C) outside 823.15-1773.15 K, the range of the published experiments");
+                " C) outside " + number(kTestedMinTemperature_K) + "-" + number(kTestedMaxTemperature_K) +
+                " K, the range of the published experiments");
   }
   if (pressure_Pa > kTestedMaxPressure_Pa) {
-    w.push_back("pressure " + number(pressure_Pa / 1e6) +
-                " MPa above 1000 MPa, the highest of the published experiments");
+    w.push_back("pressure " + number(pressure_Pa / 1e6) + " MPa above " + number(kTestedMaxPressure_Pa / 1e6) +
+                " MPa, the highest of the published experiments");
   }
   const std::string of = std::string(what);
   if (co2 > 0.0 && co2 < kLeastCO2) {
-    w.push_back(of + " CO2 " + number(co2 * 1e6) + " ppm below 5 ppm: is it a weight fraction (ppm / 1e6)?");
+    w.push_back(of + " CO2 " + number(co2 * 1e6) + " ppm below " + number(kLeastCO2 * 1e6) +
+                " ppm: is it a weight fraction (ppm / 1e6)?");
   } else if (co2 > kMostCO2) {
-    w.push_back(of + " CO2 " + number(co2 * 100.0) +
-                " wt % above 3 wt %, more than any experiment held: "
+    w.push_back(of + " CO2 " + number(co2 * 100.0) + " wt % above " + number(kMostCO2 * 100.0) +
+                " wt %, more than any experiment held: "
                 "is it a weight fraction (ppm / 1e6)?");
   }
   if (h2o > kMostH2O) {
-    w.push_back(of + " H2O " + number(h2o * 100.0) +
-                " wt % above 15 wt %, more than any experiment held: "
+    w.push_back(of + " H2O " + number(h2o * 100.0) + " wt % above " + number(kMostH2O * 100.0) +
+                " wt %, more than any experiment held: "
                 "is it a weight fraction (wt % / 100)?");
   }
   return w;
@@ -195,7 +197,5 @@ SaturationState state_of(const properties::RunState& st, const properties::StepN
   s.messages = std::move(messages);
   return s;
 }
-
-int thread_count(int threads, std::size_t n) { return kemtrav::thread_count(threads, n); }
 
 }  // namespace kemtrav::detail

@@ -68,9 +68,9 @@ SaturationState state_of(const properties::RunState& st, const properties::StepN
 // The fluid of the model's mole fractions, its weight fractions as the model forms them.
 Fluid fluid_of_mole_fractions(double h2o, double co2);
 
-// The number of threads for n tasks: `threads` (0: every CPU the process may
-// run on), at most n, at least 1.  Throws std::invalid_argument below 0.
-int thread_count(int threads, std::size_t n);
+// The number of threads for n tasks (solvers/thread_pool.hpp); throws
+// std::invalid_argument below 0.
+using kemtrav::thread_count;
 
 // Runs task(i) for i in 0..n-1 on thread_count(threads, n) threads
 // (solvers/thread_pool.hpp): the error of the first index, in input order,

@@ -95,7 +95,7 @@ RowValues row_values(const RunState& st, const StepNumbers& n) {
                    n.wg, n.vgas, n.rhomelt,  n.rhogas,   n.rhomix, n.etacry, n.etamag};
 }
 
-std::string finish_calculation(RunState& st, const Workspace& ws, bool solved, RowFindings* findings) {
+std::string finish_calculation(RunState& st, const Workspace& ws, bool solved, RowFindings& findings) {
   const StepNumbers n = finish_step(st, ws);
   RowValues v = row_values(st, n);
   if (!solved) {
@@ -105,8 +105,9 @@ std::string finish_calculation(RunState& st, const Workspace& ws, bool solved, R
       v.*m = kNaN;
     }
   }
-  std::string row = format_row(v);
-  if (findings != nullptr) find_in_row(row, shown_values(v), *findings);
+  const std::array<double, 15> shown = shown_values(v);
+  std::string row = format_fields(shown);
+  find_in_row(row, shown, findings);
   return row;
 }
 

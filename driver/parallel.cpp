@@ -26,6 +26,14 @@ bool RecordInput::complete() const {
   return true;
 }
 
+void RecordInput::assign_to(RunState& st) const {
+  double* items[14] = {&st.p, &st.t};
+  for (int i = 0; i < 12; ++i) items[2 + i] = &st.wt[i];
+  for (int i = 0; i < 14; ++i) {
+    if (assigned[i]) *items[i] = values[i];
+  }
+}
+
 struct RecordPool::Worker {
   model::Workspace ws;
   std::ostringstream messages;
@@ -59,9 +67,7 @@ void RecordPool::calculate_one(const RecordInput& in, RecordOutcome& out, Worker
   out = RecordOutcome{};
   if (!in.complete()) return;
   RunState st;
-  st.p = in.values[0];
-  st.t = in.values[1];
-  for (int i = 0; i < 12; ++i) st.wt[i] = in.values[2 + i];
+  in.assign_to(st);
   st.res = {kMark, kMark, kMark, kMark};
   st.mode = model::kModeBoth;
   ws.kemtravc(3) = kMark;
@@ -86,7 +92,7 @@ void RecordPool::calculate_one(const RecordInput& in, RecordOutcome& out, Worker
     if (marked(v)) return;
   }
   RowFindings findings;
-  out.row = finish_calculation(st, ws, solved, &findings);
+  out.row = finish_calculation(st, ws, solved, findings);
   out.findings = std::move(findings.text);
   out.messages = worker.messages.str();
   out.end = st;

@@ -266,9 +266,10 @@ std::array<double, 15> shown_values(const RowValues& values) {
   return shown;
 }
 
-std::string format_row(const RowValues& values) {
+std::string format_row(const RowValues& values) { return format_fields(shown_values(values)); }
+
+std::string format_fields(const std::array<double, 15>& shown) {
   const std::array<FieldFormat, 15>& fields = row_layout();
-  const std::array<double, 15> shown = shown_values(values);
   std::string row;
   row.reserve(128);
   for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -382,8 +382,7 @@ void write_batch(const Settings& s, bool saturation_pressure_run, const std::vec
     }
     if (o.usable) {
       RunState as_read;
-      as_read.t = in.values[1];
-      for (int i = 0; i < 12; ++i) as_read.wt[i] = in.values[2 + i];
+      in.assign_to(as_read);
       warn_before(s, 0, in.number, as_read, options);
       out << o.messages << o.row;
       rows += o.row;
@@ -402,11 +401,7 @@ void write_batch(const Settings& s, bool saturation_pressure_run, const std::vec
       ws.gasvol(2) = o.fluid[3];
       continue;
     }
-    double* items[14] = {&st.p, &st.t};
-    for (int i = 0; i < 12; ++i) items[2 + i] = &st.wt[i];
-    for (int i = 0; i < 14; ++i) {
-      if (in.assigned[i]) *items[i] = in.values[i];
-    }
+    in.assign_to(st);
     start_record(0, saturation_pressure_run, st);
     warn_before(s, 0, in.number, st, options);
     bool solved = true;
@@ -417,7 +412,7 @@ void write_batch(const Settings& s, bool saturation_pressure_run, const std::vec
       throw;
     }
     RowFindings findings;
-    const std::string row = finish_calculation(st, ws, solved, &findings);
+    const std::string row = finish_calculation(st, ws, solved, findings);
     out << row;
     rows += row;
     warn_after(in.number, findings.text, options);
@@ -545,7 +540,7 @@ void run_streams(std::istream& settings, std::istream& records_stream, RowSink& 
     RowFindings findings;
     for (;;) {
       const bool solved = call_model(s, saturation_pressure_run, st, ws);
-      const std::string row = finish_calculation(st, ws, solved, &findings);
+      const std::string row = finish_calculation(st, ws, solved, findings);
       out << row;
       check_output(out);
       table.write(row);

@@ -2,7 +2,6 @@
 // and exit 0; anything else is refused on standard error with exit status 2.
 // None of them reads, creates or changes a file of the working directory.
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,19 +20,6 @@ struct ArgumentsCase {
   std::string err;  // the first line of standard error
 };
 
-std::string quoted(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      q += "'\\''";
-    } else {
-      q.push_back(c);
-    }
-  }
-  q.push_back('\'');
-  return q;
-}
-
 class ProgramArguments : public testing::TestWithParam<ArgumentsCase> {};
 
 TEST_P(ProgramArguments, AnswerWithoutTouchingAFile) {
@@ -43,21 +29,14 @@ TEST_P(ProgramArguments, AnswerWithoutTouchingAFile) {
   s.write("ktinput.data", "0 0 -1 0 0.0 0.0 0.0\n");
   s.write("kt.data", record("2e8", "1473.15", "0.03", "0.005"));
   s.write("kemtrav.out", "old rows\n");
-  const fs::path out = s.work().parent_path() / "stdout.txt";
-  const fs::path err = s.work().parent_path() / "stderr.txt";
-  std::string command = "cd " + quoted(s.work().string()) + " && " + quoted(kemtrav_binary().string());
-  for (const std::string& a : c.arguments) {
-    command.push_back(' ');
-    command.append(quoted(a));
-  }
-  command.append(" >").append(quoted(out.string())).append(" 2>").append(quoted(err.string()));
-  command.append(" </dev/null");
-  const int raw = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(raw)) << command;
-  EXPECT_EQ(WEXITSTATUS(raw), c.status);
+  Launch launch;
+  launch.arguments = c.arguments;
+  const Outcome o = s.run(launch);
+  ASSERT_FALSE(o.timed_out);
+  EXPECT_EQ(o.status, c.status);
 
-  const std::string printed = read_file(out);
-  const std::string complained = read_file(err);
+  const std::string& printed = o.out;
+  const std::string& complained = o.err;
   if (c.out.ends_with("...")) {
     EXPECT_EQ(printed.substr(0, printed.find('\n')), std::string_view(c.out).substr(0, c.out.size() - 3));
   } else {

@@ -126,6 +126,8 @@ struct Launch {
   std::chrono::milliseconds deadline{60000};
   // Called about every millisecond while the program runs, with its process id.
   std::function<void(pid_t)> while_running;
+  // The program's arguments (none for a run).
+  std::vector<std::string> arguments;
 };
 
 // A fresh working directory for one run of the program, removed afterwards.
@@ -160,13 +162,19 @@ class Scratch {
   std::string read(const std::string& name) const { return read_file(file(name)); }
   bool exists(const std::string& name) const { return fs::exists(file(name)); }
 
-  // Runs the program in the working directory, standard input from /dev/null.
+  // Runs the program in the working directory with the arguments of
+  // `launch`, standard input from /dev/null.
   Outcome run(const Launch& launch = {}) const {
     // Everything the child needs is made before the fork: after it, in a
     // process with several threads, the child may only make system calls.
     const std::string bin = kemtrav_binary().string();
     const std::string dir = work().string();
     const std::string why = "cannot run " + bin + "\n";
+    std::vector<std::string> words = launch.arguments;
+    words.insert(words.begin(), bin);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
     rlimit limit{};
     limit.rlim_cur = static_cast<rlim_t>(launch.file_size_limit);
     limit.rlim_max = static_cast<rlim_t>(launch.file_size_limit);
@@ -198,7 +206,7 @@ class Scratch {
         ::sigaction(SIGXFSZ, launch.file_size_signal ? &as_by_default : &ignore, nullptr);
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
       }
-      ::execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
+      ::execv(bin.c_str(), argv.data());
       if (::write(2, why.data(), why.size()) < 0) ::_exit(127);
       ::_exit(127);
     }
@@ -322,12 +330,10 @@ inline void expect_only_record_warnings(const std::string& err) {
   EXPECT_TRUE(err.empty() || err.back() == '\n') << err;
 }
 
-// Checks what a run that writes only rows, and perhaps warnings, shows: rows
-// of 118 characters, the same characters on standard output and in
-// "kemtrav.out", exit status 0.  Returns the rows.
-inline std::vector<std::string> rows_of_warned_run(const Scratch& s, const Outcome& o) {
-  EXPECT_EQ(o.status, 0) << "stderr: " << o.err;
-  expect_only_record_warnings(o.err);
+// What every run that writes only rows shows on standard output and in
+// "kemtrav.out": the same characters in both, rows of 118 characters.
+// Returns the rows.
+inline std::vector<std::string> rows_of_run(const Scratch& s, const Outcome& o) {
   EXPECT_EQ(s.read("kemtrav.out"), o.out) << "standard output and kemtrav.out differ";
   EXPECT_TRUE(o.out.empty() || o.out.back() == '\n');
   const std::vector<std::string> rows = split_lines(o.out);
@@ -337,19 +343,20 @@ inline std::vector<std::string> rows_of_warned_run(const Scratch& s, const Outco
   return rows;
 }
 
-// Checks what every run that writes only rows shows: rows of 118 characters,
-// the same characters on standard output and in "kemtrav.out", nothing on
-// standard error, exit status 0.  Returns the rows.
+// Checks a run that writes only rows (rows_of_run), and perhaps warnings on
+// records: exit status 0.  Returns the rows.
+inline std::vector<std::string> rows_of_warned_run(const Scratch& s, const Outcome& o) {
+  EXPECT_EQ(o.status, 0) << "stderr: " << o.err;
+  expect_only_record_warnings(o.err);
+  return rows_of_run(s, o);
+}
+
+// Checks a run that writes only rows (rows_of_run): nothing on standard
+// error, exit status 0.  Returns the rows.
 inline std::vector<std::string> rows_of_clean_run(const Scratch& s, const Outcome& o) {
   EXPECT_EQ(o.status, 0) << "stderr: " << o.err;
   EXPECT_EQ(o.err, "");
-  EXPECT_EQ(s.read("kemtrav.out"), o.out) << "standard output and kemtrav.out differ";
-  EXPECT_TRUE(o.out.empty() || o.out.back() == '\n');
-  const std::vector<std::string> rows = split_lines(o.out);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(rows[i].size(), kRowLength) << "row " << i + 1 << ": \"" << rows[i] << "\"";
-  }
-  return rows;
+  return rows_of_run(s, o);
 }
 
 }  // namespace kemtrav::e2e

@@ -61,6 +61,13 @@ void check_run(const fs::path& inputs, const fs::path& expected) {
   compare_or_update(expected / "status", std::to_string(o.status) + "\n");
 }
 
+// A test's name from its folder's name ("path-closed": path_closed).
+std::string folder_test_name(const testing::TestParamInfo<const char*>& i) {
+  std::string n = i.param;
+  for (char& c : n) c = c == '-' ? '_' : c;
+  return n;
+}
+
 class GoldenExample : public testing::TestWithParam<const char*> {};
 TEST_P(GoldenExample, ProgramOutputIsUnchanged) {
   check_run(source_dir() / "examples" / GetParam(), golden_dir() / "examples" / GetParam());
@@ -68,11 +75,7 @@ TEST_P(GoldenExample, ProgramOutputIsUnchanged) {
 INSTANTIATE_TEST_SUITE_P(Examples, GoldenExample,
                          testing::Values("decompression-basalt", "melt-inclusions", "open-system-rhyolite",
                                          "temperature-path"),
-                         [](const testing::TestParamInfo<const char*>& i) {
-                           std::string n = i.param;
-                           for (char& c : n) c = c == '-' ? '_' : c;
-                           return n;
-                         });
+                         folder_test_name);
 
 class GoldenCase : public testing::TestWithParam<const char*> {};
 TEST_P(GoldenCase, ProgramOutputIsUnchanged) {
@@ -83,11 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Generated, GoldenCase,
                                          "states-accumulated", "path-closed", "path-open-half", "path-open-all",
                                          "path-water-poor", "path-temperature", "path-temperature-open",
                                          "pressure-stop"),
-                         [](const testing::TestParamInfo<const char*>& i) {
-                           std::string n = i.param;
-                           for (char& c : n) c = c == '-' ? '_' : c;
-                           return n;
-                         });
+                         folder_test_name);
 
 // ---------------------------------------------------------------------------
 // The library on the same records: every field printed to the last bit.

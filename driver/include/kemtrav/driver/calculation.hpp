@@ -17,7 +17,6 @@ using properties::kPressureFloorThreshold;
 using properties::kPressureStepBase;
 using properties::kSmallStepFactor;
 using properties::pressure_step;
-using properties::remove_gas;
 using properties::RunState;
 using properties::StepNumbers;
 using properties::temperature_step;
@@ -37,10 +36,9 @@ struct RowFindings {
 // The corrections of the model's results, the magma properties and the row.
 // A calculation the model did not solve (`solved` false) is carried through
 // as far as the state of the run goes, so that the next calculation is as
-// before, but its row shows NaN in every field after the totals.  When
-// `findings` is not null it receives what the row shows that is not sound.
-std::string finish_calculation(RunState& st, const model::Workspace& ws, bool solved = true,
-                               RowFindings* findings = nullptr);
+// before, but its row shows NaN in every field after the totals.  `findings`
+// receives what the row shows that is not sound.
+std::string finish_calculation(RunState& st, const model::Workspace& ws, bool solved, RowFindings& findings);
 
 // Findings on a record as read: negative contents, a temperature outside
 // kLowestPlausibleTemperature..kHighestPlausibleTemperature; "" when there

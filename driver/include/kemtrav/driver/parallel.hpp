@@ -39,6 +39,9 @@ struct RecordInput {
   std::array<bool, 14> assigned{};
   int number = 0;  // record number in the file, from 1
   bool complete() const;
+  // Puts the values the read assigned into the pressure, temperature and
+  // composition of `st`; the others stay as they were.
+  void assign_to(RunState& st) const;
 };
 
 // A record calculated on its own.

@@ -66,5 +66,7 @@ std::array<double, 15> shown_values(const RowValues& values);
 
 // The row as written: 118 characters followed by a line end.
 std::string format_row(const RowValues& values);
+// The same row from the values of its fields (shown_values).
+std::string format_fields(const std::array<double, 15>& shown);
 
 }  // namespace kemtrav::driver
