@@ -148,6 +148,20 @@ double largest_of(double a, double b) {
   return x > y ? x : y;
 }
 
+// A Newton solve of the model's two unknowns u on its residuals, from its
+// first iteration; how it ended goes into the diagnostics and into what the
+// messages say.  True when it ended stuck short of a root.
+template <class Stop = solvers::NeverStop>
+bool newton_solve(double* u, Workspace& ws, Stop&& stop = {}) {
+  Residuals residuals{ws};
+  ws.newtv.its = 0;  // the solver counts from 1; 0 tells a solve that ends at its start
+  const solvers::NewtonResult newton = solvers::newt(residuals, ws.newtv, u, 2, *ws.messages, stop);
+  if (newton.status == solvers::NewtonStatus::singular_jacobian) ws.written.singular_jacobian = true;
+  ws.diagnostics.newton_stalled = newton.stuck();
+  ws.diagnostics.newton_iteration_limit = newton.status == solvers::NewtonStatus::iteration_limit;
+  return newton.stuck();
+}
+
 void write_bracket_failure(double p, double t, Workspace& ws) {
   ws.written.not_bracketed = true;
   *ws.messages << " *** error from kemtrav2\n"
@@ -229,7 +243,6 @@ Outcome single_volatile(double p, double t, Composition& wt, Composition& xmol, 
 Outcome two_volatiles(Composition& wt, Composition& xmol, int& kstart, int& mode, Workspace& ws) {
   FuncvcRecord& fv = ws.funcvc;
   ScaleRecord& sc = ws.scale;
-  Residuals residuals{ws};
   int attempts = 0;
   double u[2] = {0.0, 0.0};
   double u0[2] = {0.0, 0.0};
@@ -258,12 +271,7 @@ Outcome two_volatiles(Composition& wt, Composition& xmol, int& kstart, int& mode
       u0[0] = u[0];
       u0[1] = u[1];
     }
-    ws.newtv.its = 0;  // the solver counts from 1; 0 tells a solve that ends at its start
-    const solvers::NewtonResult newton = solvers::newt(residuals, ws.newtv, u, 2, *ws.messages);
-    const bool stuck = newton.stuck();
-    if (newton.status == solvers::NewtonStatus::singular_jacobian) ws.written.singular_jacobian = true;
-    ws.diagnostics.newton_stalled = stuck;
-    ws.diagnostics.newton_iteration_limit = ws.newtv.its > solvers::kNewtonMaxIterations;
+    const bool stuck = newton_solve(u, ws);
     funcv(2, u, F, ws);
     ws.diagnostics.largest_residual = largest_of(F[0], F[1]);
     if (stuck) *ws.messages << " convergency problems in newt\n";
@@ -721,13 +729,7 @@ bool saturation_pressure(double& p, double t, const Composition& wt, Workspace& 
     }
     return cut_short;
   };
-  Residuals residuals{ws};
-  ws.newtv.its = 0;  // the solver counts from 1; 0 tells a solve that ends at its start
-  const solvers::NewtonResult newton = solvers::newt(residuals, ws.newtv, u, 2, *ws.messages, beyond_reach);
-  const bool stuck = newton.stuck();
-  if (newton.status == solvers::NewtonStatus::singular_jacobian) ws.written.singular_jacobian = true;
-  ws.diagnostics.newton_stalled = stuck;
-  ws.diagnostics.newton_iteration_limit = ws.newtv.its > solvers::kNewtonMaxIterations;
+  const bool stuck = newton_solve(u, ws, beyond_reach);
   const double r0 = ws.newtv.resid[0];
   const double r1 = ws.newtv.resid[1];
   const bool failed =
