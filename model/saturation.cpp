@@ -808,9 +808,9 @@ std::string PressureOutOfRange::message() const {
 namespace {
 
 // The dissolved weight fractions and the fluid of the melt mole fractions x
-// (the oxides as the composition step left them, scaled here to the melt
-// with its volatiles) into res.
-void dissolved_results(Composition& x, Results& res, Workspace& ws) {
+// (the oxides as the composition step left them, scaled here, in the copy,
+// to the melt with its volatiles) into res.
+void dissolved_results(Composition x, Results& res, Workspace& ws) {
   const DissolvedWeights dissolved = inverse_comp(x, ws.compc);
   res[0] = dissolved.h2o;
   res[1] = dissolved.co2;
@@ -875,8 +875,7 @@ ClosedSystemRoute closed_system_second_route(double p, double t, const Compositi
       x[1] = m[1];
       if (!no_fluid) {
         Results found{};
-        Composition scaled = x;
-        dissolved_results(scaled, found, ws);
+        dissolved_results(x, found, ws);
         const double fluid = fluid_fraction(wt, found);
         if (std::fabs(fluid - first_fluid) <= kSameFluid * fluid) {
           before.restore(ws);
@@ -956,12 +955,7 @@ void solve(double& p, double t, Composition& wt, Results& res, int& kstart, int&
   }
 
   // Results.
-  if (mode != kModeBoth) {
-    dissolved_results(xmol, res, ws);
-  } else {
-    Composition scaled = xmol;  // xmol as the composition step left it, for a second route
-    dissolved_results(scaled, res, ws);
-  }
+  dissolved_results(xmol, res, ws);
   if (mode == kModeBoth) {
     double F = fluid_fraction(wt, res);
     // A state without fluid, or with a vanishing fluid, may be one whose
@@ -970,7 +964,7 @@ void solve(double& p, double t, Composition& wt, Results& res, int& kstart, int&
     if (F < kVanishingFluid) {
       switch (closed_system_second_route(p, t, wt, xmol, F, ws, routes)) {
         case ClosedSystemRoute::fluid:
-          dissolved_results(xmol, res, ws);  // xmol is not needed after
+          dissolved_results(xmol, res, ws);
           F = fluid_fraction(wt, res);
           break;
         case ClosedSystemRoute::no_fluid: F = 0.0; break;
