@@ -820,6 +820,13 @@ void dissolved_results(Composition x, Results& res, Workspace& ws) {
   res[3] = 1.0 - res[2];
 }
 
+// A closed-system result without fluid: the totals `wt` are the dissolved contents.
+void no_fluid_result(const Composition& wt, Results& res, Workspace& ws) {
+  res = {wt[0], wt[1], 0.0, 0.0};
+  ws.kemtravc(3) = 0.0;
+  ws.kemtravc(4) = 0.0;
+}
+
 // Fluid weight fraction of a closed-system result.
 double fluid_fraction(const Composition& wt, const Results& res) {
   return (((wt[0] + wt[1]) - res[0]) - res[1]) / ((1.0 - res[0]) - res[1]);
@@ -971,22 +978,14 @@ void solve(double& p, double t, Composition& wt, Results& res, int& kstart, int&
         case ClosedSystemRoute::kept: break;
       }
     }
-    if (F < kNoFluid) {
-      res = {wt[0], wt[1], 0.0, 0.0};
-      ws.kemtravc(3) = 0.0;
-      ws.kemtravc(4) = 0.0;
-    }
+    if (F < kNoFluid) no_fluid_result(wt, res, ws);
   } else if (restarted && fluid_fraction(wt, res) < kNoFluid) {
     // The volatile left out may be what saturates the melt.
     Composition both = given;
     if (dropped_volatile_second_route(p, t, both, xmol, ws, routes)) {
       wt = both;
       dissolved_results(xmol, res, ws);
-      if (fluid_fraction(wt, res) < kNoFluid) {
-        res = {wt[0], wt[1], 0.0, 0.0};
-        ws.kemtravc(3) = 0.0;
-        ws.kemtravc(4) = 0.0;
-      }
+      if (fluid_fraction(wt, res) < kNoFluid) no_fluid_result(wt, res, ws);
     }
   }
   if (restarted) mode = kModeBoth;
