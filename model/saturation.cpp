@@ -315,11 +315,24 @@ struct Routes {
   bool may_cut_short;        // the saturation-pressure Newton solve may end once its root is out of its reach
   bool redo = false;         // set when the call must be made again without cutting short
 
-  // A second route gave the result: the messages of the first one go.
+  // The messages of the call so far go.
   void drop_messages() {
     held.str(std::string());
     held.clear();
     written = MessageFlags{};
+  }
+
+  // A second route gave the result by `route`: what the first route's Newton
+  // solve met becomes what the first route met, and its messages go.
+  void second_route_gave_result(SaturationRoute route, SaturationDiagnostics& diag) {
+    diag.first_newton_stalled = diag.newton_stalled;
+    diag.first_newton_iteration_limit = diag.newton_iteration_limit;
+    diag.first_residual_test_failed = diag.residual_test_failed;
+    diag.newton_stalled = false;
+    diag.newton_iteration_limit = false;
+    diag.residual_test_failed = false;
+    diag.route = route;
+    drop_messages();
   }
 };
 
@@ -747,13 +760,8 @@ bool saturation_pressure(double& p, double t, const Composition& wt, Workspace& 
     if (cut_short || pressure_search(start, t, d, found, xf, ws)) {
       double v[2] = {1.0 - xf, found / ps};
       if (solved_at(v, ws)) {
-        SaturationDiagnostics& diag = ws.diagnostics;
-        diag.first_newton_stalled = diag.newton_stalled;
-        diag.first_newton_iteration_limit = diag.newton_iteration_limit || cut_short;
-        diag.newton_stalled = false;
-        diag.newton_iteration_limit = false;
-        diag.route = SaturationRoute::pressure_search;
-        routes.drop_messages();
+        routes.second_route_gave_result(SaturationRoute::pressure_search, ws.diagnostics);
+        if (cut_short) ws.diagnostics.first_newton_iteration_limit = true;
         ws.kemtravc(3) = v[0];
         ws.kemtravc(4) = 1.0 - v[0];
         p = ps * v[1];
@@ -848,16 +856,8 @@ ClosedSystemRoute closed_system_second_route(double p, double t, const Compositi
   const bool no_fluid = !(first_fluid >= kNoFluid);
   const Snapshot before(ws);
   const auto second_route_gives_result = [&] {
-    SaturationDiagnostics& diag = ws.diagnostics;
-    diag.first_newton_stalled = diag.newton_stalled;
-    diag.first_newton_iteration_limit = diag.newton_iteration_limit;
-    diag.first_residual_test_failed = diag.residual_test_failed;
-    diag.first_no_fluid = no_fluid;
-    diag.newton_stalled = false;
-    diag.newton_iteration_limit = false;
-    diag.residual_test_failed = false;
-    diag.route = SaturationRoute::fluid_search;
-    routes.drop_messages();
+    routes.second_route_gave_result(SaturationRoute::fluid_search, ws.diagnostics);
+    ws.diagnostics.first_no_fluid = no_fluid;
   };
   if (!totals_saturated(p, t, xmol, ws)) {
     before.restore(ws);
