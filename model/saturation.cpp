@@ -273,7 +273,6 @@ Outcome two_volatiles(Composition& wt, Composition& xmol, int& kstart, int& mode
     }
     const bool stuck = newton_solve(u, ws);
     funcv(2, u, F, ws);
-    ws.diagnostics.largest_residual = largest_of(F[0], F[1]);
     if (stuck) *ws.messages << " convergency problems in newt\n";
 
     bool retry = false;
@@ -890,7 +889,6 @@ ClosedSystemRoute closed_system_second_route(double p, double t, const Compositi
         }
       }
       second_route_gives_result();
-      ws.diagnostics.largest_residual = largest_of(F[0], F[1]);
       xmol = x;
       return ClosedSystemRoute::fluid;
     }
