@@ -1004,9 +1004,8 @@ void kemtrav2(double& p, double t, Composition& wt, Results& res, int& kstart, i
   // The messages of the call are held until it ends: a second route that
   // gives the result drops those of the first one.
   std::ostringstream& held = ws.held.stream;
-  held.str(std::string());
-  held.clear();
-  ws.written = MessageFlags{};
+  Routes routes{held, ws.written, true};
+  routes.drop_messages();  // those the last call held
   struct PutBack {
     Workspace& ws;
     std::ostream* out;
@@ -1019,7 +1018,6 @@ void kemtrav2(double& p, double t, Composition& wt, Results& res, int& kstart, i
   const int kstart_in = kstart;
   const int mode_in = mode;
   const int xvm_in = ws.xvm;
-  Routes routes{held, ws.written, true};
   solve(p, t, wt, res, kstart, mode, ws, routes);
   if (routes.redo) {
     p = p_in;
