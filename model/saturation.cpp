@@ -905,7 +905,6 @@ ClosedSystemRoute closed_system_second_route(double p, double t, const Compositi
 bool dropped_volatile_second_route(double p, double t, Composition& wt, Composition& xmol, Workspace& ws,
                                    Routes& routes) {
   const Snapshot before(ws);
-  const int mode = ws.funcvc.mode;
   Composition both = wt;
   Composition x;
   composition_step(p, t, both, x, kModeBoth, ws);
@@ -917,7 +916,6 @@ bool dropped_volatile_second_route(double p, double t, Composition& wt, Composit
     return true;
   }
   before.restore(ws);
-  ws.funcvc.mode = mode;
   return false;
 }
 
