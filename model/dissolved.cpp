@@ -75,7 +75,7 @@ DissolvedNewton newton(const FixedTerms& c, double K, double* X, std::ostream& m
   DissolvedNewton o;
   o.stuck = result.stuck();
   o.singular_jacobian = result.status == solvers::NewtonStatus::singular_jacobian;
-  o.iteration_limit = rec.its > solvers::kNewtonMaxIterations;
+  o.iteration_limit = result.status == solvers::NewtonStatus::iteration_limit;
   to_X(u, X);
   return o;
 }

@@ -148,6 +148,20 @@ double largest_of(double a, double b) {
   return x > y ? x : y;
 }
 
+// A Newton solve of the model's two unknowns u on its residuals, from its
+// first iteration; how it ended goes into the diagnostics and into what the
+// messages say.  True when it ended stuck short of a root.
+template <class Stop = solvers::NeverStop>
+bool newton_solve(double* u, Workspace& ws, Stop&& stop = {}) {
+  Residuals residuals{ws};
+  ws.newtv.its = 0;  // the solver counts from 1; 0 tells a solve that ends at its start
+  const solvers::NewtonResult newton = solvers::newt(residuals, ws.newtv, u, 2, *ws.messages, stop);
+  if (newton.status == solvers::NewtonStatus::singular_jacobian) ws.written.singular_jacobian = true;
+  ws.diagnostics.newton_stalled = newton.stuck();
+  ws.diagnostics.newton_iteration_limit = newton.status == solvers::NewtonStatus::iteration_limit;
+  return newton.stuck();
+}
+
 void write_bracket_failure(double p, double t, Workspace& ws) {
   ws.written.not_bracketed = true;
   *ws.messages << " *** error from kemtrav2\n"
@@ -229,7 +243,6 @@ Outcome single_volatile(double p, double t, Composition& wt, Composition& xmol, 
 Outcome two_volatiles(Composition& wt, Composition& xmol, int& kstart, int& mode, Workspace& ws) {
   FuncvcRecord& fv = ws.funcvc;
   ScaleRecord& sc = ws.scale;
-  Residuals residuals{ws};
   int attempts = 0;
   double u[2] = {0.0, 0.0};
   double u0[2] = {0.0, 0.0};
@@ -258,14 +271,8 @@ Outcome two_volatiles(Composition& wt, Composition& xmol, int& kstart, int& mode
       u0[0] = u[0];
       u0[1] = u[1];
     }
-    ws.newtv.its = 0;  // the solver counts from 1; 0 tells a solve that ends at its start
-    const solvers::NewtonResult newton = solvers::newt(residuals, ws.newtv, u, 2, *ws.messages);
-    const bool stuck = newton.stuck();
-    if (newton.status == solvers::NewtonStatus::singular_jacobian) ws.written.singular_jacobian = true;
-    ws.diagnostics.newton_stalled = stuck;
-    ws.diagnostics.newton_iteration_limit = ws.newtv.its > solvers::kNewtonMaxIterations;
+    const bool stuck = newton_solve(u, ws);
     funcv(2, u, F, ws);
-    ws.diagnostics.largest_residual = largest_of(F[0], F[1]);
     if (stuck) *ws.messages << " convergency problems in newt\n";
 
     bool retry = false;
@@ -307,11 +314,24 @@ struct Routes {
   bool may_cut_short;        // the saturation-pressure Newton solve may end once its root is out of its reach
   bool redo = false;         // set when the call must be made again without cutting short
 
-  // A second route gave the result: the messages of the first one go.
+  // The messages of the call so far go.
   void drop_messages() {
     held.str(std::string());
     held.clear();
     written = MessageFlags{};
+  }
+
+  // A second route gave the result by `route`: what the first route's Newton
+  // solve met becomes what the first route met, and its messages go.
+  void second_route_gave_result(SaturationRoute route, SaturationDiagnostics& diag) {
+    diag.first_newton_stalled = diag.newton_stalled;
+    diag.first_newton_iteration_limit = diag.newton_iteration_limit;
+    diag.first_residual_test_failed = diag.residual_test_failed;
+    diag.newton_stalled = false;
+    diag.newton_iteration_limit = false;
+    diag.residual_test_failed = false;
+    diag.route = route;
+    drop_messages();
   }
 };
 
@@ -721,13 +741,7 @@ bool saturation_pressure(double& p, double t, const Composition& wt, Workspace& 
     }
     return cut_short;
   };
-  Residuals residuals{ws};
-  ws.newtv.its = 0;  // the solver counts from 1; 0 tells a solve that ends at its start
-  const solvers::NewtonResult newton = solvers::newt(residuals, ws.newtv, u, 2, *ws.messages, beyond_reach);
-  const bool stuck = newton.stuck();
-  if (newton.status == solvers::NewtonStatus::singular_jacobian) ws.written.singular_jacobian = true;
-  ws.diagnostics.newton_stalled = stuck;
-  ws.diagnostics.newton_iteration_limit = ws.newtv.its > solvers::kNewtonMaxIterations;
+  const bool stuck = newton_solve(u, ws, beyond_reach);
   const double r0 = ws.newtv.resid[0];
   const double r1 = ws.newtv.resid[1];
   const bool failed =
@@ -745,13 +759,8 @@ bool saturation_pressure(double& p, double t, const Composition& wt, Workspace& 
     if (cut_short || pressure_search(start, t, d, found, xf, ws)) {
       double v[2] = {1.0 - xf, found / ps};
       if (solved_at(v, ws)) {
-        SaturationDiagnostics& diag = ws.diagnostics;
-        diag.first_newton_stalled = diag.newton_stalled;
-        diag.first_newton_iteration_limit = diag.newton_iteration_limit || cut_short;
-        diag.newton_stalled = false;
-        diag.newton_iteration_limit = false;
-        diag.route = SaturationRoute::pressure_search;
-        routes.drop_messages();
+        routes.second_route_gave_result(SaturationRoute::pressure_search, ws.diagnostics);
+        if (cut_short) ws.diagnostics.first_newton_iteration_limit = true;
         ws.kemtravc(3) = v[0];
         ws.kemtravc(4) = 1.0 - v[0];
         p = ps * v[1];
@@ -806,9 +815,9 @@ std::string PressureOutOfRange::message() const {
 namespace {
 
 // The dissolved weight fractions and the fluid of the melt mole fractions x
-// (the oxides as the composition step left them, scaled here to the melt
-// with its volatiles) into res.
-void dissolved_results(Composition& x, Results& res, Workspace& ws) {
+// (the oxides as the composition step left them, scaled here, in the copy,
+// to the melt with its volatiles) into res.
+void dissolved_results(Composition x, Results& res, Workspace& ws) {
   const DissolvedWeights dissolved = inverse_comp(x, ws.compc);
   res[0] = dissolved.h2o;
   res[1] = dissolved.co2;
@@ -816,6 +825,13 @@ void dissolved_results(Composition& x, Results& res, Workspace& ws) {
   const double M2 = ws.compc(2);
   res[2] = M1 * ws.kemtravc(3) / (M1 * ws.kemtravc(3) + M2 * ws.kemtravc(4));
   res[3] = 1.0 - res[2];
+}
+
+// A closed-system result without fluid: the totals `wt` are the dissolved contents.
+void no_fluid_result(const Composition& wt, Results& res, Workspace& ws) {
+  res = {wt[0], wt[1], 0.0, 0.0};
+  ws.kemtravc(3) = 0.0;
+  ws.kemtravc(4) = 0.0;
 }
 
 // Fluid weight fraction of a closed-system result.
@@ -839,16 +855,8 @@ ClosedSystemRoute closed_system_second_route(double p, double t, const Compositi
   const bool no_fluid = !(first_fluid >= kNoFluid);
   const Snapshot before(ws);
   const auto second_route_gives_result = [&] {
-    SaturationDiagnostics& diag = ws.diagnostics;
-    diag.first_newton_stalled = diag.newton_stalled;
-    diag.first_newton_iteration_limit = diag.newton_iteration_limit;
-    diag.first_residual_test_failed = diag.residual_test_failed;
-    diag.first_no_fluid = no_fluid;
-    diag.newton_stalled = false;
-    diag.newton_iteration_limit = false;
-    diag.residual_test_failed = false;
-    diag.route = SaturationRoute::fluid_search;
-    routes.drop_messages();
+    routes.second_route_gave_result(SaturationRoute::fluid_search, ws.diagnostics);
+    ws.diagnostics.first_no_fluid = no_fluid;
   };
   if (!totals_saturated(p, t, xmol, ws)) {
     before.restore(ws);
@@ -873,8 +881,7 @@ ClosedSystemRoute closed_system_second_route(double p, double t, const Compositi
       x[1] = m[1];
       if (!no_fluid) {
         Results found{};
-        Composition scaled = x;
-        dissolved_results(scaled, found, ws);
+        dissolved_results(x, found, ws);
         const double fluid = fluid_fraction(wt, found);
         if (std::fabs(fluid - first_fluid) <= kSameFluid * fluid) {
           before.restore(ws);
@@ -882,7 +889,6 @@ ClosedSystemRoute closed_system_second_route(double p, double t, const Compositi
         }
       }
       second_route_gives_result();
-      ws.diagnostics.largest_residual = largest_of(F[0], F[1]);
       xmol = x;
       return ClosedSystemRoute::fluid;
     }
@@ -899,7 +905,6 @@ ClosedSystemRoute closed_system_second_route(double p, double t, const Compositi
 bool dropped_volatile_second_route(double p, double t, Composition& wt, Composition& xmol, Workspace& ws,
                                    Routes& routes) {
   const Snapshot before(ws);
-  const int mode = ws.funcvc.mode;
   Composition both = wt;
   Composition x;
   composition_step(p, t, both, x, kModeBoth, ws);
@@ -911,7 +916,6 @@ bool dropped_volatile_second_route(double p, double t, Composition& wt, Composit
     return true;
   }
   before.restore(ws);
-  ws.funcvc.mode = mode;
   return false;
 }
 
@@ -954,12 +958,7 @@ void solve(double& p, double t, Composition& wt, Results& res, int& kstart, int&
   }
 
   // Results.
-  if (mode != kModeBoth) {
-    dissolved_results(xmol, res, ws);
-  } else {
-    Composition scaled = xmol;  // xmol as the composition step left it, for a second route
-    dissolved_results(scaled, res, ws);
-  }
+  dissolved_results(xmol, res, ws);
   if (mode == kModeBoth) {
     double F = fluid_fraction(wt, res);
     // A state without fluid, or with a vanishing fluid, may be one whose
@@ -968,29 +967,21 @@ void solve(double& p, double t, Composition& wt, Results& res, int& kstart, int&
     if (F < kVanishingFluid) {
       switch (closed_system_second_route(p, t, wt, xmol, F, ws, routes)) {
         case ClosedSystemRoute::fluid:
-          dissolved_results(xmol, res, ws);  // xmol is not needed after
+          dissolved_results(xmol, res, ws);
           F = fluid_fraction(wt, res);
           break;
         case ClosedSystemRoute::no_fluid: F = 0.0; break;
         case ClosedSystemRoute::kept: break;
       }
     }
-    if (F < kNoFluid) {
-      res = {wt[0], wt[1], 0.0, 0.0};
-      ws.kemtravc(3) = 0.0;
-      ws.kemtravc(4) = 0.0;
-    }
+    if (F < kNoFluid) no_fluid_result(wt, res, ws);
   } else if (restarted && fluid_fraction(wt, res) < kNoFluid) {
     // The volatile left out may be what saturates the melt.
     Composition both = given;
     if (dropped_volatile_second_route(p, t, both, xmol, ws, routes)) {
       wt = both;
       dissolved_results(xmol, res, ws);
-      if (fluid_fraction(wt, res) < kNoFluid) {
-        res = {wt[0], wt[1], 0.0, 0.0};
-        ws.kemtravc(3) = 0.0;
-        ws.kemtravc(4) = 0.0;
-      }
+      if (fluid_fraction(wt, res) < kNoFluid) no_fluid_result(wt, res, ws);
     }
   }
   if (restarted) mode = kModeBoth;
@@ -1011,9 +1002,8 @@ void kemtrav2(double& p, double t, Composition& wt, Results& res, int& kstart, i
   // The messages of the call are held until it ends: a second route that
   // gives the result drops those of the first one.
   std::ostringstream& held = ws.held.stream;
-  held.str(std::string());
-  held.clear();
-  ws.written = MessageFlags{};
+  Routes routes{held, ws.written, true};
+  routes.drop_messages();  // those the last call held
   struct PutBack {
     Workspace& ws;
     std::ostream* out;
@@ -1026,7 +1016,6 @@ void kemtrav2(double& p, double t, Composition& wt, Results& res, int& kstart, i
   const int kstart_in = kstart;
   const int mode_in = mode;
   const int xvm_in = ws.xvm;
-  Routes routes{held, ws.written, true};
   solve(p, t, wt, res, kstart, mode, ws, routes);
   if (routes.redo) {
     p = p_in;

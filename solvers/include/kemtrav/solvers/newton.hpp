@@ -138,7 +138,6 @@ enum class NewtonStatus {
 
 struct NewtonResult {
   NewtonStatus status = NewtonStatus::converged;
-  int iterations = 0;  // Newton steps taken (0: the starting point already solved)
   // Stuck short of a root: the line search's false minimum or a zero Jacobian row.
   bool stuck() const { return status == NewtonStatus::stalled || status == NewtonStatus::singular_jacobian; }
 };
@@ -160,7 +159,7 @@ NewtonResult newt(Func& func, NewtonRecord& rec, double* x, int n, std::ostream&
   double f = fmin(func, rec, x);
   RunningMax first;
   for (int i = 0; i < n; ++i) first.take(std::fabs(rec.resid[i]));
-  if (first.value() < kTolFirst) return {NewtonStatus::converged, 0};
+  if (first.value() < kTolFirst) return {NewtonStatus::converged};
 
   // Step cap just below the smallest starting unknown (the first on ties).
   double xsmallest = x[0];
@@ -173,7 +172,7 @@ NewtonResult newt(Func& func, NewtonRecord& rec, double* x, int n, std::ostream&
   }
 
   for (rec.its = 1; rec.its <= kNewtonMaxIterations; ++rec.its) {
-    if (stop(rec.its, static_cast<const double*>(x))) return {NewtonStatus::stopped, rec.its - 1};
+    if (stop(rec.its, static_cast<const double*>(x))) return {NewtonStatus::stopped};
     fdjac(func, n, x, rec.resid.data(), np, jac.data());
     for (int i = 0; i < n; ++i) {
       double sum = 0.0;
@@ -186,7 +185,7 @@ NewtonResult newt(Func& func, NewtonRecord& rec, double* x, int n, std::ostream&
     double d;
     if (!ludcmp(jac.data(), n, np, piv.data(), d, messages).ok) {
       // A zero row leaves no decomposition to solve with: end the solve.
-      return {NewtonStatus::singular_jacobian, rec.its - 1};
+      return {NewtonStatus::singular_jacobian};
     }
     lubksb(jac.data(), n, np, piv.data(), p.data());
     bool stuck = false;
@@ -194,19 +193,19 @@ NewtonResult newt(Func& func, NewtonRecord& rec, double* x, int n, std::ostream&
 
     RunningMax test;
     for (int i = 0; i < n; ++i) test.take(std::fabs(rec.resid[i]));
-    if (test.value() < kTolF) return {NewtonStatus::converged, rec.its};
+    if (test.value() < kTolF) return {NewtonStatus::converged};
     if (stuck) {
       const double den = max_num(f, 0.5 * n);
       RunningMax grad;
       for (int i = 0; i < n; ++i) grad.take(std::fabs(g[i]) * max_num(std::fabs(x[i]), 1.0) / den);
-      return {grad.value() < kTolMin ? NewtonStatus::stalled : NewtonStatus::converged, rec.its};
+      return {grad.value() < kTolMin ? NewtonStatus::stalled : NewtonStatus::converged};
     }
     RunningMax step;
     for (int i = 0; i < n; ++i) step.take(std::fabs(x[i] - xold[i]) / max_num(std::fabs(x[i]), 1.0));
-    if (step.value() < kTolX) return {NewtonStatus::converged, rec.its};
+    if (step.value() < kTolX) return {NewtonStatus::converged};
   }
   messages << " ERROR in newt - maxits exceeded in newt\n";
-  return {NewtonStatus::iteration_limit, kNewtonMaxIterations};
+  return {NewtonStatus::iteration_limit};
 }
 
 }  // namespace kemtrav::solvers
