@@ -949,7 +949,10 @@ void solve(double& p, double t, Composition& wt, Results& res, int& kstart, int&
     }
     standard_state_terms(p, t, mode, ws);
     const Outcome outcome = single_volatile(p, t, wt, xmol, res, kstart, mode, ws);
-    if (outcome == Outcome::bracket_failed) return;
+    if (outcome == Outcome::bracket_failed) {
+      ws.diagnostics.no_result = true;
+      return;
+    }
     if (outcome == Outcome::restart) {
       restarted = true;
       continue;

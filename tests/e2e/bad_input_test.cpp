@@ -890,15 +890,17 @@ TEST_P(BadInputUnsolved, RowShowsNaNAfterTheTotalsAndTheNextRowIsAsAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInputUnsolved,
-    testing::Values(UnsolvedCase{"AllOxidesZeroAfterAnOrdinaryRecord", 0, kOrdinary,
-                                 record("100e6", "1473.15", "0.030", "0.005", "0 0 0 0 0 0 0 0 0 0"), kOrdinary,
-                                 " the solution cannot be bracketed\n"},
-                    UnsolvedCase{"HighestPressureAfterA200MPaRecord", 0, record("200e6", "1473.15", "0.030", "0.005"),
-                                 record("1e12", "1473.15", "0.030", "0.005"), kOrdinary,
-                                 " the solution cannot be bracketed\n"},
-                    UnsolvedCase{"NoSaturationPressureInTheRangeAfterAnInclusion", -1, kInclusion,
-                                 record("0", "300", "1e-9", "0"), kInclusion,
-                                 " no saturation pressure between 1 and 1e12 Pa"}),
+    testing::Values(
+        UnsolvedCase{"AllOxidesZeroAfterAnOrdinaryRecord", 0, kOrdinary,
+                     record("100e6", "1473.15", "0.030", "0.005", "0 0 0 0 0 0 0 0 0 0"), kOrdinary,
+                     " the solution cannot be bracketed\n"},
+        UnsolvedCase{"HighestPressureAfterA200MPaRecord", 0, record("200e6", "1473.15", "0.030", "0.005"),
+                     record("1e12", "1473.15", "0.030", "0.005"), kOrdinary, " the solution cannot be bracketed\n"},
+        // The H2O stage solves, H2O is left out as absent, and CO2 alone has no bracket.
+        UnsolvedCase{"NoBracketAfterAVolatileWasLeftOut", 0, kOrdinary, record("1e9", "300", "1e-9", "0.01"), kOrdinary,
+                     " the solution cannot be bracketed\n"},
+        UnsolvedCase{"NoSaturationPressureInTheRangeAfterAnInclusion", -1, kInclusion, record("0", "300", "1e-9", "0"),
+                     kInclusion, " no saturation pressure between 1 and 1e12 Pa"}),
     [](const testing::TestParamInfo<UnsolvedCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

@@ -36,8 +36,10 @@ struct SaturationOutput {
   Composition composition{};
   int mode = kModeBoth;  // the mode the entry ended in (a volatile may have been dropped)
   // false: the entry found no bracket for the dissolved contents and gave no
-  // result (it then leaves the previous results in place, and so does this
-  // call: `results` are previous_results).
+  // result (diagnostics.no_result).  `results` are then what it left: the
+  // previous results, or zeros where it had set them before the bracket
+  // failed (modes 1 and 2 start from zeros, and so does the second stage of
+  // mode 3 after a volatile was left out); neither is a result.
   bool solved = true;
   SaturationDiagnostics diagnostics;
 };

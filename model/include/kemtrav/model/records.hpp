@@ -151,6 +151,8 @@ struct SaturationDiagnostics {
                                         // stand for the result; or the saturation-pressure Newton solve ended
                                         // without a message on a point whose residuals exceed 1e-6, and no second
                                         // route found a solution
+  bool no_result = false;               // no bracket for the dissolved contents: the call gave no result (what it
+                                        // wrote before, in a first stage, is no result either)
   int dropped_volatile = 0;             // 1 (H2O) or 2 (CO2): present, but its total mole fraction was below 5e-5,
                                         // and the melt was solved with the other volatile alone (its dissolved
                                         // content shows 0)
