@@ -24,8 +24,7 @@ import pandas as pd
 from . import _kemtrav, checks, columns, models, units
 from .chunks import timed_chunks
 from .progress import progress_bar
-from .tables import (OXIDES, PRESSURE_FACTORS, TEMPERATURE_UNITS, Analyses, TableError, _join, place,
-                     temperature_arguments)
+from .tables import OXIDES, Analyses, TableError, _check_units, _join, place, temperature_arguments
 
 DEFAULT_PERCENTILES = (2.5, 16, 50, 84, 97.5)
 # Calculations at most per call of the library: enough to keep every CPU
@@ -136,10 +135,7 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
             ignore=ignore, threads=threads, first_row=first_row, progress=progress), model)
     model_name = models.names(model)[0]
     T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
-    if pressure_unit not in PRESSURE_FACTORS:
-        raise ValueError(f"pressure_unit must be 'MPa' or 'bar', not {pressure_unit!r}")
-    if temperature_unit not in TEMPERATURE_UNITS:
-        raise ValueError(f"temperature_unit must be 'C' or 'K', not {temperature_unit!r}")
+    _check_units(pressure_unit, temperature_unit)
     draws = int(draws)
     if draws < 1:
         raise ValueError("draws must be at least 1")
