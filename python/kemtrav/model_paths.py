@@ -42,11 +42,6 @@ from .units import ZERO_CELSIUS_K
 ABSENT_WT_FRACTION = 1e-10
 
 
-def _analyses(df, fe3_over_fe_total, ignore, need_volatiles=True) -> Analyses:
-    return Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, need_volatiles=need_volatiles,
-                    extra_oxides=models.EXTRA_OXIDES)
-
-
 def _call(a: Analyses, i: int, function, model, melt, *args):
     try:
         return function(model, melt, *args, threads=1)  # one thread: the analyses run on threads of their own
@@ -183,7 +178,7 @@ def decompression_paths(df, T=None, P_start=None, *, model, T_C=None, T_K=None, 
     """kemtrav.paths.decompression_paths with a published model."""
     T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
     _check_units(pressure_unit, temperature_unit)
-    a = _analyses(df, fe3_over_fe_total, ignore)
+    a = models.analyses(df, fe3_over_fe_total, ignore)
     t = a.temperature(T, temperature_unit, t_unit)
     h2o, co2 = a.volatile_fractions()
     melts = models.oxide_matrix(a)
@@ -219,7 +214,7 @@ def temperature_paths(df, P=None, *, model, P_MPa=None, P_bar=None, temperatures
     """kemtrav.paths.temperature_paths with a published model."""
     P, p_unit, pressure_unit = pressure_arguments(P, P_MPa, P_bar, pressure_unit)
     _check_units(pressure_unit, temperature_unit)
-    a = _analyses(df, fe3_over_fe_total, ignore)
+    a = models.analyses(df, fe3_over_fe_total, ignore)
     p = a.pressure(P, pressure_unit, p_unit)
     h2o, co2 = a.volatile_fractions()
     ts = np.array([float(v) + (ZERO_CELSIUS_K if temperature_unit == "C" else 0.0)
@@ -258,7 +253,7 @@ def isobars(df, P, T=None, *, model, T_C=None, T_K=None, points=21, pressure_uni
     compositions evenly from pure H2O (XH2O_fluid 1) to pure CO2 (0)."""
     T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
     _check_units(pressure_unit, temperature_unit)
-    a = _analyses(df, fe3_over_fe_total, ignore, need_volatiles=False)
+    a = models.analyses(df, fe3_over_fe_total, ignore, need_volatiles=False)
     t = a.temperature(T, temperature_unit, t_unit)
     pressures = _pressures_Pa(P, pressure_unit)
     if int(points) < 2:
@@ -275,7 +270,7 @@ def isopleths(df, XH2O_fluid, T=None, *, model, T_C=None, T_K=None, pressures, p
     """kemtrav.paths.isopleths with a published model."""
     T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
     _check_units(pressure_unit, temperature_unit)
-    a = _analyses(df, fe3_over_fe_total, ignore, need_volatiles=False)
+    a = models.analyses(df, fe3_over_fe_total, ignore, need_volatiles=False)
     t = a.temperature(T, temperature_unit, t_unit)
     p = np.asarray(_pressures_Pa(pressures, pressure_unit), dtype=float)
     x = np.array([float(v) for v in np.atleast_1d(np.asarray(XH2O_fluid, dtype=float))])
