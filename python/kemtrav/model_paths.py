@@ -31,9 +31,8 @@ import numpy as np
 import pandas as pd
 
 from . import _kemtrav, checks, columns, models, units
-from .paths import _identity, _pressures_Pa, _run
+from .paths import _identity, _pressures_Pa, _run, _temperatures_K
 from .tables import Analyses, TableError, _check_units, place, pressure_arguments, temperature_arguments
-from .units import ZERO_CELSIUS_K
 
 
 # Total weight fraction of a volatile below which an open-system path takes it as absent from the next step
@@ -217,10 +216,7 @@ def temperature_paths(df, P=None, *, model, P_MPa=None, P_bar=None, temperatures
     a = models.analyses(df, fe3_over_fe_total, ignore)
     p = a.pressure(P, pressure_unit, p_unit)
     h2o, co2 = a.volatile_fractions()
-    ts = np.array([float(v) + (ZERO_CELSIUS_K if temperature_unit == "C" else 0.0)
-                   for v in np.atleast_1d(np.asarray(temperatures, dtype=float))])
-    if not ts.size:
-        raise ValueError("no temperatures")
+    ts = np.array(_temperatures_K(temperatures, temperature_unit))
     melts = models.oxide_matrix(a)
     def block(i):
         ps = np.full(len(ts), float(p[0][i]))

@@ -156,6 +156,14 @@ def _pressures_Pa(values, pressure_unit) -> list:
     return p
 
 
+def _temperatures_K(values, temperature_unit) -> list:
+    t = [float(v) + (ZERO_CELSIUS_K if temperature_unit == "C" else 0.0)
+         for v in np.atleast_1d(np.asarray(values, dtype=float))]
+    if not t:
+        raise ValueError("no temperatures")
+    return t
+
+
 def decompression_paths(df: pd.DataFrame, T=None, P_start=None, *, T_C=None, T_K=None, pressures=None,
                         open_fraction=0.0, pressure_unit="MPa", temperature_unit=None, fe3_over_fe_total=None,
                         ignore=(), threads=0, progress=None, model=None) -> pd.DataFrame:
@@ -221,10 +229,7 @@ def temperature_paths(df: pd.DataFrame, P=None, *, P_MPa=None, P_bar=None, tempe
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
     p = a.pressure(P, pressure_unit, p_unit)
     h2o, co2 = a.volatile_fractions()
-    ts = [float(v) + (ZERO_CELSIUS_K if temperature_unit == "C" else 0.0)
-          for v in np.atleast_1d(np.asarray(temperatures, dtype=float))]
-    if not ts:
-        raise ValueError("no temperatures")
+    ts = _temperatures_K(temperatures, temperature_unit)
     melts = a.melts()
 
     def path(i, stop):
