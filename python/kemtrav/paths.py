@@ -16,14 +16,9 @@ import pandas as pd
 
 from . import _kemtrav, checks, columns, pool
 from .progress import progress_bar
-from .tables import (PRESSURE_FACTORS, STATUS_NAMES, Analyses, TableError, _check_units, place, pressure_arguments,
-                     temperature_arguments)
+from .tables import (PRESSURE_FACTORS, STATUS_NAMES, Analyses, TableError, _check_units, _own_model, place,
+                     pressure_arguments, temperature_arguments)
 from .units import ZERO_CELSIUS_K
-
-
-def _own_model(model) -> bool:
-    from . import models
-    return models.is_default(model)
 
 
 def _published(function, df, args, model, **kwargs) -> pd.DataFrame:
