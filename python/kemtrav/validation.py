@@ -127,6 +127,14 @@ def grouped_statistics(rows: pd.DataFrame, by: str) -> pd.DataFrame:
     return table
 
 
+def _inside_calibration(rows: pd.DataFrame) -> pd.Series:
+    """Whether each row of model_pressures lies inside its model's
+    calibration ranges (the library's own model states none: all inside)."""
+    if "calibrated" not in rows:
+        return pd.Series(True, index=rows.index)
+    return rows["calibrated"].fillna(True).astype(bool)
+
+
 def model_comparison(rows: pd.DataFrame) -> pd.DataFrame:
     """Statistics of every model of the rows of model_pressures(model="all"):
     all experiments, those inside the model's calibration and those outside
@@ -134,7 +142,7 @@ def model_comparison(rows: pd.DataFrame) -> pd.DataFrame:
     as inside), with the median |log10(P_model / P_exp)|."""
     table = []
     for name, g in rows.groupby("model", sort=False):
-        inside = g["calibrated"].fillna(True).astype(bool) if "calibrated" in g else pd.Series(True, index=g.index)
+        inside = _inside_calibration(g)
         for part, members in (("all", g), ("inside", g[inside]), ("outside", g[~inside])):
             s = statistics(members["ln_ratio"])
             x = members["ln_ratio"].to_numpy(float)
@@ -175,8 +183,7 @@ def model_comparison_figure(rows: pd.DataFrame):
     axes = np.atleast_1d(fig.subplots(nrows, ncols, sharex=True, sharey=True, squeeze=False)).ravel()
     for ax, name in zip(axes, names):
         g = rows[rows["model"] == name]
-        inside = (g["calibrated"].fillna(True).astype(bool) if "calibrated" in g
-                  else pd.Series(True, index=g.index)).to_numpy()
+        inside = _inside_calibration(g).to_numpy()
         pe, pm = g["P_MPa"].to_numpy(float), g["P_model_MPa"].to_numpy(float)
         drawn = np.isfinite(pm) & (pm > 0)
         _reference_lines(ax, lo, hi)
