@@ -48,9 +48,9 @@ MODEL_OXIDES = list(_kemtrav.MODEL_OXIDES)
 EXTRA_OXIDES = [ox for ox in MODEL_OXIDES if ox not in _kemtrav.OXIDES]
 OUTCOME_NAMES = np.array(_kemtrav.OUTCOME_NAMES, dtype=object)
 OK = list(_kemtrav.OUTCOME_NAMES).index("ok")
-# Molar masses of the split of total iron, as the library's (single-precision values widened).
-_MOLAR_MASS_FE2O3 = float(np.float32(159.69))
-_MOLAR_MASS_FEO = float(np.float32(71.846))
+# Molar masses of the split of total iron: the library's.
+_MOLAR_MASS_FE2O3 = _kemtrav.MOLAR_MASS_FE2O3
+_MOLAR_MASS_FEO = _kemtrav.MOLAR_MASS_FEO
 
 
 def names(model) -> list:
