@@ -31,7 +31,7 @@ import numpy as np
 import pandas as pd
 
 from . import _kemtrav, checks, columns, models, units
-from .paths import _identity, _pressures_Pa, _run, _temperatures_K
+from .paths import _decompression_pressures, _identity, _pressures_Pa, _run, _temperatures_K
 from .tables import Analyses, TableError, _check_units, place, pressure_arguments, temperature_arguments
 
 
@@ -181,23 +181,17 @@ def decompression_paths(df, T=None, P_start=None, *, model, T_C=None, T_K=None, 
     t = a.temperature(T, temperature_unit, t_unit)
     h2o, co2 = a.volatile_fractions()
     melts = models.oxide_matrix(a)
-    if pressures is not None:
-        schedule = _pressures_Pa(pressures, pressure_unit)
-        starts = [None] * a.n
-    elif P_start is None:
+
+    def saturation_starts():
         sat = _kemtrav.model_saturation_pressure_arrays(model, melts, t[0], h2o, co2, threads=threads)
-        starts = [p if o == models.OK else None for p, o in zip(sat["pressure_Pa"], sat["outcome"])]
-        schedule = None
-    else:
-        starts = list(a.pressure(None if isinstance(P_start, str) and P_start == "column" else P_start,
-                                 pressure_unit)[0])
-        schedule = None
+        return [p if o == models.OK else None for p, o in zip(sat["pressure_Pa"], sat["outcome"])]
+
+    steps_of = _decompression_pressures(a, pressures, P_start, pressure_unit, saturation_starts)
+
     def block(i):
-        if schedule is None and starts[i] is None:
-            steps = []  # no saturation pressure to start from: an empty path
-        else:
-            steps = schedule if schedule is not None else _kemtrav.standard_decompression_pressures(float(starts[i]))
-        ps = np.asarray(steps, dtype=float)
+        steps = steps_of(i)
+        # No saturation pressure to start from: an empty path.
+        ps = np.asarray(steps if steps is not None else [], dtype=float)
         ts = np.full(len(ps), float(t[0][i]))
         r = _path(a, i, model, melts[i:i + 1], ps, ts, float(h2o[i]), float(co2[i]), float(open_fraction))
         return (_state_columns(r, ps, ts, pressure_unit, temperature_unit), r.get("warnings", []), ps, ts,

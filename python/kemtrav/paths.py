@@ -159,6 +159,25 @@ def _temperatures_K(values, temperature_unit) -> list:
     return t
 
 
+def _decompression_pressures(a: Analyses, pressures, P_start, pressure_unit, saturation_starts):
+    """The pressures (Pa) of the decompression path of each analysis, as a
+    function of its position: `pressures` for every analysis, else the batch
+    program's schedule from P_start (a number in pressure_unit, or "column":
+    the column P_MPa or P_bar), else from saturation_starts(), each
+    analysis' saturation pressure (Pa) or None; None for an analysis
+    without a pressure to start from (an empty path).  The schedules are
+    made when asked for, on the threads of the paths."""
+    if pressures is not None:
+        schedule = _pressures_Pa(pressures, pressure_unit)
+        return lambda i: schedule
+    if P_start is None:
+        starts = saturation_starts()
+    else:
+        starts = list(a.pressure(None if isinstance(P_start, str) and P_start == "column" else P_start,
+                                 pressure_unit)[0])
+    return lambda i: None if starts[i] is None else _kemtrav.standard_decompression_pressures(float(starts[i]))
+
+
 def decompression_paths(df: pd.DataFrame, T=None, P_start=None, *, T_C=None, T_K=None, pressures=None,
                         open_fraction=0.0, pressure_unit="MPa", temperature_unit=None, fe3_over_fe_total=None,
                         ignore=(), threads=0, progress=None, model=None) -> pd.DataFrame:
@@ -183,22 +202,17 @@ def decompression_paths(df: pd.DataFrame, T=None, P_start=None, *, T_C=None, T_K
     t = a.temperature(T, temperature_unit, t_unit)
     h2o, co2 = a.volatile_fractions()
     melts = a.melts()
-    if pressures is not None:
-        schedule = _pressures_Pa(pressures, pressure_unit)
-        starts = [None] * a.n
-    elif P_start is None:
+
+    def saturation_starts():
         sat = a.calculate(_kemtrav.saturation_pressure_arrays, t[0], h2o, co2, messages=False, threads=threads)
-        starts = [p if STATUS_NAMES[s].startswith("ok") else None for p, s in zip(sat["pressure_Pa"], sat["status"])]
-        schedule = None
-    else:
-        starts = list(a.pressure(None if isinstance(P_start, str) and P_start == "column" else P_start,
-                                 pressure_unit)[0])
-        schedule = None
+        return [p if STATUS_NAMES[s].startswith("ok") else None for p, s in zip(sat["pressure_Pa"], sat["status"])]
+
+    steps_of = _decompression_pressures(a, pressures, P_start, pressure_unit, saturation_starts)
 
     def path(i, stop):
-        if schedule is None and starts[i] is None:
+        steps = steps_of(i)
+        if steps is None:
             return []  # no saturation pressure to start from: an empty path
-        steps = schedule if schedule is not None else _kemtrav.standard_decompression_pressures(float(starts[i]))
         return _kemtrav.decompression_path(melts[i], float(t[0][i]), float(h2o[i]), float(co2[i]), steps,
                                            float(open_fraction), stop=stop)
 
