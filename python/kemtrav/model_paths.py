@@ -31,7 +31,7 @@ import numpy as np
 import pandas as pd
 
 from . import _kemtrav, checks, columns, models, units
-from .paths import _decompression_pressures, _identity, _pressures_Pa, _run, _temperatures_K
+from .paths import _decompression_pressures, _frames, _identity, _pressures_Pa, _run, _temperatures_K
 from .tables import Analyses, TableError, _check_units, place, pressure_arguments, temperature_arguments
 
 
@@ -138,18 +138,7 @@ def _long_table(a: Analyses, model, blocks, counter, findings, threads) -> pd.Da
         f.add(f"calibration:{model}", [bool(w) for w in warnings], lambda i: "; ".join(warnings[i]))
         notes = [d for b in blocks for d in (b[4] if len(b) > 4 else [""] * len(b[2]))]
         f.add("dropped", [bool(d) for d in notes], lambda i: notes[i])
-    column = f.column()
-    frames = []
-    for i, (cols, *_) in enumerate(blocks):
-        n = lengths[i]
-        frame = pd.DataFrame({c: np.repeat(a.df[c].to_numpy()[i:i + 1], n) for c in keep})
-        frame["row"] = np.repeat(a.df.index.to_numpy()[i:i + 1], n)
-        frame[counter] = np.arange(n)
-        for name, values in cols.items():
-            frame[name] = values
-        frame["coverage_distance"] = distance[starts[i]:starts[i + 1]]
-        frame["warnings"] = column[starts[i]:starts[i + 1]]
-        frames.append(frame)
+    frames = _frames(a, keep, [b[0] for b in blocks], starts, counter, distance, f.column())
     out = (pd.concat(frames, ignore_index=True) if any(lengths) else
            pd.DataFrame(columns=keep + ["row", counter, "coverage_distance", "warnings"]))
     f.attach(out)

@@ -70,7 +70,6 @@ def _long_table(a: Analyses, blocks, columns_of, counter="step", findings=None, 
     each row and the warnings last (those of the analysis' inputs, then
     those of the row's result)."""
     keep = _identity(a)
-    frames = []
     starts = np.concatenate([[0], np.cumsum([len(b) for b in blocks], dtype=int)]).astype(int)
     owner = np.repeat(np.arange(len(blocks)), np.diff(starts))
     results = [r for b in blocks for r in b]
@@ -89,26 +88,33 @@ def _long_table(a: Analyses, blocks, columns_of, counter="step", findings=None, 
             found[flag] = np.array([bool(getattr(r, flag)) for r in results])
         checks.result_findings(f, found, pressure_found=pressure)
         distance = checks.coverage_findings(f, oxides, temperature, pressure, threads)
-    column = f.column()
-    position = 0
-    for i, block in enumerate(blocks):
-        cols = columns_of(block, i)
-        n = len(next(iter(cols.values()))) if cols else 0
-        frame = pd.DataFrame({c: np.repeat(a.df[c].to_numpy()[i:i + 1], n) for c in keep})
-        frame["row"] = np.repeat(a.df.index.to_numpy()[i:i + 1], n)
-        frame[counter] = np.arange(n)
-        for name, values in cols.items():
-            frame[name] = values
-        frame["coverage_distance"] = distance[position:position + n]
-        frame["warnings"] = column[position:position + n]
-        position += n
-        frames.append(frame)
+    frames = _frames(a, keep, (columns_of(block, i) for i, block in enumerate(blocks)), starts, counter, distance,
+                     f.column())
     if not frames:
         out = pd.DataFrame(columns=keep + ["row", counter, "coverage_distance", "warnings"])
     else:
         out = pd.concat(frames, ignore_index=True)
     f.attach(out)
     return out
+
+
+def _frames(a: Analyses, keep, parts, starts, counter, distance, warnings) -> list:
+    """The frame of each analysis i of a long table: its columns `keep` and
+    its index (`row`) on each of its rows starts[i] .. starts[i + 1] - 1, the
+    counter from 0, the columns parts[i] of its block, and the coverage
+    distance and warnings of its rows."""
+    frames = []
+    for i, cols in enumerate(parts):
+        n = int(starts[i + 1] - starts[i])
+        frame = pd.DataFrame({c: np.repeat(a.df[c].to_numpy()[i:i + 1], n) for c in keep})
+        frame["row"] = np.repeat(a.df.index.to_numpy()[i:i + 1], n)
+        frame[counter] = np.arange(n)
+        for name, values in cols.items():
+            frame[name] = values
+        frame["coverage_distance"] = distance[starts[i]:starts[i + 1]]
+        frame["warnings"] = warnings[starts[i]:starts[i + 1]]
+        frames.append(frame)
+    return frames
 
 
 def _state_columns(states, pressure_unit, temperature_unit, given=None) -> dict:
