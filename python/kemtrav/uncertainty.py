@@ -211,13 +211,15 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
             x[:, :-1] = np.maximum(x[:, :-1], 0.0)  # every column but T
             ox = np.zeros((x.shape[0], len(OXIDES)))
             ox[:, ox_drawn] = x[:, :len(ox_drawn)]
+            # Fe3+/FeT of every draw (of its analysis).
+            fe3_draws = np.repeat(fe3[rows.start:rows.stop], [d1 - d0 for d0, d1 in spans]) if a.total_iron else fe3
             try:
                 if published:
                     melts = np.zeros((x.shape[0], len(models.MODEL_OXIDES)))
                     melts[:, :len(OXIDES)] = ox
                     melts[:, len(OXIDES):] = x[:, len(ox_drawn):h2o]
                     if a.total_iron:
-                        models.split_iron(melts, np.repeat(fe3[rows.start:rows.stop], [d1 - d0 for d0, d1 in spans]))
+                        models.split_iron(melts, fe3_draws)
                     r = _kemtrav.model_saturation_pressure_arrays(
                         model_name, melts, x[:, temperature], x[:, h2o] / units.WT_PERCENT, x[:, co2] / units.PPM,
                         threads=threads)
@@ -225,10 +227,7 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
                 else:
                     r = _kemtrav.saturation_pressure_arrays(
                         ox, x[:, temperature], x[:, h2o] / units.WT_PERCENT, x[:, co2] / units.PPM,
-                        total_iron=a.total_iron,
-                        fe3_over_fe_total=np.repeat(fe3[rows.start:rows.stop], [d1 - d0 for d0, d1 in spans])
-                        if a.total_iron else fe3,
-                        messages=False, threads=threads)
+                        total_iron=a.total_iron, fe3_over_fe_total=fe3_draws, messages=False, threads=threads)
                     ok = np.isin(r["status"], _OK)
             except ValueError as e:
                 raise ValueError(f"{place(df, df.index[rows.start])} .. {place(df, df.index[rows.stop - 1])}: "
