@@ -165,11 +165,10 @@ def _run_table_command(args) -> int:
     given_T = {"T_C": args.T_C} if args.T_C is not None else ({"T_K": args.T_K} if args.T_K is not None else {})
     P = _in_unit({"MPa": getattr(args, "P_MPa", None), "bar": getattr(args, "P_bar", None)}, pressure_unit,
                  _pressure)
-    sheet = int(args.sheet) if isinstance(args.sheet, str) and args.sheet.isdigit() else args.sheet
     try:
         if args.output:
             output.check_table_name(args.output)
-        df = tables.read_table(args.table, sheet=sheet)
+        df = tables.read_table(args.table, sheet=_sheet(args.sheet))
         options = dict(temperature_unit=temperature_unit, pressure_unit=pressure_unit,
                        fe3_over_fe_total=args.fe3_fet, ignore=args.ignore, threads=args.threads,
                        progress=args.progress, model=args.model, **given_T)
@@ -311,7 +310,6 @@ def _sheet(text):
 
 
 def _plot(args) -> int:
-    import pathlib
     source = pathlib.Path(args.output_table)
     if args.output:
         target = pathlib.Path(args.output)
@@ -334,7 +332,6 @@ def _plot(args) -> int:
 
 
 def _diagram(args) -> int:
-    import pathlib
     target = pathlib.Path(args.output)
     try:
         kind = _figure_kind(target)
@@ -354,7 +351,6 @@ def _diagram(args) -> int:
 
 
 def _validate(args) -> int:
-    import pathlib
     from . import validation
     kind = pathlib.Path(args.figure).suffix.lower().lstrip(".") if args.figure else None
     if kind not in (None, "png", "svg"):

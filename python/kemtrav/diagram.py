@@ -10,7 +10,6 @@ import pandas as pd
 from . import _kemtrav, paths as _paths
 from .figures import h2o_co2_diagram, model_isobars, name_column
 from .tables import Analyses, TableError
-from .tables import _names as _names_of
 from .units import ZERO_CELSIUS_K
 
 
@@ -99,11 +98,10 @@ def diagram(df: pd.DataFrame, P_MPa, T: dict, *, sample=None, isopleths=(0.2, 0.
             raise TableError("degassing paths need the columns H2O and CO2")
         rows = df if chosen is None else df.iloc[[chosen]]
         path_model = chosen_models[0]
-        table = _paths.decompression_paths(rows, T_K, open_fraction=open_fraction, temperature_unit="K",
-                                           fe3_over_fe_total=fe3_over_fe_total, threads=threads, model=path_model,
-                                           ignore=list(_names_of(ignore)) + (
-                                               [str(c) for c in df.columns if str(c).strip().upper() == "P2O5"]
-                                               if path_model == _models.DEFAULT_MODEL and published else []))
+        # As one model of several: the library's own model leaves out the oxides only the published ones have.
+        table = _models.one_of_several(_paths.decompression_paths, rows, (T_K,), dict(
+            open_fraction=open_fraction, temperature_unit="K", fe3_over_fe_total=fe3_over_fe_total, threads=threads,
+            ignore=ignore), path_model)
         system = "closed-system" if open_fraction == 0 else (
             "open-system" if open_fraction == 1 else f"{open_fraction:g} open")
         position = {r: i for i, r in enumerate(df.index)}

@@ -31,20 +31,14 @@ import numpy as np
 import pandas as pd
 
 from . import _kemtrav, checks, columns, models, units
-from .paths import _identity, _pressures_Pa, _run
+from .paths import _decompression_pressures, _frames, _identity, _pressures_Pa, _run, _temperatures_K
 from .tables import Analyses, TableError, _check_units, place, pressure_arguments, temperature_arguments
-from .units import ZERO_CELSIUS_K
 
 
 # Total weight fraction of a volatile below which an open-system path takes it as absent from the next step
 # (1e-4 ppm, far below any analysis): the fluid's removal step by step leaves ever smaller traces of the
 # volatile that degasses first, and at traces of 1e-19 the models' mass balance has no root to find.
 ABSENT_WT_FRACTION = 1e-10
-
-
-def _analyses(df, fe3_over_fe_total, ignore, need_volatiles=True) -> Analyses:
-    return Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, need_volatiles=need_volatiles,
-                    extra_oxides=models.EXTRA_OXIDES)
 
 
 def _call(a: Analyses, i: int, function, model, melt, *args):
@@ -144,18 +138,7 @@ def _long_table(a: Analyses, model, blocks, counter, findings, threads) -> pd.Da
         f.add(f"calibration:{model}", [bool(w) for w in warnings], lambda i: "; ".join(warnings[i]))
         notes = [d for b in blocks for d in (b[4] if len(b) > 4 else [""] * len(b[2]))]
         f.add("dropped", [bool(d) for d in notes], lambda i: notes[i])
-    column = f.column()
-    frames = []
-    for i, (cols, *_) in enumerate(blocks):
-        n = lengths[i]
-        frame = pd.DataFrame({c: np.repeat(a.df[c].to_numpy()[i:i + 1], n) for c in keep})
-        frame["row"] = np.repeat(a.df.index.to_numpy()[i:i + 1], n)
-        frame[counter] = np.arange(n)
-        for name, values in cols.items():
-            frame[name] = values
-        frame["coverage_distance"] = distance[starts[i]:starts[i + 1]]
-        frame["warnings"] = column[starts[i]:starts[i + 1]]
-        frames.append(frame)
+    frames = _frames(a, keep, [b[0] for b in blocks], starts, counter, distance, f.column())
     out = (pd.concat(frames, ignore_index=True) if any(lengths) else
            pd.DataFrame(columns=keep + ["row", counter, "coverage_distance", "warnings"]))
     f.attach(out)
@@ -183,27 +166,21 @@ def decompression_paths(df, T=None, P_start=None, *, model, T_C=None, T_K=None, 
     """kemtrav.paths.decompression_paths with a published model."""
     T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
     _check_units(pressure_unit, temperature_unit)
-    a = _analyses(df, fe3_over_fe_total, ignore)
+    a = models.analyses(df, fe3_over_fe_total, ignore)
     t = a.temperature(T, temperature_unit, t_unit)
     h2o, co2 = a.volatile_fractions()
     melts = models.oxide_matrix(a)
-    if pressures is not None:
-        schedule = _pressures_Pa(pressures, pressure_unit)
-        starts = [None] * a.n
-    elif P_start is None:
+
+    def saturation_starts():
         sat = _kemtrav.model_saturation_pressure_arrays(model, melts, t[0], h2o, co2, threads=threads)
-        starts = [p if o == models.OK else None for p, o in zip(sat["pressure_Pa"], sat["outcome"])]
-        schedule = None
-    else:
-        starts = list(a.pressure(None if isinstance(P_start, str) and P_start == "column" else P_start,
-                                 pressure_unit)[0])
-        schedule = None
+        return [p if o == models.OK else None for p, o in zip(sat["pressure_Pa"], sat["outcome"])]
+
+    steps_of = _decompression_pressures(a, pressures, P_start, pressure_unit, saturation_starts)
+
     def block(i):
-        if schedule is None and starts[i] is None:
-            steps = []  # no saturation pressure to start from: an empty path
-        else:
-            steps = schedule if schedule is not None else _kemtrav.standard_decompression_pressures(float(starts[i]))
-        ps = np.asarray(steps, dtype=float)
+        steps = steps_of(i)
+        # No saturation pressure to start from: an empty path.
+        ps = np.asarray(steps if steps is not None else [], dtype=float)
         ts = np.full(len(ps), float(t[0][i]))
         r = _path(a, i, model, melts[i:i + 1], ps, ts, float(h2o[i]), float(co2[i]), float(open_fraction))
         return (_state_columns(r, ps, ts, pressure_unit, temperature_unit), r.get("warnings", []), ps, ts,
@@ -219,13 +196,10 @@ def temperature_paths(df, P=None, *, model, P_MPa=None, P_bar=None, temperatures
     """kemtrav.paths.temperature_paths with a published model."""
     P, p_unit, pressure_unit = pressure_arguments(P, P_MPa, P_bar, pressure_unit)
     _check_units(pressure_unit, temperature_unit)
-    a = _analyses(df, fe3_over_fe_total, ignore)
+    a = models.analyses(df, fe3_over_fe_total, ignore)
     p = a.pressure(P, pressure_unit, p_unit)
     h2o, co2 = a.volatile_fractions()
-    ts = np.array([float(v) + (ZERO_CELSIUS_K if temperature_unit == "C" else 0.0)
-                   for v in np.atleast_1d(np.asarray(temperatures, dtype=float))])
-    if not ts.size:
-        raise ValueError("no temperatures")
+    ts = np.array(_temperatures_K(temperatures, temperature_unit))
     melts = models.oxide_matrix(a)
     def block(i):
         ps = np.full(len(ts), float(p[0][i]))
@@ -258,7 +232,7 @@ def isobars(df, P, T=None, *, model, T_C=None, T_K=None, points=21, pressure_uni
     compositions evenly from pure H2O (XH2O_fluid 1) to pure CO2 (0)."""
     T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
     _check_units(pressure_unit, temperature_unit)
-    a = _analyses(df, fe3_over_fe_total, ignore, need_volatiles=False)
+    a = models.analyses(df, fe3_over_fe_total, ignore, need_volatiles=False)
     t = a.temperature(T, temperature_unit, t_unit)
     pressures = _pressures_Pa(P, pressure_unit)
     if int(points) < 2:
@@ -275,7 +249,7 @@ def isopleths(df, XH2O_fluid, T=None, *, model, T_C=None, T_K=None, pressures, p
     """kemtrav.paths.isopleths with a published model."""
     T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
     _check_units(pressure_unit, temperature_unit)
-    a = _analyses(df, fe3_over_fe_total, ignore, need_volatiles=False)
+    a = models.analyses(df, fe3_over_fe_total, ignore, need_volatiles=False)
     t = a.temperature(T, temperature_unit, t_unit)
     p = np.asarray(_pressures_Pa(pressures, pressure_unit), dtype=float)
     x = np.array([float(v) for v in np.atleast_1d(np.asarray(XH2O_fluid, dtype=float))])

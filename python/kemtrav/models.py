@@ -48,9 +48,9 @@ MODEL_OXIDES = list(_kemtrav.MODEL_OXIDES)
 EXTRA_OXIDES = [ox for ox in MODEL_OXIDES if ox not in _kemtrav.OXIDES]
 OUTCOME_NAMES = np.array(_kemtrav.OUTCOME_NAMES, dtype=object)
 OK = list(_kemtrav.OUTCOME_NAMES).index("ok")
-# Molar masses of the split of total iron, as the library's (single-precision values widened).
-_MOLAR_MASS_FE2O3 = float(np.float32(159.69))
-_MOLAR_MASS_FEO = float(np.float32(71.846))
+# Molar masses of the split of total iron: the library's.
+_MOLAR_MASS_FE2O3 = _kemtrav.MOLAR_MASS_FE2O3
+_MOLAR_MASS_FEO = _kemtrav.MOLAR_MASS_FEO
 
 
 def names(model) -> list:
@@ -171,7 +171,9 @@ def published(function_name: str, df, args, kwargs, model) -> pd.DataFrame:
     return globals()[function_name](df, *args, model=name, **kwargs)
 
 
-def _analyses(df, model, fe3_over_fe_total, ignore, need_volatiles=True) -> Analyses:
+def analyses(df, fe3_over_fe_total, ignore, need_volatiles=True) -> Analyses:
+    """The analyses of a table for a published model (P2O5 read when the
+    table has it)."""
     return Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, need_volatiles=need_volatiles,
                     extra_oxides=EXTRA_OXIDES)
 
@@ -181,7 +183,7 @@ def saturation_pressure(df, T=None, *, model, T_C=None, T_K=None, temperature_un
     """kemtrav.tables.saturation_pressure with a published model."""
     T, given_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
     _check_units(pressure_unit, temperature_unit)
-    a = _analyses(df, model, fe3_over_fe_total, ignore)
+    a = analyses(df, fe3_over_fe_total, ignore)
     t = a.temperature(T, temperature_unit, given_unit)
     r = calculate(a, _kemtrav.model_saturation_pressure_arrays, model, oxide_matrix(a), t[0],
                    *a.volatile_fractions(), threads=threads)
@@ -203,7 +205,7 @@ def saturation_state(df, P=None, T=None, *, model, P_MPa=None, P_bar=None, T_C=N
     """kemtrav.tables.saturation_state with a published model."""
     P, p_unit, pressure_unit = pressure_arguments(P, P_MPa, P_bar, pressure_unit)
     T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
-    a = _analyses(df, model, fe3_over_fe_total, ignore)
+    a = analyses(df, fe3_over_fe_total, ignore)
     p = a.pressure(P, pressure_unit, p_unit)
     t = a.temperature(T, temperature_unit, t_unit)
     r = calculate(a, _kemtrav.model_saturation_state_arrays, model, oxide_matrix(a), p[0], t[0],
@@ -226,7 +228,7 @@ def dissolved_at_fluid(df, P=None, XH2O_fluid=None, T=None, *, model, P_MPa=None
     from .tables import _fluid_compositions
     P, p_unit, pressure_unit = pressure_arguments(P, P_MPa, P_bar, pressure_unit)
     T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
-    a = _analyses(df, model, fe3_over_fe_total, ignore, need_volatiles=False)
+    a = analyses(df, fe3_over_fe_total, ignore, need_volatiles=False)
     p = a.pressure(P, pressure_unit, p_unit)
     t = a.temperature(T, temperature_unit, t_unit)
     x, x_given = _fluid_compositions(df, a, XH2O_fluid)

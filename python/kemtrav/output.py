@@ -26,6 +26,7 @@ import tempfile
 from . import _kemtrav
 
 __version__ = _kemtrav.__version__
+# The workbooks the package reads and writes (kemtrav.tables reads them).
 EXCEL_SUFFIXES = (".xlsx", ".xlsm")
 # Spreadsheet formats the package cannot write: refused rather than given CSV
 # text under a name that promises another format.

@@ -16,14 +16,9 @@ import pandas as pd
 
 from . import _kemtrav, checks, columns, pool
 from .progress import progress_bar
-from .tables import (PRESSURE_FACTORS, STATUS_NAMES, Analyses, TableError, _check_units, place, pressure_arguments,
-                     temperature_arguments)
+from .tables import (PRESSURE_FACTORS, STATUS_NAMES, Analyses, TableError, _check_units, _own_model, place,
+                     pressure_arguments, temperature_arguments)
 from .units import ZERO_CELSIUS_K
-
-
-def _own_model(model) -> bool:
-    from . import models
-    return models.is_default(model)
 
 
 def _published(function, df, args, model, **kwargs) -> pd.DataFrame:
@@ -75,7 +70,6 @@ def _long_table(a: Analyses, blocks, columns_of, counter="step", findings=None, 
     each row and the warnings last (those of the analysis' inputs, then
     those of the row's result)."""
     keep = _identity(a)
-    frames = []
     starts = np.concatenate([[0], np.cumsum([len(b) for b in blocks], dtype=int)]).astype(int)
     owner = np.repeat(np.arange(len(blocks)), np.diff(starts))
     results = [r for b in blocks for r in b]
@@ -94,26 +88,33 @@ def _long_table(a: Analyses, blocks, columns_of, counter="step", findings=None, 
             found[flag] = np.array([bool(getattr(r, flag)) for r in results])
         checks.result_findings(f, found, pressure_found=pressure)
         distance = checks.coverage_findings(f, oxides, temperature, pressure, threads)
-    column = f.column()
-    position = 0
-    for i, block in enumerate(blocks):
-        cols = columns_of(block, i)
-        n = len(next(iter(cols.values()))) if cols else 0
-        frame = pd.DataFrame({c: np.repeat(a.df[c].to_numpy()[i:i + 1], n) for c in keep})
-        frame["row"] = np.repeat(a.df.index.to_numpy()[i:i + 1], n)
-        frame[counter] = np.arange(n)
-        for name, values in cols.items():
-            frame[name] = values
-        frame["coverage_distance"] = distance[position:position + n]
-        frame["warnings"] = column[position:position + n]
-        position += n
-        frames.append(frame)
+    frames = _frames(a, keep, (columns_of(block, i) for i, block in enumerate(blocks)), starts, counter, distance,
+                     f.column())
     if not frames:
         out = pd.DataFrame(columns=keep + ["row", counter, "coverage_distance", "warnings"])
     else:
         out = pd.concat(frames, ignore_index=True)
     f.attach(out)
     return out
+
+
+def _frames(a: Analyses, keep, parts, starts, counter, distance, warnings) -> list:
+    """The frame of each analysis i of a long table: its columns `keep` and
+    its index (`row`) on each of its rows starts[i] .. starts[i + 1] - 1, the
+    counter from 0, the columns parts[i] of its block, and the coverage
+    distance and warnings of its rows."""
+    frames = []
+    for i, cols in enumerate(parts):
+        n = int(starts[i + 1] - starts[i])
+        frame = pd.DataFrame({c: np.repeat(a.df[c].to_numpy()[i:i + 1], n) for c in keep})
+        frame["row"] = np.repeat(a.df.index.to_numpy()[i:i + 1], n)
+        frame[counter] = np.arange(n)
+        for name, values in cols.items():
+            frame[name] = values
+        frame["coverage_distance"] = distance[starts[i]:starts[i + 1]]
+        frame["warnings"] = warnings[starts[i]:starts[i + 1]]
+        frames.append(frame)
+    return frames
 
 
 def _state_columns(states, pressure_unit, temperature_unit, given=None) -> dict:
@@ -156,6 +157,33 @@ def _pressures_Pa(values, pressure_unit) -> list:
     return p
 
 
+def _temperatures_K(values, temperature_unit) -> list:
+    t = [float(v) + (ZERO_CELSIUS_K if temperature_unit == "C" else 0.0)
+         for v in np.atleast_1d(np.asarray(values, dtype=float))]
+    if not t:
+        raise ValueError("no temperatures")
+    return t
+
+
+def _decompression_pressures(a: Analyses, pressures, P_start, pressure_unit, saturation_starts):
+    """The pressures (Pa) of the decompression path of each analysis, as a
+    function of its position: `pressures` for every analysis, else the batch
+    program's schedule from P_start (a number in pressure_unit, or "column":
+    the column P_MPa or P_bar), else from saturation_starts(), each
+    analysis' saturation pressure (Pa) or None; None for an analysis
+    without a pressure to start from (an empty path).  The schedules are
+    made when asked for, on the threads of the paths."""
+    if pressures is not None:
+        schedule = _pressures_Pa(pressures, pressure_unit)
+        return lambda i: schedule
+    if P_start is None:
+        starts = saturation_starts()
+    else:
+        starts = list(a.pressure(None if isinstance(P_start, str) and P_start == "column" else P_start,
+                                 pressure_unit)[0])
+    return lambda i: None if starts[i] is None else _kemtrav.standard_decompression_pressures(float(starts[i]))
+
+
 def decompression_paths(df: pd.DataFrame, T=None, P_start=None, *, T_C=None, T_K=None, pressures=None,
                         open_fraction=0.0, pressure_unit="MPa", temperature_unit=None, fe3_over_fe_total=None,
                         ignore=(), threads=0, progress=None, model=None) -> pd.DataFrame:
@@ -180,22 +208,17 @@ def decompression_paths(df: pd.DataFrame, T=None, P_start=None, *, T_C=None, T_K
     t = a.temperature(T, temperature_unit, t_unit)
     h2o, co2 = a.volatile_fractions()
     melts = a.melts()
-    if pressures is not None:
-        schedule = _pressures_Pa(pressures, pressure_unit)
-        starts = [None] * a.n
-    elif P_start is None:
+
+    def saturation_starts():
         sat = a.calculate(_kemtrav.saturation_pressure_arrays, t[0], h2o, co2, messages=False, threads=threads)
-        starts = [p if STATUS_NAMES[s].startswith("ok") else None for p, s in zip(sat["pressure_Pa"], sat["status"])]
-        schedule = None
-    else:
-        starts = list(a.pressure(None if isinstance(P_start, str) and P_start == "column" else P_start,
-                                 pressure_unit)[0])
-        schedule = None
+        return [p if STATUS_NAMES[s].startswith("ok") else None for p, s in zip(sat["pressure_Pa"], sat["status"])]
+
+    steps_of = _decompression_pressures(a, pressures, P_start, pressure_unit, saturation_starts)
 
     def path(i, stop):
-        if schedule is None and starts[i] is None:
+        steps = steps_of(i)
+        if steps is None:
             return []  # no saturation pressure to start from: an empty path
-        steps = schedule if schedule is not None else _kemtrav.standard_decompression_pressures(float(starts[i]))
         return _kemtrav.decompression_path(melts[i], float(t[0][i]), float(h2o[i]), float(co2[i]), steps,
                                            float(open_fraction), stop=stop)
 
@@ -221,10 +244,7 @@ def temperature_paths(df: pd.DataFrame, P=None, *, P_MPa=None, P_bar=None, tempe
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
     p = a.pressure(P, pressure_unit, p_unit)
     h2o, co2 = a.volatile_fractions()
-    ts = [float(v) + (ZERO_CELSIUS_K if temperature_unit == "C" else 0.0)
-          for v in np.atleast_1d(np.asarray(temperatures, dtype=float))]
-    if not ts:
-        raise ValueError("no temperatures")
+    ts = _temperatures_K(temperatures, temperature_unit)
     melts = a.melts()
 
     def path(i, stop):

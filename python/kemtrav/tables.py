@@ -708,7 +708,7 @@ def melts(df: pd.DataFrame, *, fe3_over_fe_total=None, ignore=()) -> list:
     return Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, need_volatiles=False).melts()
 
 
-EXCEL_SUFFIXES = (".xlsx", ".xlsm")
+EXCEL_SUFFIXES = output.EXCEL_SUFFIXES
 
 
 def _csv_format(head: str) -> dict:

@@ -24,8 +24,7 @@ import pandas as pd
 from . import _kemtrav, checks, columns, models, units
 from .chunks import timed_chunks
 from .progress import progress_bar
-from .tables import (OXIDES, PRESSURE_FACTORS, TEMPERATURE_UNITS, Analyses, TableError, _join, place,
-                     temperature_arguments)
+from .tables import OXIDES, Analyses, TableError, _check_units, _join, place, temperature_arguments
 
 DEFAULT_PERCENTILES = (2.5, 16, 50, 84, 97.5)
 # Calculations at most per call of the library: enough to keep every CPU
@@ -136,10 +135,7 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
             ignore=ignore, threads=threads, first_row=first_row, progress=progress), model)
     model_name = models.names(model)[0]
     T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
-    if pressure_unit not in PRESSURE_FACTORS:
-        raise ValueError(f"pressure_unit must be 'MPa' or 'bar', not {pressure_unit!r}")
-    if temperature_unit not in TEMPERATURE_UNITS:
-        raise ValueError(f"temperature_unit must be 'C' or 'K', not {temperature_unit!r}")
+    _check_units(pressure_unit, temperature_unit)
     draws = int(draws)
     if draws < 1:
         raise ValueError("draws must be at least 1")
@@ -215,13 +211,15 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
             x[:, :-1] = np.maximum(x[:, :-1], 0.0)  # every column but T
             ox = np.zeros((x.shape[0], len(OXIDES)))
             ox[:, ox_drawn] = x[:, :len(ox_drawn)]
+            # Fe3+/FeT of every draw (of its analysis).
+            fe3_draws = np.repeat(fe3[rows.start:rows.stop], [d1 - d0 for d0, d1 in spans]) if a.total_iron else fe3
             try:
                 if published:
                     melts = np.zeros((x.shape[0], len(models.MODEL_OXIDES)))
                     melts[:, :len(OXIDES)] = ox
                     melts[:, len(OXIDES):] = x[:, len(ox_drawn):h2o]
                     if a.total_iron:
-                        models.split_iron(melts, np.repeat(fe3[rows.start:rows.stop], [d1 - d0 for d0, d1 in spans]))
+                        models.split_iron(melts, fe3_draws)
                     r = _kemtrav.model_saturation_pressure_arrays(
                         model_name, melts, x[:, temperature], x[:, h2o] / units.WT_PERCENT, x[:, co2] / units.PPM,
                         threads=threads)
@@ -229,10 +227,7 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
                 else:
                     r = _kemtrav.saturation_pressure_arrays(
                         ox, x[:, temperature], x[:, h2o] / units.WT_PERCENT, x[:, co2] / units.PPM,
-                        total_iron=a.total_iron,
-                        fe3_over_fe_total=np.repeat(fe3[rows.start:rows.stop], [d1 - d0 for d0, d1 in spans])
-                        if a.total_iron else fe3,
-                        messages=False, threads=threads)
+                        total_iron=a.total_iron, fe3_over_fe_total=fe3_draws, messages=False, threads=threads)
                     ok = np.isin(r["status"], _OK)
             except ValueError as e:
                 raise ValueError(f"{place(df, df.index[rows.start])} .. {place(df, df.index[rows.stop - 1])}: "

@@ -127,6 +127,14 @@ def grouped_statistics(rows: pd.DataFrame, by: str) -> pd.DataFrame:
     return table
 
 
+def _inside_calibration(rows: pd.DataFrame) -> pd.Series:
+    """Whether each row of model_pressures lies inside its model's
+    calibration ranges (the library's own model states none: all inside)."""
+    if "calibrated" not in rows:
+        return pd.Series(True, index=rows.index)
+    return rows["calibrated"].fillna(True).astype(bool)
+
+
 def model_comparison(rows: pd.DataFrame) -> pd.DataFrame:
     """Statistics of every model of the rows of model_pressures(model="all"):
     all experiments, those inside the model's calibration and those outside
@@ -134,7 +142,7 @@ def model_comparison(rows: pd.DataFrame) -> pd.DataFrame:
     as inside), with the median |log10(P_model / P_exp)|."""
     table = []
     for name, g in rows.groupby("model", sort=False):
-        inside = g["calibrated"].fillna(True).astype(bool) if "calibrated" in g else pd.Series(True, index=g.index)
+        inside = _inside_calibration(g)
         for part, members in (("all", g), ("inside", g[inside]), ("outside", g[~inside])):
             s = statistics(members["ln_ratio"])
             x = members["ln_ratio"].to_numpy(float)
@@ -173,16 +181,12 @@ def model_comparison_figure(rows: pd.DataFrame):
     lo, hi = _pressure_limits(p_all_exp[finite], p_all_model[finite])
     fig = Figure(figsize=(4.3 * ncols + 0.4, 4.5 * nrows + 0.6), layout="constrained")
     axes = np.atleast_1d(fig.subplots(nrows, ncols, sharex=True, sharey=True, squeeze=False)).ravel()
-    line = np.array([lo, hi])
     for ax, name in zip(axes, names):
         g = rows[rows["model"] == name]
-        inside = (g["calibrated"].fillna(True).astype(bool) if "calibrated" in g
-                  else pd.Series(True, index=g.index)).to_numpy()
+        inside = _inside_calibration(g).to_numpy()
         pe, pm = g["P_MPa"].to_numpy(float), g["P_model_MPa"].to_numpy(float)
         drawn = np.isfinite(pm) & (pm > 0)
-        ax.plot(line, line, "-", color="k", lw=1.0, zorder=1)
-        ax.plot(line, 2 * line, "--", color="0.4", lw=0.9, zorder=1)
-        ax.plot(line, line / 2, "--", color="0.4", lw=0.9, zorder=1)
+        _reference_lines(ax, lo, hi)
         ax.scatter(pe[drawn & inside], pm[drawn & inside], s=14, color="C0", edgecolors="k", linewidths=0.3,
                    zorder=3)
         ax.scatter(pe[drawn & ~inside], pm[drawn & ~inside], s=14, facecolors="none", edgecolors="C3",
@@ -202,14 +206,7 @@ def model_comparison_figure(rows: pd.DataFrame):
                                     + (f"{s_out['within_2']:.0%} within ×2" if s_out["n"] else "none"))]
         ax.legend(handles=handles, loc="upper left", fontsize=7.5, framealpha=0.92, edgecolor="0.6",
                   title=f"no pressure: {int((~drawn).sum())}", title_fontsize=7.5, alignment="left")
-        ax.set_xscale("log")
-        ax.set_yscale("log")
-        ax.set_xlim(lo, hi)
-        ax.set_ylim(lo, hi)
-        ax.set_box_aspect(1)
-        ax.grid(True, which="major", lw=0.4, alpha=0.5)
-        ax.set_title(name, fontsize=10)
-        ax.set_xlabel("experimental pressure (MPa)")
+        _pressure_panel(ax, lo, hi, name)
         ax.set_ylabel("model saturation pressure (MPa)")
     for ax in axes[len(names):]:
         ax.set_visible(False)
@@ -258,6 +255,27 @@ def _pressure_limits(*columns, margin=1.6):
     return values.min() / margin, values.max() * margin
 
 
+def _reference_lines(ax, lo, hi):
+    """The 1:1 line and the dashed lines at a factor 2, from lo to hi."""
+    line = np.array([lo, hi])
+    ax.plot(line, line, "-", color="k", lw=1.0, zorder=1)
+    ax.plot(line, 2 * line, "--", color="0.4", lw=0.9, zorder=1)
+    ax.plot(line, line / 2, "--", color="0.4", lw=0.9, zorder=1)
+
+
+def _pressure_panel(ax, lo, hi, title):
+    """A square log-log panel of model against experimental pressures from lo
+    to hi (MPa) on both axes."""
+    ax.set_xscale("log")
+    ax.set_yscale("log")
+    ax.set_xlim(lo, hi)
+    ax.set_ylim(lo, hi)
+    ax.set_box_aspect(1)
+    ax.grid(True, which="major", lw=0.4, alpha=0.5)
+    ax.set_title(title, fontsize=10)
+    ax.set_xlabel("experimental pressure (MPa)")
+
+
 def _signed(x, digits=3):
     """x with a sign and a typographic minus."""
     return f"{x:+.{digits}f}".replace("-", "\u2212")
@@ -285,15 +303,12 @@ def validation_figure(rows: pd.DataFrame, by=("fluid", "comp_class")):
 
     fig = Figure(figsize=(6.2 * len(by) + 0.4, 6.4), layout="constrained")
     axes = np.atleast_1d(fig.subplots(1, len(by), sharex=True, sharey=True))
-    line = np.array([lo, hi])
     for ax, column in zip(axes, by):
         title, groups = FIGURE_PANELS.get(column, (f"by {column}", None))
         if groups is None:
             values = sorted(str(v) for v in rows[column].unique())
             groups = [(v, v, f"C{i % 10}") for i, v in enumerate(values)]
-        ax.plot(line, line, "-", color="k", lw=1.0, zorder=1)
-        ax.plot(line, 2 * line, "--", color="0.4", lw=0.9, zorder=1)
-        ax.plot(line, line / 2, "--", color="0.4", lw=0.9, zorder=1)
+        _reference_lines(ax, lo, hi)
         groups_shown = []
         for value, label, colour in groups:
             member = (rows[column].astype(str) == value).to_numpy()
@@ -320,14 +335,7 @@ def validation_figure(rows: pd.DataFrame, by=("fluid", "comp_class")):
         legend = ax.legend(handles=groups_shown + keys, loc="upper left", fontsize=8, title=summary,
                            title_fontsize=8.5, alignment="left", framealpha=0.92, edgecolor="0.6")
         legend.set_zorder(5)
-        ax.set_xscale("log")
-        ax.set_yscale("log")
-        ax.set_xlim(lo, hi)
-        ax.set_ylim(lo, hi)
-        ax.set_box_aspect(1)
-        ax.grid(True, which="major", lw=0.4, alpha=0.5)
-        ax.set_title(title, fontsize=10)
-        ax.set_xlabel("experimental pressure (MPa)")
+        _pressure_panel(ax, lo, hi, title)
         ax.tick_params(labelleft=True)
     axes[0].set_ylabel("model saturation pressure (MPa)")
     fig.suptitle(f"Saturation pressure of {len(rows)} published H$_2$O–CO$_2$ solubility experiments: "

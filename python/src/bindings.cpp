@@ -311,6 +311,9 @@ PYBIND11_MODULE(_kemtrav, m) {
       PyErr_NewExceptionWithDoc("_kemtrav.MeltError", "A melt the library refuses (.row: its position, .reason: why).",
                                 PyExc_ValueError, nullptr));
   m.attr("OXIDES") = py::cast(std::vector<std::string>(kOxideNames.begin(), kOxideNames.end()));
+  // The molar masses the library splits total iron with (g/mol), for the published models' melts.
+  m.attr("MOLAR_MASS_FE2O3") = kMolarMassFe2O3;
+  m.attr("MOLAR_MASS_FEO") = kMolarMassFeO;
   m.attr("MIN_PRESSURE_PA") = kMinPressure_Pa;
   m.attr("MAX_PRESSURE_PA") = kMaxPressure_Pa;
   // The conditions of the published experiments beyond which results are warned of.
