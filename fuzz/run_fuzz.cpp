@@ -27,13 +27,18 @@ std::string text(double v) {
 }
 
 // Collects the rows; a long path is cut short after a fixed number of rows.
+// A calculation on absurd input can take tens of milliseconds (three Newton
+// solves run to their iteration limit), several times that under the
+// sanitizers, so the cut is low enough that such a path stays well inside
+// the fuzzer's per-input timeout; the rows after it only repeat the steps.
+constexpr int kMaxRows = 10;
 struct StopRun {};
 class Rows : public kemtrav::driver::RowSink {
  public:
   void write(const std::string& row) override {
     if (row.size() != 119 || row.back() != '\n') std::abort();
     all += row;
-    if (++count >= 300) throw StopRun{};
+    if (++count >= kMaxRows) throw StopRun{};
   }
   std::string all;
   int count = 0;
