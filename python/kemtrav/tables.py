@@ -866,8 +866,8 @@ def _check_headers(headers, label: str, where) -> None:
     for k, header in enumerate(headers):
         key = str(header).strip()
         if key in seen:
-            raise TableError(f"{_safe(label)}: {where(seen[key])} and {where(k)} are both headed {_quote(key)}; "
-                             "keep one of them, or name them apart")
+            raise TableError(f"{_safe(label)}: columns {where(seen[key])} and {where(k)} are both headed "
+                             f"{_quote(key)}; keep one of them, or name them apart")
         seen[key] = k
 
 
@@ -882,7 +882,7 @@ def _read_csv(data, name: str, digest) -> pd.DataFrame:
     try:
         first = pd.read_csv(io.StringIO(text), header=None, nrows=1, dtype=str, keep_default_na=False, **options)
         headers = ["" if h is None else str(h) for h in first.iloc[0]] if len(first) else []
-        _check_headers(headers, name, lambda k: f"columns {k + 1} ({reading.column_letter(k + 1)})")
+        _check_headers(headers, name, lambda k: f"{k + 1} ({reading.column_letter(k + 1)})")
         names = [h if h != "" else f"Unnamed: {k}" for k, h in enumerate(headers)]
         # Columns that are no numbers of the calculations: text as written; only an empty cell is missing.
         kept = {h: str for h in names if not _number_header(h)}
@@ -932,7 +932,7 @@ def _read_workbook(data, path, name: str, sheet, digest) -> pd.DataFrame:
         book.close()
     header = rows.pop(0)[1] if rows and rows[0][0] == 1 else []
     header = header + [None] * (width - len(header))
-    _check_headers(header, f"{name} sheet {sheet_name!r}", lambda k: f"columns {reading.column_letter(k + 1)}")
+    _check_headers(header, f"{name} sheet {sheet_name!r}", lambda k: reading.column_letter(k + 1))
     names = [f"Unnamed: {k}" if h is None else h for k, h in enumerate(header)]
     index = [number - 2 for number, _ in rows]
     df = pd.DataFrame({k: _sheet_column(names[k], [v[k] if k < len(v) else None for _, v in rows])
