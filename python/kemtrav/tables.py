@@ -906,8 +906,9 @@ def _sheet_column(header, cells: list) -> pd.Series:
     as text in a column of numbers read as one), other columns' cells as
     they are, an empty cell missing."""
     if _number_header(header) and any(isinstance(c, str) for c in cells):
-        numbers = [c if not isinstance(c, str) else _cell_number(c, ".") for c in cells]
-        if all(isinstance(n, float) or n is None or not isinstance(c, str) for c, n in zip(cells, numbers)):
+        numbers = [c if not isinstance(c, str) else int(c) if re.fullmatch(r"\s*[-+]?\d+\s*", c)
+                   else _cell_number(c, ".") for c in cells]
+        if all(isinstance(n, (int, float)) or n is None or not isinstance(c, str) for c, n in zip(cells, numbers)):
             cells = numbers
     return pd.Series([np.nan if c is None else c for c in cells], dtype=None if cells else float)
 
