@@ -197,11 +197,12 @@ def _formula_values(data, sheet_name, where, label, rows, formulas) -> None:
         for number, cells in _sparse_rows(book, book[sheet_name]):
             if number not in formulas:
                 continue
-            stored = {k: _value(v, t) for k, v, t in cells}
+            stored = {k: (v, t) for k, v, t in cells}
             for k in formulas.pop(number):
-                value = stored.get(k)
-                by_number[number][k - 1] = value
-                if value is None:
+                value, data_type = stored.get(k, (None, "n"))
+                by_number[number][k - 1] = _value(value, data_type)
+                # A formula whose stored result is the empty text is written with t="str" and an empty value.
+                if value is None and data_type != "str":
                     missing.append(f"{column_letter(k)}{number}")
             if not formulas:
                 break

@@ -208,27 +208,25 @@ def test_columns_of_analytical_errors_are_kept_as_written(column):
 openpyxl = pytest.importorskip("openpyxl")
 
 
-def _basalts(path, formula=None, stored=None):
-    """A workbook of three basalts; with `formula`, SiO2 of the second row is
-    that formula, its stored value `stored` (None: as a program that does
-    not calculate saves it)."""
+def _basalts(path, cell=None, stored=None):
+    """A workbook of three basalts with a column Notes; with `cell`, that cell
+    holds a formula, saved as a spreadsheet program saves it: `stored` is the
+    XML of the cell after its formula (None: without a computed value, as a
+    program that does not calculate saves it)."""
     book = openpyxl.Workbook()
     sheet = book.active
-    sheet.append(["Sample"] + OXIDES.split(",") + ["H2O", "CO2"])
+    sheet.append(["Sample"] + OXIDES.split(",") + ["H2O", "CO2", "Notes"])
     for name in ("MI-1", "MI-2", "MI-3"):
-        sheet.append([name] + [float(v) for v in BASALT] + [2.1, 850])
-    if formula:
-        sheet["B3"] = formula
+        sheet.append([name] + [float(v) for v in BASALT] + [2.1, 850, None])
+    if cell:
+        sheet[cell] = "=100-49.5"
     book.save(path)
     if stored is not None:
         with zipfile.ZipFile(path) as z:
             parts = {i.filename: z.read(i) for i in z.infolist()}
-        xml = parts["xl/worksheets/sheet1.xml"].decode()
-        xml, count = re.subn(r'(<c r="B3"[^>]*>)<f>(.*?)</f><v\s*/>|(<c r="B3"[^>]*>)<f>(.*?)</f><v></v>',
-                             lambda m: f"{m.group(1) or m.group(3)}<f>{m.group(2) or m.group(4)}</f><v>{stored}</v>",
-                             xml)
-        if not count:
-            xml, count = re.subn(r'(<c r="B3"[^>]*>)<f>(.*?)</f>', rf"\1<f>\2</f><v>{stored}</v>", xml)
+        xml, count = re.subn(rf'<c r="{cell}"[^>]*><f>(.*?)</f><v\s*/?>(?:</v>)?</c>',
+                             lambda m: stored.format(cell=cell, formula=m.group(1)),
+                             parts["xl/worksheets/sheet1.xml"].decode())
         assert count == 1, xml
         parts["xl/worksheets/sheet1.xml"] = xml.encode()
         with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
@@ -237,11 +235,21 @@ def _basalts(path, formula=None, stored=None):
 
 
 def test_a_formula_without_a_stored_value_is_refused_naming_its_cell(tmp_path):
-    _basalts(tmp_path / "f.xlsx", formula="=100-49.5")
+    _basalts(tmp_path / "f.xlsx", cell="B3")
     with pytest.raises(TableError, match=r"f.xlsx sheet 'Sheet' cell B3: a formula without a stored value"):
         kemtrav.read_table(tmp_path / "f.xlsx")
-    # With the value the spreadsheet program stored, the formula is that value.
-    _basalts(tmp_path / "stored.xlsx", formula="=100-49.5", stored="50.5")
+    _basalts(tmp_path / "notes.xlsx", cell="N2")
+    with pytest.raises(TableError, match=r"notes.xlsx sheet 'Sheet' cell N2: a formula without a stored value"):
+        kemtrav.read_table(tmp_path / "notes.xlsx")
+
+
+@pytest.mark.parametrize("cell, stored", [
+    ("B3", '<c r="{cell}"><f>{formula}</f><v>50.5</v></c>'),
+    # A formula whose result is the empty text.
+    ("N2", '<c r="{cell}" t="str"><f>{formula}</f><v></v></c>'),
+])
+def test_a_formula_is_the_value_stored_with_it(tmp_path, cell, stored):
+    _basalts(tmp_path / "stored.xlsx", cell=cell, stored=stored)
     _basalts(tmp_path / "plain.xlsx")
     pd.testing.assert_frame_equal(kemtrav.read_table(tmp_path / "stored.xlsx"),
                                   kemtrav.read_table(tmp_path / "plain.xlsx"), check_exact=True)
@@ -259,7 +267,7 @@ def test_a_stray_cell_far_beyond_the_table_is_refused_before_reading(tmp_path):
 
 
 @pytest.mark.parametrize("limit, value, message", [
-    ("MAX_SHEET_CELLS", 30, r"the values reach row 3 and column M, more than the 30 cells"),
+    ("MAX_SHEET_CELLS", 30, r"the values reach row 3 and column N, more than the 30 cells"),
     ("MAX_WORKBOOK_BYTES", 1000, r"the workbook's parts hold [\d,]+ bytes uncompressed, more than the 1,000"),
     ("MAX_FILE_BYTES", 1000, r"more than the 1,000 a table may have"),
 ])
