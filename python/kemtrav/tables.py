@@ -871,9 +871,7 @@ def _check_headers(headers, label: str, where) -> None:
         seen[key] = k
 
 
-def _read_csv(data, name: str, digest) -> pd.DataFrame:
-    text = reading.decode(data, name)
-    del data
+def _read_csv(text: str, name: str, digest) -> pd.DataFrame:
     form = _csv_format(text[:65536])
     # Lines without any cell (blank, or only separators: the trailing ',,,,' rows of spreadsheets) are left out.
     separator = form.get("sep", ",")
@@ -976,7 +974,9 @@ def read_table(path, sheet=0, *, sha256=False) -> pd.DataFrame:
             digest["sha256"] = hashlib.sha256(data if isinstance(data, bytes) else data.encode("utf-8")).hexdigest()
         if suffix in EXCEL_SUFFIXES:
             return _read_workbook(data, path, name, sheet, digest)
-        return _read_csv(data, name, digest)
+        text = reading.decode(data, name)
+        del data  # the text alone while pandas reads it
+        return _read_csv(text, name, digest)
     except reading.InputError as e:
         raise TableError(_safe(e)) from None
     except MemoryError:
