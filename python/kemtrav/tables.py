@@ -23,7 +23,6 @@ import io
 import math
 import pathlib
 import re
-import zipfile
 
 import numpy as np
 import pandas as pd

@@ -7,7 +7,6 @@ files that would fill the memory or never end are refused in one line."""
 import hashlib
 import io
 import os
-import pathlib
 import re
 import subprocess
 import sys
