@@ -42,12 +42,11 @@ def read_bytes(path, label: str):
     """The whole content of a file (a path, or an open stream: its str or
     bytes), read once; a device, or more than MAX_FILE_BYTES, is refused."""
     if isinstance(path, (str, os.PathLike)):
-        mode = os.stat(path).st_mode
-        if stat.S_ISCHR(mode) or stat.S_ISBLK(mode) or stat.S_ISSOCK(mode):
+        status = os.stat(path)
+        if stat.S_ISCHR(status.st_mode) or stat.S_ISBLK(status.st_mode) or stat.S_ISSOCK(status.st_mode):
             raise InputError(f"{label}: a device, not a file of a table")
-        if stat.S_ISREG(mode) and os.stat(path).st_size > MAX_FILE_BYTES:
-            raise InputError(f"{label}: {os.stat(path).st_size:,} bytes, more than the {MAX_FILE_BYTES:,} a table "
-                             "may have")
+        if stat.S_ISREG(status.st_mode) and status.st_size > MAX_FILE_BYTES:
+            raise InputError(f"{label}: {status.st_size:,} bytes, more than the {MAX_FILE_BYTES:,} a table may have")
         with open(path, "rb") as f:
             data = f.read(MAX_FILE_BYTES + 1)
     else:
@@ -160,6 +159,8 @@ def sheet_rows(data: bytes, book, sheet_name: str, label: str):
     formula's value is the one the workbook stored with it, and a formula
     without one is refused naming its cell."""
     where = f"{label} sheet {sheet_name!r}"
+    if not hasattr(book[sheet_name], "iter_rows"):
+        raise InputError(f"{where}: a chart, not a sheet of cells")
     rows, width, formulas = [], 0, {}
     for number, cells in _sparse_rows(book, book[sheet_name]):
         cells = [(k, _value(v, t)) for k, v, t in cells]
