@@ -114,6 +114,9 @@ def test_a_result_table_read_back_is_an_input(tmp_path):
     assert state.returncode == 0, state.stderr
     # Two columns of one quantity whose numbers differ: which is the analysis?
     table = kemtrav.read_table(tmp_path / "satp.csv")
+    # A result without a number (an empty cell) says nothing against the analysis.
+    table.loc[2, "H2O_wt"] = np.nan
+    assert kemtrav.saturation_pressure(table)["status"].tolist() == ["ok"] * 3
     table.loc[1, "H2O_wt"] = 9.0
     with pytest.raises(TableError, match=r"satp.csv line 3 \(Sample MI-2\): columns 'H2O' and 'H2O_wt' both give "
                                          r"H2O, with different numbers \(1.4 and 9\)"):
