@@ -168,7 +168,8 @@ def _run_table_command(args) -> int:
     try:
         if args.output:
             output.check_table_name(args.output)
-        df = tables.read_table(args.table, sheet=_sheet(args.sheet))
+        # The input's SHA-256 for --meta is that of the bytes read, taken as they are read: a pipe is read once.
+        df = tables.read_table(args.table, sheet=_sheet(args.sheet), sha256=bool(getattr(args, "meta", None)))
         options = dict(temperature_unit=temperature_unit, pressure_unit=pressure_unit,
                        fe3_over_fe_total=args.fe3_fet, ignore=args.ignore, threads=args.threads,
                        progress=args.progress, model=args.model, **given_T)
@@ -203,14 +204,16 @@ def _run_table_command(args) -> int:
             figures.model_comparison_figure(out, name=pathlib.Path(args.table).name, log=args.log).savefig(
                 args.output, format=kind, dpi=150)
             if args.csv:
-                output.write_table(out, args.csv, output.metadata(args.argv, out, [args.table]))
+                output.write_table(out, args.csv, output.metadata(args.argv, out))
             print(args.output)
         elif args.command == "path":
             start = _in_unit({"MPa": args.P_start_MPa, "bar": args.P_start_bar}, pressure_unit, _pressure)
             out = paths.decompression_paths(df, T, start, open_fraction=args.open_fraction, **options)
         else:
             out = paths.isobars(df, P, T, points=args.points, **options)
-        meta = output.metadata(args.argv, out, [args.table])
+        meta = output.metadata(args.argv, out)
+        if getattr(args, "meta", None):
+            meta["inputs"] = [{"path": str(args.table), "sha256": df.attrs["kemtrav_source"]["sha256"]}]
         if args.command == "compare":
             pass
         elif args.output:

@@ -6,11 +6,12 @@ written as asterisks and read as NaN; NaN, Inf and Infinity are read as
 such.
 """
 
+import io
 import math
 
 import pandas as pd
 
-from . import columns
+from . import columns, reading
 
 # The columns of kemtrav.out, named and described in kemtrav.columns.
 COLUMNS = columns.names("output_table")
@@ -46,13 +47,17 @@ def read_output_table(path) -> pd.DataFrame:
     mol % of the fluid, viscosities as log10 of Pa s). Blank lines are
     skipped; a row without fifteen numbers raises ValueError."""
     rows = []
-    with open(path, encoding="ascii", errors="replace") as f:
-        for number, line in enumerate(f, start=1):
-            line = line.rstrip("\r\n")
-            if not line.strip():
-                continue
-            fields = _split(line)
-            if len(fields) != len(COLUMNS):
-                raise ValueError(f"{path}, line {number}: {len(fields)} fields, expected {len(COLUMNS)}")
-            rows.append([_field(t, path, number, c) for t, c in zip(fields, COLUMNS)])
+    # Read once, within the limits of a table's file (a device or a pipe without end is refused).
+    try:
+        text = reading.read_bytes(path, str(path)).decode("ascii", errors="replace")
+    except MemoryError:
+        raise reading.InputError(f"{path}: not enough memory to read the file") from None
+    for number, line in enumerate(io.StringIO(text, newline=None), start=1):
+        line = line.rstrip("\r\n")
+        if not line.strip():
+            continue
+        fields = _split(line)
+        if len(fields) != len(COLUMNS):
+            raise ValueError(f"{path}, line {number}: {len(fields)} fields, expected {len(COLUMNS)}")
+        rows.append([_field(t, path, number, c) for t, c in zip(fields, COLUMNS)])
     return pd.DataFrame(rows, columns=COLUMNS, dtype=float)

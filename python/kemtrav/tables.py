@@ -18,16 +18,16 @@ from __future__ import annotations
 
 import contextlib
 import difflib
+import hashlib
 import io
 import math
 import pathlib
 import re
-import zipfile
 
 import numpy as np
 import pandas as pd
 
-from . import _kemtrav, checks, columns, output
+from . import _kemtrav, checks, columns, output, reading
 from .chunks import timed_chunks
 from .progress import _NoBar, progress_bar
 from . import units
@@ -183,22 +183,73 @@ def _known_names() -> dict[str, str]:
     return names
 
 
-def _number_column(df: pd.DataFrame, column: str) -> np.ndarray:
-    """The cells of a column as floats; a text or empty cell is an error."""
+# A number as a cell of a CSV file writes it (decimal point); infinities as
+# pandas reads them (a NaN written out is an empty cell, never text).
+_NUMBER = re.compile(r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?|[-+]?inf(?:inity)?", re.IGNORECASE)
+# In a file of decimal commas: a point before groups of three digits is a
+# thousands separator as much as a decimal point (1.500, 1.170).
+_POINT_THOUSANDS = re.compile(r"[-+]?\d{1,3}(?:\.\d{3})+")
+_BOOLEANS = ("true", "false")
+
+
+def _cell_number(cell, decimal: str):
+    """A cell of a column of numbers as a float, or the text saying why it
+    is none: None for an empty cell, else a description of the cell."""
+    if cell is None or cell is pd.NA or cell is pd.NaT:
+        return None
+    if isinstance(cell, (bool, np.bool_)):
+        return f"the boolean {cell}"
+    if isinstance(cell, (int, float, np.integer, np.floating)):
+        return None if math.isnan(cell) else float(cell)
+    if not isinstance(cell, str):
+        return f"the value {_quote(cell)}"
+    text = cell.strip()
+    if not text:
+        return None
+    if text.lower() in _BOOLEANS:
+        return f"the boolean {_quote(cell)}"
+    if decimal == ",":
+        if "." in text and "," in text:
+            return f"{_quote(cell)}, a thousands separator, which is not read (write {text.replace('.', '')})"
+        if _POINT_THOUSANDS.fullmatch(text):
+            return (f"{_quote(cell)}, a point in a file of decimal commas: a thousands separator or a decimal "
+                    f"point? (write {text.replace('.', '')} or {text.replace('.', ',')})")
+        text = text.replace(",", ".", 1)
+    if _NUMBER.fullmatch(text):
+        return float(text)
+    what = f"text {_quote(cell)}"
+    if decimal != "," and re.fullmatch(r"\s*[-+]?\d+,\d*\s*", cell):
+        what += " (a decimal comma: write 50.5, or read the file with read_table, which takes ';' CSVs " \
+                "with decimal commas)"
+    return what
+
+
+def _number_column(df: pd.DataFrame, column, empty=False) -> np.ndarray:
+    """The cells of a column as floats; a text, boolean or (unless `empty`:
+    then NaN) empty cell is an error naming it."""
     values = df[column]
-    numbers = pd.to_numeric(values, errors="coerce")
-    bad = numbers.isna()
-    if bad.any():
-        row = bad.idxmax()
-        cell = values.loc[row]
-        empty = cell is None or (isinstance(cell, float) and math.isnan(cell)) or (
-            isinstance(cell, str) and not cell.strip())
-        what = "an empty cell" if empty else f"text {_quote(cell)}"
-        if isinstance(cell, str) and re.fullmatch(r"\s*[-+]?\d+,\d*\s*", cell):
-            what += " (a decimal comma: write 50.5, or read the file with read_table, which takes ';' CSVs " \
-                    "with decimal commas)"
-        raise TableError(f"{place(df, row)}, column {_quote(column)}: {what} where a number is needed")
-    return numbers.to_numpy(dtype=float)
+    if isinstance(values, pd.DataFrame):
+        raise TableError(f"several columns are headed {_quote(column)}: keep one")
+    if values.dtype.kind in "iuf":
+        numbers = values.to_numpy(dtype=float, na_value=np.nan)
+        bad = np.isnan(numbers)
+        if bad.any() and not empty:
+            raise TableError(f"{place(df, values.index[int(np.argmax(bad))])}, column {_quote(column)}: an empty "
+                             "cell where a number is needed")
+        return numbers
+    decimal = (df.attrs.get("kemtrav_source") or {}).get("decimal", ".")
+    numbers = np.empty(len(values))
+    for k, cell in enumerate(values.to_numpy(dtype=object)):
+        number = _cell_number(cell, decimal)
+        if isinstance(number, float):
+            numbers[k] = number
+        elif number is None and empty:
+            numbers[k] = np.nan
+        else:
+            what = "an empty cell" if number is None else number
+            raise TableError(f"{place(df, values.index[k])}, column {_quote(column)}: {what} where a number is "
+                             "needed")
+    return numbers
 
 
 def _header(name: str, known: dict):
@@ -233,6 +284,29 @@ def _names(value) -> list:
     return [str(v).strip() for item in value for v in str(item).split(",") if v.strip()]
 
 
+# The name pandas gives the second of two columns of one header: "SiO2.1".
+_REPEATED_HEADER = re.compile(r"(.+)\.(\d+)")
+# A column of the analytical errors of a column: SiO2_err, CO2_ppm_sd, H2O (1σ), ...
+_ERROR_SUFFIX = re.compile(r"(?P<name>.+?)[\s_-]*[(\[]?\s*(?:err|error|sd|1sd|2sd|se|sigma|1sigma|2sigma|σ|1σ|2σ|"
+                           r"±|unc|uncertainty)\s*[)\]]?")
+
+
+def _header_or_none(lower: str, known: dict):
+    """The canonical name of a header, or None (also for a header whose unit
+    cannot be read)."""
+    try:
+        return _header(lower, known)[0]
+    except TableError:
+        return None
+
+
+def _error_column(lower: str, known: dict) -> bool:
+    """Whether a header names the analytical errors of a column the
+    calculations read (kept as it is, never read as that column)."""
+    found = _ERROR_SUFFIX.fullmatch(lower)
+    return bool(found) and _header_or_none(found.group("name").strip(), known) is not None
+
+
 class Analyses:
     """The columns of a table of analyses, recognised and checked."""
 
@@ -247,15 +321,25 @@ class Analyses:
         self.columns: dict[str, str] = {}  # canonical name -> column of df
         self.factors: dict[str, float] = {}  # canonical name -> factor from the header's unit to the column's
         self.extra: dict[str, str] = {}  # lower name -> column of df (pressure, temperature)
+        self.same: list = []  # (canonical name, another column giving it)
+        headers = {str(c).strip().lower() for c in df.columns}
         for column in df.columns:
             name = str(column).strip()
             lower = name.lower()
+            repeated = _REPEATED_HEADER.fullmatch(lower)
+            if repeated and repeated.group(1) in headers and _header_or_none(repeated.group(1), known):
+                # pandas names the second of two columns headed SiO2 "SiO2.1": which one holds the analysis?
+                raise TableError(f"column {_quote(name)}: a second column headed "
+                                 f"{_quote(name[: repeated.start(2) - 1])} (pandas renames repeated headers so); "
+                                 "keep one of them")
             if lower in ignored:
                 continue
             if lower in _PRESSURE_NAMES or lower in _TEMPERATURE_NAMES:
                 self.extra[lower] = column
                 continue
             canonical, factor = _header(name, known)
+            if canonical is None and _error_column(lower, known):
+                continue
             if canonical is None:
                 close = difflib.get_close_matches(lower, list(known), n=1, cutoff=0.75)
                 if _looks_like_oxide(lower) or close:
@@ -266,7 +350,8 @@ class Analyses:
                     )
                 continue
             if canonical in self.columns:
-                raise TableError(f"columns {_quote(self.columns[canonical])} and {_quote(name)} both give {canonical}")
+                self.same.append((canonical, column, factor))
+                continue
             self.columns[canonical] = column
             self.factors[canonical] = factor
         self.n = len(df)
@@ -300,9 +385,28 @@ class Analyses:
         for name, column in self.columns.items():
             values = _number_column(df, column)
             self.values[name] = values if self.factors[name] == 1.0 else values * self.factors[name]
+        for name, column, factor in self.same:
+            self._check_same(name, column, factor)
         if self.total_iron and "Fe3_FeT" not in self.values:
             self.values["Fe3_FeT"] = np.full(self.n, float(fe3_over_fe_total))
         self._check_contents()
+
+    def _check_same(self, name, column, factor):
+        """A second column giving the same quantity (a result table read back:
+        its H2O beside the result H2O_wt) is taken as the first column's
+        echo: it must hold the first one's numbers on every row where it has
+        a number, else the table is refused, naming the row."""
+        first = self.columns[name]
+        both = f"columns {_quote(first)} and {_quote(column)} both give {name}"
+        if str(first) == str(column):
+            raise TableError(f"{both}: keep one of them")
+        other = _number_column(self.df, column, empty=True)
+        other = other if factor == 1.0 else other * factor
+        differ = ~np.isnan(other) & (other != self.values[name])
+        if differ.any():
+            i = int(np.argmax(differ))
+            raise TableError(f"{place(self.df, self.df.index[i])}: {both}, with different numbers "
+                             f"({self.values[name][i]:g} and {other[i]:g}); keep one of them")
 
     def _check_contents(self):
         """Contents that no unit makes right: negative or not finite, H2O and
@@ -729,82 +833,153 @@ def _csv_format(head: str) -> dict:
     return {"sep": ";", "decimal": ","} if decimal_comma else {"sep": ";"}
 
 
-def _text(path) -> str:
-    """The text of a CSV file (a path or a text stream)."""
-    if isinstance(path, (str, pathlib.Path)):
-        with open(path, encoding="utf-8-sig", errors="replace", newline="") as f:
-            return f.read()
-    text = path.read()
-    return text if isinstance(text, str) else text.decode("utf-8-sig", errors="replace")
+_NUMBER_NAMES = None
+_NUMBER_SUFFIXES = None
 
 
-def _without_empty_rows(df: pd.DataFrame) -> pd.DataFrame:
-    """A sheet without its rows that have no cell at all; a column of whole
-    numbers is one of integers, as it would be without those rows."""
-    empty = df.isna().all(axis=1)
-    if not empty.any():
-        return df
-    df = df[~empty].copy()
-    for c in df.columns:
-        if df[c].dtype == float and np.isfinite(df[c]).all() and (df[c] == np.floor(df[c])).all():
-            df[c] = df[c].astype("int64")
-    return df
+def _number_header(header) -> bool:
+    """Whether a column is read as numbers: it holds an input of the
+    calculations (an oxide, also with a unit in its header, H2O, CO2,
+    Fe3+/FeT, a pressure, a temperature, XH2O_fluid) or a number the package
+    writes (P_MPa, rho_melt_kgm3, ..., also with _calc or a model's suffix,
+    and the percentiles P_MPa_p2.5).  Every other column is kept as text,
+    exactly as written."""
+    global _NUMBER_NAMES, _NUMBER_SUFFIXES
+    if _NUMBER_NAMES is None:
+        from . import models
+        _NUMBER_NAMES = {c.name.lower() for c in columns.SPEC if c.unit != columns.TEXT and c.name != "calibrated"}
+        _NUMBER_NAMES.update(_PRESSURE_NAMES, _TEMPERATURE_NAMES, ["xh2o_fluid"],
+                             (ox.lower() for ox in models.EXTRA_OXIDES))
+        names = "|".join(re.escape(m.lower()) for m in sorted(_kemtrav.model_names(), key=len, reverse=True))
+        _NUMBER_SUFFIXES = re.compile(rf"(.+?)(?:_calc)?(?:_(?:{names}))?")
+    lower = str(header).strip().lower()
+    base = _NUMBER_SUFFIXES.fullmatch(lower).group(1) if lower else lower
+    return (base in _NUMBER_NAMES or _header_or_none(base, _known_names()) is not None
+            or bool(re.fullmatch(r"p_(?:mpa|bar)_p\d+(?:\.\d+)?", base)))
 
 
-def read_table(path, sheet=0) -> pd.DataFrame:
-    """A table of analyses: a CSV file, its numbers read to the last bit as
-    written, or a sheet of an Excel workbook (.xlsx, .xlsm; sheet: its name
-    or position, default the first), its numbers as the cells hold them.
+def _check_headers(headers, label: str, where) -> None:
+    """Two columns of one header are refused, naming both (which one would
+    be the analysis?)."""
+    seen = {}
+    for k, header in enumerate(headers):
+        key = str(header).strip()
+        if key in seen:
+            raise TableError(f"{_safe(label)}: columns {where(seen[key])} and {where(k)} are both headed "
+                             f"{_quote(key)}; keep one of them, or name them apart")
+        seen[key] = k
 
-    A CSV file may separate its fields by commas, semicolons (then with
-    decimal points or decimal commas) or tabs.  Rows without any cell are
-    left out.  Errors about the rows name them as the file's lines (the
-    header is line 1) or the sheet's rows."""
-    name = pathlib.Path(str(path)).name if isinstance(path, (str, pathlib.Path)) else "table"
-    suffix = pathlib.Path(str(path)).suffix.lower() if isinstance(path, (str, pathlib.Path)) else ""
-    if suffix in EXCEL_SUFFIXES:
-        try:
-            with pd.ExcelFile(path, engine="openpyxl") as book:
-                sheets = list(book.sheet_names)
-                if isinstance(sheet, int) and not 0 <= sheet < len(sheets):
-                    raise TableError(f"{name}: no sheet number {sheet} (the workbook's sheets, from 0: "
-                                     f"{', '.join(map(str, sheets))})")
-                if isinstance(sheet, str) and sheet not in sheets:
-                    raise TableError(f"{name}: no sheet {sheet!r} (the workbook's sheets: "
-                                     f"{', '.join(map(str, sheets))}); choose one with {{{{sheet}}}}")
-                df = book.parse(sheet_name=sheet)
-        except ImportError as e:
-            raise TableError(f"{path}: reading Excel needs openpyxl (Debian: python3-openpyxl): {e}") from None
-        except (ValueError, KeyError, IndexError, zipfile.BadZipFile) as e:
-            if isinstance(e, TableError):
-                raise
-            # A file that is no workbook.
-            raise TableError(f"{path}: {e or type(e).__name__}") from None
-        sheet_name = sheets[sheet] if isinstance(sheet, int) else sheet
-        df = _without_empty_rows(df)
-        df.attrs["kemtrav_source"] = {"name": name, "sheet": sheet_name, "sheets": sheets, "first_line": 2,
-                                      "rows": len(df) and int(df.index.max()) + 1, "skipped": []}
-        return df
-    if suffix == ".xls":
-        raise TableError(f"{path}: the old Excel format .xls is not read; save the sheet as .xlsx or CSV")
-    text = _text(path)
+
+def _read_csv(text: str, name: str, digest) -> pd.DataFrame:
     form = _csv_format(text[:65536])
     # Lines without any cell (blank, or only separators: the trailing ',,,,' rows of spreadsheets) are left out.
     separator = form.get("sep", ",")
     empty = [k for k, line in enumerate(text.splitlines()) if not line.replace(separator, "").replace('"', "").strip()]
+    options = dict(skipinitialspace=True, skiprows=empty or None, **form)
     try:
-        df = pd.read_csv(io.StringIO(text), float_precision="round_trip", skipinitialspace=True,
-                         skiprows=empty or None, **form)
+        first = pd.read_csv(io.StringIO(text), header=None, nrows=1, dtype=str, keep_default_na=False, **options)
+        headers = ["" if h is None else str(h) for h in first.iloc[0]] if len(first) else []
+        _check_headers(headers, name, lambda k: f"{k + 1} ({reading.column_letter(k + 1)})")
+        names = [h if h != "" else f"Unnamed: {k}" for k, h in enumerate(headers)]
+        # Columns that are no numbers of the calculations: text as written; only an empty cell is missing.
+        kept = {h: str for h in names if not _number_header(h)}
+        df = pd.read_csv(io.StringIO(text), float_precision="round_trip", keep_default_na=False, na_values=[""],
+                         dtype=kept or None, **options)
     except pd.errors.ParserError as e:
         found = re.search(r"Expected (\d+) fields in line (\d+), saw (\d+)", str(e))
         if found:
             raise TableError(f"{name} line {found.group(2)}: {found.group(3)} fields where the header has "
                              f"{found.group(1)} (a decimal comma in a comma-separated file? separate the fields "
                              "by ';' there)") from None
-        raise TableError(f"{name}: {e}") from None
+        raise TableError(f"{name}: {_safe(e)}") from None
     df.attrs["kemtrav_source"] = {"name": name, "sheet": None, "sheets": None, "first_line": 2, "rows": len(df),
-                                  "skipped": [k + 1 for k in empty]}
+                                  "skipped": [k + 1 for k in empty], "decimal": form.get("decimal", "."),
+                                  **digest}
     return df
+
+
+def _sheet_column(header, cells: list) -> pd.Series:
+    """A column of a sheet: numbers as the cells hold them (a number written
+    as text in a column of numbers read as one), other columns' cells as
+    they are, an empty cell missing."""
+    if _number_header(header) and any(isinstance(c, str) for c in cells):
+        numbers = [c if not isinstance(c, str) else int(c) if re.fullmatch(r"\s*[-+]?\d+\s*", c)
+                   else _cell_number(c, ".") for c in cells]
+        if all(isinstance(n, (int, float)) or n is None or not isinstance(c, str) for c, n in zip(cells, numbers)):
+            cells = numbers
+    return pd.Series([np.nan if c is None else c for c in cells], dtype=None if cells else float)
+
+
+def _read_workbook(data, path, name: str, sheet, digest) -> pd.DataFrame:
+    try:
+        import openpyxl  # noqa: F401
+    except ImportError as e:
+        raise TableError(f"{_safe(path)}: reading Excel needs openpyxl (Debian: python3-openpyxl): {e}") from None
+    book = reading.open_workbook(data, str(path))
+    try:
+        sheets = list(book.sheetnames)
+        if isinstance(sheet, int) and not 0 <= sheet < len(sheets):
+            raise TableError(f"{name}: no sheet number {sheet} (the workbook's sheets, from 0: "
+                             f"{', '.join(map(str, sheets))})")
+        if isinstance(sheet, str) and sheet not in sheets:
+            raise TableError(f"{name}: no sheet {sheet!r} (the workbook's sheets: "
+                             f"{', '.join(map(str, sheets))}); choose one with {{{{sheet}}}}")
+        sheet_name = sheets[sheet] if isinstance(sheet, int) else sheet
+        rows, width = reading.sheet_rows(data, book, sheet_name, name)
+    finally:
+        book.close()
+    header = rows.pop(0)[1] if rows and rows[0][0] == 1 else []
+    header = header + [None] * (width - len(header))
+    _check_headers(header, f"{name} sheet {sheet_name!r}", lambda k: reading.column_letter(k + 1))
+    names = [f"Unnamed: {k}" if h is None else h for k, h in enumerate(header)]
+    index = [number - 2 for number, _ in rows]
+    df = pd.DataFrame({k: _sheet_column(names[k], [v[k] if k < len(v) else None for _, v in rows])
+                       for k in range(width)})
+    df.columns = names
+    if index != list(range(len(index))):
+        df.index = index
+    df.attrs["kemtrav_source"] = {"name": name, "sheet": sheet_name, "sheets": sheets, "first_line": 2,
+                                  "rows": len(df) and int(df.index.max()) + 1, "skipped": [], **digest}
+    return df
+
+
+def read_table(path, sheet=0, *, sha256=False) -> pd.DataFrame:
+    """A table of analyses: a CSV file, its numbers read to the last bit as
+    written, or a sheet of an Excel workbook (.xlsx, .xlsm; sheet: its name
+    or position, default the first), its numbers as the cells hold them.
+
+    The columns of the calculations' inputs (oxides, H2O, CO2, Fe3+/FeT,
+    pressures, temperatures, XH2O_fluid) and of the numbers the package
+    writes (P_MPa, rho_melt_kgm3, ...) are numbers, an empty cell missing;
+    every other column (sample names, notes, analytical errors) is kept as
+    written: 001, 1E3, NA and N/A stay so.  A CSV file is UTF-8 (or UTF-16
+    with its byte order mark); it may separate its fields by commas,
+    semicolons (then with decimal points or decimal commas) or tabs.  Rows
+    without any cell are left out.  Errors about the rows name them as the
+    file's lines (the header is line 1) or the sheet's rows.  Two columns of
+    one header, a workbook's formula without a stored value and files
+    beyond the limits of kemtrav.reading are refused.
+
+    sha256: also keep the SHA-256 of the bytes read, in
+    table.attrs["kemtrav_source"]["sha256"] (the file is read once)."""
+    name = pathlib.Path(str(path)).name if isinstance(path, (str, pathlib.Path)) else "table"
+    suffix = pathlib.Path(str(path)).suffix.lower() if isinstance(path, (str, pathlib.Path)) else ""
+    if suffix == ".xls":
+        raise TableError(f"{_safe(path)}: the old Excel format .xls is not read; save the sheet as .xlsx or CSV")
+    try:
+        data = reading.read_bytes(path, str(path) if isinstance(path, (str, pathlib.Path)) else name)
+        digest = {}
+        if sha256:
+            digest["sha256"] = hashlib.sha256(data if isinstance(data, bytes) else data.encode("utf-8")).hexdigest()
+        if suffix in EXCEL_SUFFIXES:
+            return _read_workbook(data, path, name, sheet, digest)
+        text = reading.decode(data, name)
+        del data  # the text alone while pandas reads it
+        return _read_csv(text, name, digest)
+    except reading.InputError as e:
+        raise TableError(_safe(e)) from None
+    except MemoryError:
+        raise TableError(f"{_safe(path)}: not enough memory to read the table") from None
 
 
 def write_table(df: pd.DataFrame, path) -> None:
