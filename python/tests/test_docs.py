@@ -1,0 +1,118 @@
+"""Every command and code block of the documentation runs as written: the
+blocks are taken from the Markdown files themselves (docs_runner.py says how
+each kind runs), so a page that drifts from the program fails here.
+
+Each page runs in a scratch copy of the source tree of its own, as a reader
+who has built and installed kemtrav would: the program on PATH, the package
+importable from Debian's Python (a .pth file in the user site of a scratch
+HOME that leads to build-python/python), build-python/ in the tree as
+scripts/build-python leaves it.  The pages run side by side."""
+
+import concurrent.futures
+import json
+import os
+import pathlib
+import subprocess
+import sys
+
+import pytest
+
+from conftest import ROOT
+from test_install import clean_copy
+
+sys.path.insert(0, str(pathlib.Path(__file__).parent))
+import docs_runner  # noqa: E402
+
+BUILD = ROOT / "build-python"
+PAGES = sorted({ROOT / "README.md", ROOT / "python" / "README.md", *ROOT.glob("docs/**/*.md"),
+                *ROOT.glob("examples/**/README.md")})
+PAGE_IDS = [str(p.relative_to(ROOT)) for p in PAGES]
+
+
+def scratch_environment(scratch: pathlib.Path) -> dict:
+    home = scratch / "home"
+    home.mkdir()
+    bin_dir = scratch / "bin"
+    bin_dir.mkdir()
+    program = BUILD / "driver" / "kemtrav"
+    if not program.exists():
+        pytest.fail(f"{program} is missing: build with scripts/build-python")
+    (bin_dir / "kemtrav").symlink_to(program)
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("PYTHONPATH", "PYTHONHOME", "PYTHONUSERBASE", "PYTHONNOUSERSITE", "VIRTUAL_ENV")}
+    env.update(HOME=str(home), PATH=f"{bin_dir}{os.pathsep}{env.get('PATH', '/usr/bin:/bin')}", MPLBACKEND="Agg",
+               TMPDIR=str(scratch / "tmp"), KEMTRAV_DOCS_SCRATCH=str(scratch), KEMTRAV_DOCS_BUILD=str(BUILD),
+               PIP_NO_INDEX="1", PIP_DISABLE_PIP_VERSION_CHECK="1", PYDEVD_DISABLE_FILE_VALIDATION="1")
+    env.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", "6")
+    site = subprocess.run([sys.executable, "-m", "site", "--user-site"], capture_output=True, text=True, env=env,
+                          check=True).stdout.strip()
+    pathlib.Path(site).mkdir(parents=True)
+    (pathlib.Path(site) / "kemtrav-build.pth").write_text(f"{BUILD / 'python'}\n")
+    return env
+
+
+def run_page(page: pathlib.Path, scratch: pathlib.Path):
+    tree = scratch / "tree"
+    clean_copy(ROOT, tree)
+    (tree / "build-python").symlink_to(BUILD)
+    (scratch / "tmp").mkdir()
+    env = scratch_environment(scratch)
+    report = scratch / "report.json"
+    done = subprocess.run([sys.executable, str(pathlib.Path(docs_runner.__file__)),
+                           str(tree / page.relative_to(ROOT)), str(report)],
+                          cwd=tree, env=env, capture_output=True, text=True, timeout=900)
+    if done.returncode != 0:
+        return [{"line": 0, "lang": "", "mark": None, "reason": "",
+                 "failure": f"the runner failed:\n{done.stdout[-2000:]}{done.stderr[-3000:]}"}]
+    return json.loads(report.read_text())
+
+
+@pytest.fixture(scope="module")
+def reports(tmp_path_factory):
+    """Every page's report, the pages run four at a time."""
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        futures = {page: pool.submit(run_page, page, tmp_path_factory.mktemp(page.stem))
+                   for page in PAGES if docs_runner.blocks(page.read_text(encoding="utf-8"))}
+        return {page: f.result() for page, f in futures.items()}
+
+
+@pytest.mark.parametrize("page", PAGES, ids=PAGE_IDS)
+def test_every_block_of_the_page_runs_as_written(page, reports):
+    if page not in reports:
+        pytest.skip("no code blocks")
+    failures = [f"{page.relative_to(ROOT)}:{e['line'] or 'end'} ({e['lang'] or 'output'} block): {e['failure']}"
+                for e in reports[page] if e["failure"]]
+    assert not failures, "\n\n".join(failures)
+
+
+def test_blocks_left_out_say_why_and_are_few():
+    left_out = [(p.relative_to(ROOT), b) for p in PAGES for b in docs_runner.blocks(p.read_text(encoding="utf-8"))
+                if b["mark"] == "not run"]
+    assert all(len(b["reason"].split()) >= 3 for _, b in left_out), [f"{p}:{b['line']}" for p, b in left_out]
+    assert len(left_out) <= 8, [f"{p}:{b['line']}: {b['reason']}" for p, b in left_out]
+
+
+@pytest.mark.parametrize("text, want", [
+    # A fence indented in a list, a block after a mark with a blank line between, an unclosed block.
+    ("1. run\n\n   ```sh\n   kemtrav --version\n   ```\n", [("sh", None, "kemtrav --version\n")]),
+    ("<!-- not run: installs Debian packages -->\n\n```sh\napt-get install x\n```\n",
+     [("sh", "not run", "apt-get install x\n")]),
+    ("```sh\nkemtrav --version\n```\n<!-- output -->\n```\nkemtrav 0.2.0\n```\n",
+     [("sh", None, "kemtrav --version\n"), ("", "output", "kemtrav 0.2.0\n")]),
+])
+def test_the_blocks_of_a_page_are_found_with_their_marks(text, want):
+    assert [(b["lang"], b["mark"], b["text"]) for b in docs_runner.blocks(text)] == want
+
+
+def test_an_unclosed_block_is_an_error():
+    with pytest.raises(ValueError, match="line 1"):
+        docs_runner.blocks("```sh\nkemtrav\n")
+
+
+@pytest.mark.parametrize("shown, output, found", [
+    ("b\nc\n", "a\nb  \nc\nd\n", True),
+    ("b\nd\n", "a\nb\nc\nd\n", False),   # the lines must follow one another
+    ("kemtrav 0.2.0\n", "kemtrav 0.2.1\n", False),
+])
+def test_an_output_block_must_stand_in_the_output(shown, output, found):
+    assert docs_runner.shown_in(shown, output) is found
