@@ -68,11 +68,14 @@ def run_page(page: pathlib.Path, scratch: pathlib.Path):
 
 
 @pytest.fixture(scope="module")
-def reports(tmp_path_factory):
-    """Every page's report, the pages run four at a time."""
+def reports(request, tmp_path_factory):
+    """The report of every page whose test was selected (-k), the pages run
+    four at a time."""
+    selected = {item.callspec.params["page"] for item in request.session.items
+                if getattr(item, "originalname", "") == "test_every_block_of_the_page_runs_as_written"}
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-        futures = {page: pool.submit(run_page, page, tmp_path_factory.mktemp(page.stem))
-                   for page in PAGES if docs_runner.blocks(page.read_text(encoding="utf-8"))}
+        futures = {page: pool.submit(run_page, page, tmp_path_factory.mktemp(page.stem)) for page in PAGES
+                   if page in selected and docs_runner.blocks(page.read_text(encoding="utf-8"))}
         return {page: f.result() for page, f in futures.items()}
 
 
@@ -116,3 +119,27 @@ def test_an_unclosed_block_is_an_error():
 ])
 def test_an_output_block_must_stand_in_the_output(shown, output, found):
     assert docs_runner.shown_in(shown, output) is found
+
+
+@pytest.mark.parametrize("spelling", [
+    "kemtrav.figures.model_comparison_figure",
+    "kemtrav.figures.h2o_co2_diagram",
+    "kemtrav.validation.model_pressures",
+    "kemtrav.validation.read_experiments",
+    "kemtrav.columns.COLUMNS",
+    "kemtrav.dask.saturation_pressure",
+])
+def test_a_submodule_is_reached_from_a_bare_import(spelling):
+    """The pages write kemtrav.figures.... after `import kemtrav` alone; a
+    fresh interpreter, since the tests have imported every submodule."""
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
+    done = subprocess.run([sys.executable, "-c", f"import kemtrav; {spelling}"], capture_output=True, text=True,
+                          env=env)
+    assert done.returncode == 0, done.stderr
+
+
+def test_a_name_the_package_has_not_is_still_an_attribute_error():
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
+    done = subprocess.run([sys.executable, "-c", "import kemtrav; kemtrav.figurez"], capture_output=True, text=True,
+                          env=env)
+    assert "AttributeError: module 'kemtrav' has no attribute 'figurez'" in done.stderr
