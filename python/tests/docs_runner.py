@@ -36,6 +36,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 import traceback
 
 FENCE = re.compile(r"^(?P<indent> *)```(?P<lang>[A-Za-z0-9+_-]*)\s*$")
@@ -161,6 +162,7 @@ class Runner:
             lang = b["lang"]
             if b["mark"] == "not run":
                 continue
+            start = time.monotonic()
             if lang not in RUN and lang not in TEXT:
                 entry["failure"] = f"a block of the unknown kind {lang!r}: name it sh, python, cpp or cmake"
             elif lang == "sh":
@@ -178,6 +180,7 @@ class Runner:
                     entry["failure"] = "an output block before any block was run"
                 elif not shown_in(b["text"], self.last_output):
                     entry["failure"] = f"the output shown is not what the block above wrote:\n{self.last_output[-3000:]}"
+            entry["seconds"] = round(time.monotonic() - start, 2)
         if self.fragments:
             entry = {"line": 0, "lang": "cpp", "mark": None, "reason": "", "failure": None}
             entry["failure"] = self.program(self.joined_fragments(), self.cmake)

@@ -64,7 +64,11 @@ def run_page(page: pathlib.Path, scratch: pathlib.Path):
     if done.returncode != 0:
         return [{"line": 0, "lang": "", "mark": None, "reason": "",
                  "failure": f"the runner failed:\n{done.stdout[-2000:]}{done.stderr[-3000:]}"}]
-    return json.loads(report.read_text())
+    entries = json.loads(report.read_text())
+    if os.environ.get("KEMTRAV_DOCS_TIMES"):  # where the time goes, block by block
+        for e in entries:
+            print(f"{page.relative_to(ROOT)}:{e['line']} {e['lang'] or 'text'} {e.get('seconds', '-')} s", file=sys.stderr)
+    return entries
 
 
 @pytest.fixture(scope="module")
