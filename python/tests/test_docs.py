@@ -147,3 +147,39 @@ def test_a_name_the_package_has_not_is_still_an_attribute_error():
     done = subprocess.run([sys.executable, "-c", "import kemtrav; kemtrav.figurez"], capture_output=True, text=True,
                           env=env)
     assert "AttributeError: module 'kemtrav' has no attribute 'figurez'" in done.stderr
+
+
+def model_tables(text: str):
+    """The rows of the tables "which model for which melt" of a page: the
+    header's model names, then for each melt class its count and one cell
+    per model ("0.187 (166)" or "–")."""
+    lines = [line for line in text.splitlines() if line.startswith("| ")]
+    header = next(line for line in lines if line.startswith("| melt |"))
+    names = [c.strip().split()[0] for c in header.strip("|").split("|")[1:-1]]
+    rows = {}
+    for line in lines[lines.index(header) + 1:]:
+        cells = [c.strip() for c in line.strip("|").split("|")]
+        if "(" not in cells[0]:
+            break
+        rows[cells[0]] = dict(zip(names, cells[1:-1]))
+    return rows
+
+
+@pytest.mark.parametrize("page", [ROOT / "README.md", ROOT / "docs" / "models" / "README.md"],
+                         ids=["README.md", "docs/models/README.md"])
+def test_the_median_errors_of_the_models_are_those_of_the_experiments(page):
+    """Each cell: the median |log10(P_model / P_exp)| over the experiments of
+    a composition class inside the model's calibration (the library's own
+    model states no range: all of them), and how many."""
+    import numpy as np
+
+    from kemtrav import validation
+    rows = validation.model_pressures(validation.read_experiments(), model="all")
+    inside = rows[rows["calibrated"].ne(False) & np.isfinite(rows["ln_ratio"])]  # rows with a model pressure
+    table = model_tables(page.read_text(encoding="utf-8"))
+    assert set(table) == {f"{c} ({n})" for c, n in rows[rows.model == "kemtrav"].comp_class.value_counts().items()}
+    for melt, cells in table.items():
+        for model, cell in cells.items():
+            these = inside[(inside.comp_class == melt.split()[0]) & (inside.model == model)]
+            want = f"{np.median(np.abs(these.ln_ratio / np.log(10))):.3f} ({len(these)})" if len(these) else "–"
+            assert cell == want, (melt, model)
