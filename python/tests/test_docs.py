@@ -24,8 +24,9 @@ sys.path.insert(0, str(pathlib.Path(__file__).parent))
 import docs_runner  # noqa: E402
 
 BUILD = ROOT / "build-python"
-PAGES = sorted({ROOT / "README.md", ROOT / "python" / "README.md", *ROOT.glob("docs/**/*.md"),
-                *ROOT.glob("examples/**/README.md")})
+# The two longest first (the README's pip install builds the package), so that they start at once.
+PAGES = [ROOT / "README.md", ROOT / "python" / "README.md",
+         *sorted({*ROOT.glob("docs/**/*.md"), *ROOT.glob("examples/**/README.md")})]
 PAGE_IDS = [str(p.relative_to(ROOT)) for p in PAGES]
 
 
