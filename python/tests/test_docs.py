@@ -184,3 +184,24 @@ def test_the_median_errors_of_the_models_are_those_of_the_experiments(page):
             these = inside[(inside.comp_class == melt.split()[0]) & (inside.model == model)]
             want = f"{np.median(np.abs(these.ln_ratio / np.log(10))):.3f} ({len(these)})" if len(these) else "–"
             assert cell == want, (melt, model)
+
+
+@pytest.mark.parametrize("page, failed", [
+    # A later python block sees the names of an earlier one; an output block is checked against the block before.
+    ("```python\nx = 6 * 7\n```\n\n```python\nprint(x)\n```\n<!-- output -->\n```\n42\n```\n", []),
+    ("```python\nprint(6 * 7)\n```\n<!-- output -->\n```\n43\n```\n", [5]),
+    # A failing command anywhere in a shell block fails it (bash -e), also inside a pipe.
+    ("```sh\nfalse\ntrue\n```\n", [1]),
+    ("```sh\nfalse | cat\n```\n", [1]),
+    ("```sh\necho /tmp/x\n```\n<!-- output -->\n```\n/tmp/x\n```\n", [5]),   # /tmp is the run's own
+    # A block left out is not run; a block of a kind the runner does not know is an error, not a pass.
+    ("<!-- not run: it would fail here -->\n```sh\nfalse\n```\n", []),
+    ("```bash\ntrue\n```\n", [1]),
+    ("```\nshown, not run\n```\n", []),
+])
+def test_the_runner_fails_a_page_where_a_reader_would(tmp_path, page, failed):
+    doc = tmp_path / "page.md"
+    doc.write_text(page)
+    (tmp_path / "tmp").mkdir()
+    report = docs_runner.Runner(doc, tmp_path).run()
+    assert [e["line"] for e in report if e["failure"]] == failed
