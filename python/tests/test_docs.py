@@ -12,6 +12,7 @@ import concurrent.futures
 import json
 import os
 import pathlib
+import re
 import subprocess
 import sys
 
@@ -205,3 +206,33 @@ def test_the_runner_fails_a_page_where_a_reader_would(tmp_path, page, failed):
     (tmp_path / "tmp").mkdir()
     report = docs_runner.Runner(doc, tmp_path).run()
     assert [e["line"] for e in report if e["failure"]] == failed
+
+
+def heading_anchors(text: str) -> set:
+    """The anchors of a page's headings, as the Markdown renderers make
+    them: lower case, punctuation dropped, blanks as hyphens."""
+    found = set()
+    for line in text.splitlines():
+        if line.startswith("#"):
+            title = line.lstrip("#").strip().lower()
+            found.add(re.sub(r"[^\w\- ]", "", title).replace(" ", "-"))
+    return found
+
+
+@pytest.mark.parametrize("page", PAGES, ids=PAGE_IDS)
+def test_the_links_of_the_page_lead_somewhere(page):
+    """A relative link names a file of the tree, and its #anchor a heading
+    of that page (the batch program's reference moved out of the README;
+    a link to where it was would lead nowhere)."""
+    text = page.read_text(encoding="utf-8")
+    broken = []
+    for target in re.findall(r"\]\(([^)\s]+)\)", text):
+        if re.match(r"[a-z]+:", target):
+            continue
+        path, _, anchor = target.partition("#")
+        where = (page.parent / path).resolve() if path else page
+        if not where.exists():
+            broken.append(target)
+        elif anchor and where.suffix == ".md" and anchor not in heading_anchors(where.read_text(encoding="utf-8")):
+            broken.append(target)
+    assert not broken
