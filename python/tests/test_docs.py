@@ -29,6 +29,8 @@ BUILD = ROOT / "build-python"
 PAGES = [ROOT / "README.md", ROOT / "python" / "README.md",
          *sorted({*ROOT.glob("docs/**/*.md"), *ROOT.glob("examples/**/README.md")})]
 PAGE_IDS = [str(p.relative_to(ROOT)) for p in PAGES]
+# The pages that have code blocks, in the order of PAGES.
+RUN_PAGES = [p for p in PAGES if docs_runner.blocks(p.read_text(encoding="utf-8"))]
 
 
 def scratch_environment(scratch: pathlib.Path) -> dict:
@@ -80,15 +82,13 @@ def reports(request, tmp_path_factory):
     selected = {item.callspec.params["page"] for item in request.session.items
                 if getattr(item, "originalname", "") == "test_every_block_of_the_page_runs_as_written"}
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-        futures = {page: pool.submit(run_page, page, tmp_path_factory.mktemp(page.stem)) for page in PAGES
-                   if page in selected and docs_runner.blocks(page.read_text(encoding="utf-8"))}
+        futures = {page: pool.submit(run_page, page, tmp_path_factory.mktemp(page.stem)) for page in RUN_PAGES
+                   if page in selected}
         return {page: f.result() for page, f in futures.items()}
 
 
-@pytest.mark.parametrize("page", PAGES, ids=PAGE_IDS)
+@pytest.mark.parametrize("page", RUN_PAGES, ids=[str(p.relative_to(ROOT)) for p in RUN_PAGES])
 def test_every_block_of_the_page_runs_as_written(page, reports):
-    if page not in reports:
-        pytest.skip("no code blocks")
     failures = [f"{page.relative_to(ROOT)}:{e['line'] or 'end'} ({e['lang'] or 'output'} block): {e['failure']}"
                 for e in reports[page] if e["failure"]]
     assert not failures, "\n\n".join(failures)
