@@ -24,8 +24,8 @@ extern "C" void request_stop(int signal) { stop_signal = signal; }
 constexpr std::string_view kUsage = "usage: kemtrav [--help | --version]\n";
 constexpr std::string_view kHelp =
     "Reads the run settings ktinput.data and the records kt.data of the working directory and writes\n"
-    "one row of fifteen numbers per calculation to standard output and to kemtrav.out (README.md\n"
-    "describes the files). Missing input files are created empty.\n"
+    "one row of fifteen numbers per calculation to standard output and to kemtrav.out\n"
+    "(docs/batch-program.md describes the files). Missing input files are created empty.\n"
     "  --help     print this text\n"
     "  --version  print the version\n";
 

@@ -70,6 +70,24 @@ __all__ = [
     "write_table", "library", "checks", "coverage", "models", "model_names", "DEFAULT_MODEL",
 ]
 DEFAULT_MODEL = _kemtrav.DEFAULT_MODEL
+
+# Submodules that a bare `import kemtrav` does not load (matplotlib and dask
+# take a while to import), reached as kemtrav.figures, kemtrav.validation,
+# ... all the same: the first use imports the submodule.
+_LAZY_SUBMODULES = frozenset({"chunks", "columns", "dask", "diagram", "figures", "model_paths", "output", "plotting",
+                              "pool", "progress", "validation"})
+
+
+def __getattr__(name):
+    if name in _LAZY_SUBMODULES:
+        import importlib
+        return importlib.import_module(f"{__name__}.{name}")
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+
+
+def __dir__():
+    return sorted(set(globals()) | _LAZY_SUBMODULES)
+
 model_names = _kemtrav.model_names
 
 

@@ -1,6 +1,6 @@
 // End-to-end tests of what the kemtrav program does on bad input and when
 // its output cannot be written or it is stopped: one group of cases for each
-// row of the README table "What happens on bad input".
+// row of the table "What happens on bad input" of docs/batch-program.md.
 
 #include <fcntl.h>
 #include <signal.h>
