@@ -419,7 +419,11 @@ def _drop_failed_writer(error) -> None:
 
     sys.unraisablehook = hook
     try:
-        traceback.clear_frames(error.__traceback__)
+        seen = set()
+        while error is not None and id(error) not in seen:
+            seen.add(id(error))
+            traceback.clear_frames(error.__traceback__)
+            error = error.__context__ or error.__cause__
         gc.collect()
     finally:
         sys.unraisablehook = previous

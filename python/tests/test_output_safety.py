@@ -5,6 +5,7 @@ folder checked before the calculation; text cells that a spreadsheet would
 run as formulas written as text."""
 
 import errno
+import io
 import os
 import pathlib
 import resource
@@ -394,3 +395,46 @@ def test_running_out_of_memory_is_one_line(tmp_path):
                           capture_output=True, text=True, env=env, cwd=tmp_path, preexec_fn=limit, timeout=300)
     assert done.returncode == 1
     assert done.stderr.startswith("kemtrav: out of memory") and done.stderr.count("\n") == 1, done.stderr
+
+
+class _FillingDisk(io.FileIO):
+    """A file on a disk with room for 4 KiB: the write that reaches the end
+    fails with ENOSPC, as every one after it."""
+    room = 4096
+
+    def write(self, data):
+        if len(data) > _FillingDisk.room:
+            _FillingDisk.room = 0
+            raise OSError(errno.ENOSPC, os.strerror(errno.ENOSPC))
+        _FillingDisk.room -= len(data)
+        return super().write(data)
+
+
+def test_a_workbook_on_a_full_disk_gives_one_error_and_no_traceback(tmp_path, monkeypatch):
+    """The zip archive of a workbook that could not be written tries its end
+    again when collected (ZipFile.__del__): that second failure is not
+    printed."""
+    import builtins
+    real_open = builtins.open
+
+    def open_on_a_small_disk(file, mode="r", *args, **kwargs):
+        if isinstance(file, (str, os.PathLike)) and str(file).endswith(".tmp.xlsx") and "w" in mode:
+            return io.BufferedWriter(_FillingDisk(file, "w"))
+        return real_open(file, mode, *args, **kwargs)
+
+    table = pd.DataFrame({"Sample": [f"MI-{i}" for i in range(3000)], "P_MPa": [100.0 + i for i in range(3000)]})
+    (tmp_path / "r.xlsx").write_bytes(b"old workbook")
+    unraisable = []
+    monkeypatch.setattr(sys, "unraisablehook", unraisable.append)
+    monkeypatch.setattr(builtins, "open", open_on_a_small_disk)
+    with pytest.raises(output.OutputError) as raised:
+        kemtrav.write_table(table, tmp_path / "r.xlsx")
+    monkeypatch.setattr(builtins, "open", real_open)
+    assert str(raised.value) == (f'output file "{tmp_path / "r.xlsx"}" cannot be written: No space left on device; '
+                                 "it is left as it was")
+    del raised
+    import gc
+    gc.collect()
+    assert unraisable == []
+    assert (tmp_path / "r.xlsx").read_bytes() == b"old workbook"
+    assert leftovers(tmp_path) == []
