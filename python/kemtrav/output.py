@@ -137,8 +137,11 @@ class Output:
             raise self.refuse(errno.EINVAL, "is not a regular file, a device or a named pipe")
         # No write permission for anyone is refused even where the user may
         # write anyway (root): the file was made read-only to keep it.
-        if not os.access(path, os.W_OK) or not st.st_mode & 0o222:
+        if not st.st_mode & 0o222:
             raise self._cannot_open(errno.EACCES, OutputNotWritable)
+        if not os.access(path, os.W_OK):
+            raise self._cannot_open(_open_error(path) if self.kind == stat.S_IFREG else errno.EACCES,
+                                    OutputNotWritable)
 
     def check_folder(self) -> None:
         """Makes and removes the temporary file, so that a folder the user
@@ -208,6 +211,16 @@ class Output:
             with contextlib.suppress(OSError):
                 temporary.unlink()
             raise
+
+
+def _open_error(path) -> int:
+    """Why a regular file cannot be opened for writing (a read-only disk, or
+    no permission), found by opening it without changing it."""
+    try:
+        os.close(os.open(path, os.O_WRONLY))
+    except OSError as e:
+        return e.errno
+    return errno.EACCES
 
 
 def _reason(error: OSError) -> str:
