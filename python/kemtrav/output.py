@@ -1,14 +1,20 @@
-"""The command line's result files: written whole or not at all, with the
-version and the command that made them.
+"""The command line's result files (tables, --meta, figures): checked before
+any work, written whole or not at all, with the version and the command that
+made them.
 
-A result file is first written to a hidden temporary file in the target's
-folder and renamed over the target when it is complete, so that an error, a
-full disk, Ctrl-C or a kill never leaves a cut or empty file in place of the
-old one (a kill by SIGKILL may leave the temporary file beside it, never in
-its place).  CSV keeps every bit of the numbers; a workbook (.xlsx, .xlsm)
-holds them to 16 significant digits and carries the version and the command
-in its document properties; `--meta FILE` writes the same as JSON beside any
-table.
+`prepare` examines every output of a command before anything is read: an
+output that is one of the inputs (or that two options name) is refused, and
+so are a missing folder, a folder, a name ending in '/', a name too long, a
+folder one may not write in and a read-only result file.  A result file is
+then written to a short hidden temporary file in the target's folder and
+renamed over the target when it is complete, so that an error, a full disk,
+Ctrl-C or a kill never leaves a cut or empty file in place of the old one (a
+kill by SIGKILL may leave the temporary file beside it, never in its place);
+a device or a named pipe is written to directly.  CSV keeps every bit of the
+numbers; a workbook (.xlsx, .xlsm) holds them to 16 significant digits and
+carries the version and the command in its document properties; `--meta
+FILE` writes the same as JSON beside any table.  Text that a spreadsheet
+would take for a formula is written as text.
 """
 
 from __future__ import annotations
@@ -57,10 +63,8 @@ NAME_MAX = 255
 class OutputError(OSError):
     """An output file that cannot be written, or was not: the message names
     it as the user gave it (never the temporary file beside it) and says
-    what became of it; errno is the system's reason."""
-
-    def __init__(self, code, message):
-        super().__init__(code, message)
+    what became of it; errno is the system's reason.  Made as
+    OutputError(errno, message)."""
 
     def __str__(self):
         return self.strerror
