@@ -104,11 +104,12 @@ def test_an_output_onto_an_input_is_refused_touching_nothing(folder, args, links
 
 
 def _device(path: pathlib.Path, minor: int) -> None:
-    """A character device like /dev/null (minor 3) or /dev/full (minor 7)."""
+    """A character device like /dev/null (minor 3) or /dev/full (minor 7);
+    where only root may make one, a link to the system's."""
     try:
         os.mknod(path, 0o666 | stat.S_IFCHR, os.makedev(1, minor))
     except PermissionError:
-        pytest.skip("making a device needs root")
+        path.symlink_to({3: "/dev/null", 7: "/dev/full"}[minor])
 
 
 # A device or a named pipe as the output: written to as it is, never
@@ -140,7 +141,7 @@ def test_a_device_or_a_pipe_is_written_in_place(folder, args, target):
         _device(path, 3)
     done = run(*args, cwd=folder)
     assert done.returncode == 0, done.stderr
-    assert not path.is_file() and not path.is_symlink()
+    assert path.is_char_device() or path.is_fifo()
     assert leftovers(folder) == []
     if target.startswith("myfifo"):
         thread.join(timeout=60)
