@@ -104,7 +104,11 @@ class Output:
         self._examine()
 
     def refuse(self, code, what, kind=OutputError):
-        return kind(code, f"{self.name} {what}; nothing was done")
+        """A refusal before the work, worded as the batch program's: an
+        existing file "is left as it was"; for an output that is an input,
+        or a new file, "nothing was done"."""
+        done = "it is left as it was" if self.existed and kind is not SameFile else "nothing was done"
+        return kind(code, f"{self.name} {what}; {done}")
 
     def _cannot_open(self, code, kind=OutputError):
         return self.refuse(code, f"cannot be opened for writing: {os.strerror(code)}", kind)

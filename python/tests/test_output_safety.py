@@ -197,7 +197,7 @@ def test_a_read_only_result_file_is_refused(folder, args, name):
     done = run(*args, name, cwd=folder)
     assert (done.returncode, done.stdout) == (1, "")
     assert done.stderr == (f'kemtrav: output file "{name}" cannot be opened for writing: Permission denied; '
-                           "nothing was done\n")
+                           "it is left as it was\n")
     assert listing(folder) == before
 
 
@@ -274,7 +274,7 @@ LONG = "x" * (NAME_MAX - 4)
      "directory; nothing was done"),
     (SATP + ["-o", "newdir/"], 'output file "newdir/" is a folder name (it ends in "/"); give a file name; '
      "nothing was done"),
-    (SATP + ["-o", "sub"], 'output file "sub" is a folder; nothing was done'),
+    (SATP + ["-o", "sub"], 'output file "sub" is a folder; it is left as it was'),
     (SATP + ["-o", "a.csv/r.csv"], 'output file "a.csv/r.csv" cannot be opened for writing: Not a directory; '
      "nothing was done"),
     (SATP + ["-o", "r.csv", "--meta", "nodir/m.json"], 'output file "nodir/m.json" cannot be opened for writing: '
