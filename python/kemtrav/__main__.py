@@ -166,8 +166,14 @@ def _run_table_command(args) -> int:
     P = _in_unit({"MPa": getattr(args, "P_MPa", None), "bar": getattr(args, "P_bar", None)}, pressure_unit,
                  _pressure)
     try:
-        if args.output:
-            output.check_table_name(args.output)
+        figure = args.output if args.command == "compare" else getattr(args, "figure", None)
+        kind = _figure_kind(pathlib.Path(figure)) if figure else None
+        for table_name in (getattr(args, "csv", None), None if args.command == "compare" else args.output):
+            if table_name:
+                output.check_table_name(table_name)
+        targets = output.prepare([(args.output, "-o"), (getattr(args, "meta", None), "--meta"),
+                                  (getattr(args, "figure", None), "--figure"), (getattr(args, "csv", None), "--csv")],
+                                 inputs=[args.table])
         # The input's SHA-256 for --meta is that of the bytes read, taken as they are read: a pipe is read once.
         df = tables.read_table(args.table, sheet=_sheet(args.sheet), sha256=bool(getattr(args, "meta", None)))
         options = dict(temperature_unit=temperature_unit, pressure_unit=pressure_unit,
@@ -177,9 +183,8 @@ def _run_table_command(args) -> int:
             out = tables.saturation_pressure(df, T, **options)
             if args.figure:
                 from . import figures
-                kind = _figure_kind(pathlib.Path(args.figure))
-                figures.model_comparison_figure(out, name=pathlib.Path(args.table).name).savefig(
-                    args.figure, format=kind, dpi=150)
+                output.save_figure(figures.model_comparison_figure(out, name=pathlib.Path(args.table).name),
+                                   targets["--figure"], kind)
         elif args.command == "state":
             out = tables.saturation_state(df, P, T, **options)
         elif args.command == "fluid":
@@ -198,13 +203,12 @@ def _run_table_command(args) -> int:
                                                               percentiles=args.percentiles, **options)
         elif args.command == "compare":
             from . import figures
-            kind = _figure_kind(pathlib.Path(args.output))
             options["model"] = args.model or "all"
             out = tables.saturation_pressure(df, T, **options)
-            figures.model_comparison_figure(out, name=pathlib.Path(args.table).name, log=args.log).savefig(
-                args.output, format=kind, dpi=150)
+            output.save_figure(figures.model_comparison_figure(out, name=pathlib.Path(args.table).name, log=args.log),
+                               targets["-o"], kind)
             if args.csv:
-                output.write_table(out, args.csv, output.metadata(args.argv, out))
+                output.write_table(out, targets["--csv"], output.metadata(args.argv, out))
             print(args.output)
         elif args.command == "path":
             start = _in_unit({"MPa": args.P_start_MPa, "bar": args.P_start_bar}, pressure_unit, _pressure)
@@ -217,18 +221,17 @@ def _run_table_command(args) -> int:
         if args.command == "compare":
             pass
         elif args.output:
-            output.write_table(out, args.output, meta)
+            output.write_table(out, targets["-o"], meta)
         else:
             # Floats as the shortest text that reads back to the same number.
-            sys.stdout.write(out.to_csv(index=False))
+            sys.stdout.write(output.csv_text(out))
             sys.stdout.flush()
         if getattr(args, "meta", None):
-            output.write_metadata(meta, args.meta)
+            output.write_metadata(meta, targets["--meta"])
     except (output.ClosedOutput, BrokenPipeError):
         raise
     except (OSError, ValueError, TypeError) as e:
-        print(f"kemtrav: {tables.in_command_line_terms(e)}", file=sys.stderr)
-        return 1
+        return _failed(tables.in_command_line_terms(e), e)
     # One line per kind of warning; the rows' own are in the column warnings.
     for line in checks.summary_lines(out, command_line=True):
         print(f"kemtrav: warning: {line}", file=sys.stderr)
@@ -308,6 +311,13 @@ def _figure_kind(target) -> str:
     return kind
 
 
+def _failed(message, error) -> int:
+    """Reports an error on one line; the exit status: 2 for an output that
+    is an input or another output (nothing was touched), else 1."""
+    print(f"kemtrav: {message}", file=sys.stderr)
+    return 2 if isinstance(error, output.SameFile) else 1
+
+
 def _sheet(text):
     return int(text) if isinstance(text, str) and text.isdigit() else text
 
@@ -320,16 +330,16 @@ def _plot(args) -> int:
         target = source.with_name("kemtrav.png") if source.name == "kemtrav.out" else source.with_suffix(".png")
     try:
         kind = _figure_kind(target)
+        targets = output.prepare([(target, "-o")], inputs=[source])
         from . import plotting
         what, table = plotting.read_results(source, sheet=_sheet(args.sheet))
         try:
             fig, _ = plotting.figure(what, table, args.kind, name=source.name)
         except plotting.AmbiguousKind as e:
             raise ValueError(f"{source}: {e}") from None
-        fig.savefig(target, format=kind, dpi=150)
+        output.save_figure(fig, targets["-o"], kind)
     except (OSError, ValueError) as e:
-        print(f"kemtrav: {e}", file=sys.stderr)
-        return 1
+        return _failed(e, e)
     print(target)
     return 0
 
@@ -338,6 +348,7 @@ def _diagram(args) -> int:
     target = pathlib.Path(args.output)
     try:
         kind = _figure_kind(target)
+        targets = output.prepare([(target, "-o")], inputs=[args.table])
         from . import diagram
         T = {"C": args.T_C} if args.T_C is not None else {"K": args.T_K} if args.T_K is not None else {}
         P_MPa = args.P_MPa if args.P_MPa is not None else [units.between(p, "bar", "MPa") for p in args.P_bar]
@@ -345,10 +356,9 @@ def _diagram(args) -> int:
         ax = diagram.diagram(df, P_MPa, T, sample=args.sample, isopleths=args.isopleths, paths=args.paths,
                              open_fraction=args.open_fraction, fe3_over_fe_total=args.fe3_fet, ignore=args.ignore,
                              threads=args.threads, source=pathlib.Path(args.table).name, model=args.model)
-        ax.figure.savefig(target, format=kind, dpi=150)
+        output.save_figure(ax.figure, targets["-o"], kind)
     except (OSError, ValueError) as e:
-        print(f"kemtrav: {e}", file=sys.stderr)
-        return 1
+        return _failed(e, e)
     print(target)
     return 0
 
@@ -362,17 +372,17 @@ def _validate(args) -> int:
     try:
         several = args.model == "all" or "," in args.model
         model = args.model if not several or args.model == "all" else args.model.split(",")
-        rows = validation.model_pressures(validation.read_experiments(args.experiments), threads=args.threads,
+        experiments = validation.experiments_path(args.experiments)
+        targets = output.prepare([(args.csv, "--csv"), (args.figure, "--figure")], inputs=[experiments])
+        rows = validation.model_pressures(validation.read_experiments(experiments), threads=args.threads,
                                           model=model)
         if args.csv:
-            with output.replacing(args.csv) as temporary:
-                rows.to_csv(temporary, index=False)
+            output.write_csv(rows, targets["--csv"])
         if args.figure:
             figure = validation.model_comparison_figure(rows) if several else validation.validation_figure(rows)
-            figure.savefig(args.figure, format=kind, dpi=150)
+            output.save_figure(figure, targets["--figure"], kind)
     except (OSError, ValueError, KeyError) as e:
-        print(f"kemtrav: {e}", file=sys.stderr)
-        return 1
+        return _failed(e, e)
     sys.stdout.write(validation.model_report(rows) if several else validation.report(rows))
     return 0
 
@@ -410,6 +420,10 @@ def main(argv=None) -> int:
         os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
         print("kemtrav: standard output was closed by its reader before the end", file=sys.stderr)
         return 2
+    except MemoryError:
+        print("kemtrav: out of memory: the run needs more memory than the process may have (ulimit -v?); any "
+              "result file not complete was left as it was", file=sys.stderr)
+        return 1
     except KeyboardInterrupt:
         # Ctrl-C: the calculations stop between two chunks; no traceback.
         print("kemtrav: interrupted; any result file not complete was left as it was", file=sys.stderr)
