@@ -386,16 +386,21 @@ def test_the_command_line_writes_a_formula_sample_name_as_text(tmp_path):
 
 
 def test_running_out_of_memory_is_one_line(tmp_path):
-    """plot /dev/zero reads one endless line; under an address-space limit
-    that is a MemoryError."""
+    """A file of 900 MiB of zero bytes (sparse: no disk used) is within the
+    reader's size limit and one endless line; under an address-space limit
+    of 1 GiB reading it is a MemoryError."""
     def limit():
         resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
 
+    with open(tmp_path / "zeros.out", "wb") as f:
+        f.truncate(900 << 20)
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
-    done = subprocess.run([sys.executable, "-m", "kemtrav", "plot", "/dev/zero", "-o", "z.png"],
+    done = subprocess.run([sys.executable, "-m", "kemtrav", "plot", "zeros.out", "-o", "z.png"],
                           capture_output=True, text=True, env=env, cwd=tmp_path, preexec_fn=limit, timeout=300)
     assert done.returncode == 1
-    assert done.stderr.startswith("kemtrav: out of memory") and done.stderr.count("\n") == 1, done.stderr
+    # The reader names the file it could not hold; elsewhere the command line says "out of memory".
+    assert done.stderr.startswith("kemtrav: ") and "memory" in done.stderr and done.stderr.count("\n") == 1, \
+        done.stderr
 
 
 class _FillingDisk(io.FileIO):
