@@ -223,20 +223,30 @@ def test_coverage_of_the_experiments_and_of_a_melt_far_outside():
 
 
 def test_qualified_statuses_and_dropped_volatiles_become_warnings(monkeypatch):
-    # The library's results may carry a fallback status or *_dropped flags; each is a warning of its row.
-    # (Statuses the library may name: a fallback, and any other ok_... .)
+    # The library's results may carry a qualified status or *_dropped flags; each is a warning of its row.
+    # The result of the solver's second route (ok_after_fallback) is a solution: its status says so, no warning.
     names = list(kemtrav._kemtrav.STATUS_NAMES)
     monkeypatch.setattr(kemtrav._kemtrav, "STATUS_NAMES", names + ["ok_after_fallback", "ok_h2o_dropped"])
     f = kemtrav.checks.Findings(4)
     kemtrav.checks.result_findings(f, {"status": np.array([0, 0, len(names), len(names) + 1]),
                                        "co2_dropped": np.array([False, True, False, False])})
-    assert list(f.column()) == ["", "CO2 below the absent threshold, dropped",
-                                "status ok_after_fallback: result from a fallback route of the solver",
+    assert list(f.column()) == ["", "CO2 below the absent threshold, dropped", "",
                                 "status ok_h2o_dropped: a volatile below the model's absent threshold dropped from "
                                 "the calculation"]
     assert kemtrav.checks.summary_lines(_attached(f)) == [
-        "1 of 4 rows: result from a fallback route of the solver",
         "2 of 4 rows: a volatile below the model's absent threshold dropped from the calculation"]
+
+
+@pytest.mark.parametrize("open_fraction", [0.0, 1.0])
+def test_second_route_results_stay_out_of_the_warnings(open_fraction):
+    # A path whose steps come partly from the solver's second route: the status column names the route,
+    # the warnings and their summary do not.
+    df = pd.read_csv(io.StringIO(GOOD)).head(1)
+    path = kemtrav.decompression_paths(df, T=1200, open_fraction=open_fraction)
+    second = path["status"] == "ok_after_fallback"
+    assert second.any()
+    assert not path.loc[second, "warnings"].str.contains("fallback|second route").any()
+    assert not any("fallback" in line for line in kemtrav.checks.summary_lines(path))
 
 
 def _attached(f):

@@ -54,7 +54,8 @@ enum class Outcome {
 };
 std::string_view to_string(Outcome outcome);
 
-// Every result carries its outcome, a reason when it is not ok, and the
+// Every result carries its outcome, a reason when it is not ok (for the
+// library's own model also a solution of its second route), and the
 // calibration warnings: one short text for each range of the model's
 // calibration that the inputs or the result lie outside.
 struct Diagnostics {
