@@ -34,10 +34,12 @@ The thresholds, and why:
 - Pressure above 1000 MPa: above every experiment.
 - Coverage distance above the threshold of kemtrav.coverage (2.11): far
   from every published experiment in composition, temperature and pressure.
-- A result of a fallback route of the solver (a status ok_after_fallback),
-  any other status named ok_... (a result with a qualification), and a
-  volatile dropped by the model's absent threshold (a status ok_..._dropped...
-  or a result field *_dropped), when the library reports them.
+- A status named ok_... (a result with a qualification), and a volatile
+  dropped by the model's absent threshold (a status ok_..._dropped... or a
+  result field *_dropped), when the library reports them.  Not the result of
+  the solver's second route (ok_after_fallback): it solves the model's
+  equations as the first route's results do, and which route gave it is a
+  diagnostic, in the status column (DIAGNOSTIC_STATUSES).
 - Monte Carlo: a column whose draws fell below 0 (and were set to 0) for
   more than 2.5 % of an analysis' draws: then the percentiles from 2.5 up are
   no longer those of the errors given (2.5 is the lowest default percentile);
@@ -82,7 +84,6 @@ KINDS = {
     "p_high": ("pressure above 1000 MPa, the highest of the published experiments", ""),
     "coverage": ("melt and conditions far from every published experiment (coverage_distance above the "
                  "distance of 95 % of the experiments from those on other melts)", ""),
-    "fallback": ("result from a fallback route of the solver", ""),
     "qualified": ("result whose status qualifies ok (see the library's statuses)", ""),
     "dropped": ("a volatile below the model's absent threshold dropped from the calculation", ""),
     "calibration": ("outside the model's calibration ranges (see the row's warnings)", ""),
@@ -91,8 +92,9 @@ KINDS = {
     "clipped": (f"draws below 0 set to 0 for more than {CLIPPED_SHARE * 100:g} % of the draws of a column — an "
                 "absolute standard deviation where a percentage was meant?", " (--sd H2O=5% is 5 % of the value)"),
 }
-# Statuses of the library that are a result with a qualification, and their kind.
-STATUS_KINDS = {"ok_after_fallback": "fallback"}
+# Statuses of the library that are a solution like ok, told apart only as a
+# diagnostic (the status column): no finding.
+DIAGNOSTIC_STATUSES = frozenset({"ok_after_fallback"})
 
 
 class Findings:
@@ -159,41 +161,111 @@ def summary_lines(table, command_line=False) -> list:
     return lines
 
 
-def _temperature_text(values, unit):
-    return lambda i: f"T {values[i]:g} {'°C' if unit == 'C' else 'K'}"
-
-
 def input_findings(a, temperature_K=None, pressure_Pa=None) -> Findings:
     """The findings about the inputs of the analyses `a` (a tables.Analyses)
     at the temperatures (K) and given pressures (Pa) of its rows."""
     f = Findings(a.n)
-    v = a.values if a.need_volatiles else {}
+    _input_findings(f, a.values if a.need_volatiles else {}, a.oxide_matrix().sum(axis=1), temperature_K,
+                    getattr(a, "given_temperature", None), pressure_Pa)
+    return f
+
+
+# The text of each finding about an input, for the tables and for one melt.
+_TEXTS = {
+    "co2_low": lambda co2: f"CO2 {co2:g} ppm below 5 ppm: in wt%?",
+    "co2_high": lambda co2: f"CO2 {co2:g} ppm above 30000 ppm",
+    "h2o_low": lambda h2o: f"H2O {h2o:g} wt% below 0.1 wt% on every row: a fraction?",
+    "h2o_high": lambda h2o: f"H2O {h2o:g} wt% above 15 wt%",
+    "total": lambda total: f"oxide total {total:.4g} wt% outside 90-102 wt%",
+    "t_high": lambda said: f"{said} above 1400 °C: in K?",
+    "t_low": lambda said: f"{said} below 550 °C: in °C?",
+    "t_kelvin_like": lambda said: f"{said} ends in .15: in K?",
+    "p_high": lambda pa: f"P {pa / units.PA_PER_MPA:g} MPa above 1000 MPa",
+    "coverage": lambda d, limit: f"coverage distance {d:.2f} above {limit:.2f}: far from the experiments",
+}
+
+
+def _said(value, unit) -> str:
+    return f"T {value:g} {'°C' if unit == 'C' else 'K'}"
+
+
+def _kelvin_like(values):
+    """Temperatures in °C ending in .15, as one converted from K does."""
+    fraction = values - np.floor(values)
+    return (np.abs(fraction - 0.15) < 1e-6) & (values > 500)
+
+
+def _input_findings(f: Findings, v: dict, total, temperature_K, given_temperature, pressure_Pa) -> None:
+    """The findings about inputs: v the volatiles (H2O in wt %, CO2 in ppm)
+    where there are, total the oxide total as given, the temperatures (K)
+    and as given (values, "C" or "K"), the pressures given (Pa) or None."""
     if "CO2" in v:
         co2 = v["CO2"]
-        f.add("co2_low", (co2 > 0) & (co2 < LEAST_CO2_PPM), lambda i: f"CO2 {co2[i]:g} ppm below 5 ppm: in wt%?")
-        f.add("co2_high", co2 > MOST_CO2_PPM, lambda i: f"CO2 {co2[i]:g} ppm above 30000 ppm")
+        f.add("co2_low", (co2 > 0) & (co2 < LEAST_CO2_PPM), lambda i: _TEXTS["co2_low"](co2[i]))
+        f.add("co2_high", co2 > MOST_CO2_PPM, lambda i: _TEXTS["co2_high"](co2[i]))
     if "H2O" in v:
         h2o = v["H2O"]
         wet = h2o > 0
         if wet.any() and (h2o[wet] < LEAST_H2O_WT).all():
-            f.add("h2o_low", wet, lambda i: f"H2O {h2o[i]:g} wt% below 0.1 wt% on every row: a fraction?")
-        f.add("h2o_high", h2o > MOST_H2O_WT, lambda i: f"H2O {h2o[i]:g} wt% above 15 wt%")
-    total = a.oxide_matrix().sum(axis=1)
-    f.add("total", ~((total >= LEAST_TOTAL_WT) & (total <= MOST_TOTAL_WT)),
-          lambda i: f"oxide total {total[i]:.4g} wt% outside 90-102 wt%")
+            f.add("h2o_low", wet, lambda i: _TEXTS["h2o_low"](h2o[i]))
+        f.add("h2o_high", h2o > MOST_H2O_WT, lambda i: _TEXTS["h2o_high"](h2o[i]))
+    f.add("total", ~((total >= LEAST_TOTAL_WT) & (total <= MOST_TOTAL_WT)), lambda i: _TEXTS["total"](total[i]))
     if temperature_K is not None:
-        values, unit = a.given_temperature
-        said = _temperature_text(values, unit)
-        f.add("t_high", temperature_K > MAX_TEMPERATURE_K, lambda i: f"{said(i)} above 1400 °C: in K?")
-        f.add("t_low", temperature_K < MIN_TEMPERATURE_K, lambda i: f"{said(i)} below 550 °C: in °C?")
+        values, unit = given_temperature
+        f.add("t_high", temperature_K > MAX_TEMPERATURE_K, lambda i: _TEXTS["t_high"](_said(values[i], unit)))
+        f.add("t_low", temperature_K < MIN_TEMPERATURE_K, lambda i: _TEXTS["t_low"](_said(values[i], unit)))
         if unit == "C":
-            fraction = values - np.floor(values)
-            f.add("t_kelvin_like", (np.abs(fraction - 0.15) < 1e-6) & (values > 500),
-                  lambda i: f"{said(i)} ends in .15: in K?")
+            f.add("t_kelvin_like", _kelvin_like(values), lambda i: _TEXTS["t_kelvin_like"](_said(values[i], unit)))
     if pressure_Pa is not None:
-        p = np.broadcast_to(pressure_Pa, (a.n,))
-        f.add("p_high", p > MAX_PRESSURE_PA, lambda i: f"P {p[i] / units.PA_PER_MPA:g} MPa above 1000 MPa")
-    return f
+        p = np.broadcast_to(pressure_Pa, (f.n,))
+        f.add("p_high", p > MAX_PRESSURE_PA, lambda i: _TEXTS["p_high"](p[i]))
+
+
+# The kinds of findings about one melt's inputs that the library's own
+# warnings do not give already: it warns of CO2 below 5 ppm and above 3 wt %,
+# H2O above 15 wt %, temperatures outside the experiments' 825-1773 K and
+# pressures above 1000 MPa itself.
+MELT_KINDS = ("h2o_low", "t_high", "t_kelvin_like", "total", "coverage")
+
+
+def melt_warnings(melt, temperature_K, given_temperature, *, h2o_wt=None, co2_ppm=None, pressure_Pa=None,
+                  result_pressure_Pa=None, kinds=MELT_KINDS) -> list:
+    """The findings of a table of one row about one melt's inputs (a
+    kemtrav.Melt, its temperature in K and as given: (value, "C" or "K"),
+    its H2O in wt % and CO2 in ppm where the calculation takes them, the
+    pressure given, or the saturation pressure found, in Pa), as texts: of
+    the `kinds` (by default those the library's own warnings do not give;
+    None: every kind, for a published model's result).  The thresholds and
+    texts of the tables, in scalars: a few microseconds."""
+    out = []
+
+    def add(kind, found, *text_args):
+        if found and (kinds is None or kind in kinds):
+            out.append(_TEXTS[kind](*text_args))
+
+    if co2_ppm is not None:
+        add("co2_low", 0 < co2_ppm < LEAST_CO2_PPM, co2_ppm)
+        add("co2_high", co2_ppm > MOST_CO2_PPM, co2_ppm)
+    if h2o_wt is not None:
+        add("h2o_low", 0 < h2o_wt < LEAST_H2O_WT, h2o_wt)
+        add("h2o_high", h2o_wt > MOST_H2O_WT, h2o_wt)
+    oxides = list(melt.contents.values())
+    total = sum(oxides)
+    add("total", not LEAST_TOTAL_WT <= total <= MOST_TOTAL_WT, total)
+    value, unit = given_temperature
+    add("t_high", temperature_K > MAX_TEMPERATURE_K, _said(value, unit))
+    add("t_low", temperature_K < MIN_TEMPERATURE_K, _said(value, unit))
+    if unit == "C":
+        add("t_kelvin_like", bool(_kelvin_like(np.float64(value))), _said(value, unit))
+    if pressure_Pa is not None:
+        add("p_high", pressure_Pa > MAX_PRESSURE_PA, pressure_Pa)
+    if result_pressure_Pa is not None:
+        add("p_high", result_pressure_Pa > MAX_PRESSURE_PA, result_pressure_Pa)
+    at = pressure_Pa if pressure_Pa is not None else result_pressure_Pa
+    if at is not None and (kinds is None or "coverage" in kinds):
+        d, limit = coverage.distance_of_one(oxides, temperature_K, at), coverage.threshold()
+        add("coverage", d > limit, d, limit)
+    return out
 
 
 def result_findings(f: Findings, r: dict, *, pressure_found=None) -> None:
@@ -202,11 +274,10 @@ def result_findings(f: Findings, r: dict, *, pressure_found=None) -> None:
     (pressure_found, Pa) one above every experiment."""
     names = np.asarray(_kemtrav.STATUS_NAMES, dtype=object)[r["status"]]
     for status in sorted(set(str(n) for n in names)):
-        kind = STATUS_KINDS.get(status)
-        if kind is None and status.startswith("ok_"):
-            kind = "dropped" if "dropped" in status else "qualified"
-        if kind is not None:
-            f.add(kind, names == status, f"status {status}: {KINDS[kind][0].split(' (')[0]}")
+        if status in DIAGNOSTIC_STATUSES or not status.startswith("ok_"):
+            continue
+        kind = "dropped" if "dropped" in status else "qualified"
+        f.add(kind, names == status, f"status {status}: {KINDS[kind][0].split(' (')[0]}")
     for key in sorted(k for k in r if k.endswith("_dropped")):
         volatile = key[: -len("_dropped")].upper().replace("VOLATILE", "a volatile")
         f.add("dropped", np.asarray(r[key], dtype=bool), f"{volatile} below the absent threshold, dropped")
@@ -220,5 +291,5 @@ def coverage_findings(f: Findings, oxides, temperature_K, pressure_Pa, threads=0
     beyond the threshold."""
     d = coverage.distances(oxides, temperature_K, pressure_Pa, threads=threads)
     limit = coverage.threshold()
-    f.add("coverage", d > limit, lambda i: f"coverage distance {d[i]:.2f} above {limit:.2f}: far from the experiments")
+    f.add("coverage", d > limit, lambda i: _TEXTS["coverage"](d[i], limit))
     return d

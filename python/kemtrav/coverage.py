@@ -87,6 +87,36 @@ def threshold() -> float:
     return _experiments()[2]
 
 
+def distance_of_one(oxides, temperature_K: float, pressure_Pa: float) -> float:
+    """The coverage distance of one melt (its ten oxides in the order of
+    kemtrav.OXIDES) and conditions: the number distances() gives its row,
+    without the arrays' overhead (a few microseconds)."""
+    points, scale, _ = _experiments()
+    ox = [float(v) for v in oxides]
+    feot = ox[4] + FEO_PER_FE2O3 * ox[3]
+    total = (feot + ox[5]) + (ox[0] + ox[1] + ox[2] + ox[6] + ox[7] + ox[8] + ox[9])  # as features() adds
+    if not (math.isfinite(total) and total != 0 and pressure_Pa > 0 and math.isfinite(pressure_Pa)
+            and math.isfinite(temperature_K)):
+        return math.nan
+    f = 100.0 / total
+    raw = [ox[0] * f, ox[1] * f, ox[2] * f, feot * f, ox[6] * f, ox[7] * f, ox[8] * f, ox[9] * f,
+           float(temperature_K), math.log10(pressure_Pa / units.PA_PER_MPA)]
+    x = np.array(raw) / scale
+    squares, minus_twice = _screen()
+    # The nearest experiment as distances() finds it, then its distance exactly.
+    screen = x @ minus_twice
+    screen += squares
+    near = points[int(np.argmin(screen))]
+    return float(np.sqrt(((x - near) ** 2).sum()))
+
+
+@functools.lru_cache(maxsize=1)
+def _screen():
+    """|p|^2 of the experiments' points and -2 p (transposed), for the screen of distances()."""
+    points = _experiments()[0]
+    return (points * points).sum(axis=1), -2.0 * points.T
+
+
 def distances(oxides, temperature_K, pressure_Pa, *, threads=0, chunk=4096) -> np.ndarray:
     """The coverage distance of every row (NaN where the pressure or the
     temperature is not a positive finite number), on `threads` threads (0:
@@ -95,8 +125,7 @@ def distances(oxides, temperature_K, pressure_Pa, *, threads=0, chunk=4096) -> n
     x = features(oxides, temperature_K, pressure_Pa) / scale
     out = np.full(len(x), math.nan)
     rows = np.flatnonzero(np.isfinite(x).all(axis=1))
-    squares = (points * points).sum(axis=1)
-    minus_twice = -2.0 * points.T
+    squares, minus_twice = _screen()
 
     def nearest(start):
         part = rows[start:start + chunk]

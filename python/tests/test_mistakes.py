@@ -276,3 +276,63 @@ def test_one_melt_by_keyword_is_the_table_and_the_library():
         kemtrav.dissolved_at_fluid(melt, 2e8, 1473.15, 0.5)
     assert kemtrav.saturation_pressure(melt, T_K=600, H2O_wt=2, CO2_ppm=500).warnings[0].startswith(
         "temperature 600 K (326.85 C) outside 823.15-1773.15 K")
+
+
+@pytest.mark.parametrize("call, expected", [
+    # A fraction typed as wt %, kelvin typed as °C: the table of one row warns, and so does the melt by keyword.
+    (lambda m, **k: kemtrav.saturation_pressure(m, T_C=1200, H2O_wt=0.03, CO2_ppm=850, **k),
+     "H2O 0.03 wt% below 0.1 wt% on every row: a fraction?"),
+    (lambda m, **k: kemtrav.saturation_pressure(m, T_C=1473, H2O_wt=2.1, CO2_ppm=850, **k),
+     "T 1473 °C above 1400 °C: in K?"),
+    (lambda m, **k: kemtrav.saturation_state(m, P_MPa=100, T_C=1473.15, H2O_wt=2.1, CO2_ppm=850, **k),
+     "T 1473.15 °C ends in .15: in K?"),
+    (lambda m, **k: kemtrav.dissolved_at_fluid(m, P_MPa=100, T_C=1473, XH2O_fluid=0.5, **k),
+     "T 1473 °C above 1400 °C: in K?"),
+])
+@pytest.mark.parametrize("model", [None, "dixon-1997"])
+def test_one_melt_by_keyword_warns_as_the_table_does(call, expected, model):
+    melt = kemtrav.melts(pd.read_csv(io.StringIO(GOOD)).head(1))[0]
+    r = call(melt, model=model)
+    assert expected in r.warnings
+    if model is not None:
+        assert r.model == model and r.status in kemtrav.models.OUTCOME_NAMES
+
+
+def test_one_melt_by_keyword_takes_the_tables_models():
+    # A published model's result of one melt is that of a table of one row; several models give one result each.
+    df = pd.read_csv(io.StringIO(GOOD)).head(1)
+    melt = kemtrav.melts(df)[0]
+    table = kemtrav.saturation_pressure(df, T=1200, model="dixon-1997")
+    one = kemtrav.saturation_pressure(melt, T_C=1200, H2O_wt=2.1, CO2_ppm=850, model="dixon-1997")
+    assert one.pressure_Pa / 1e6 == table["P_MPa"].iloc[0] and one.ok()
+    assert one.warnings == table["warnings"].iloc[0].split("; ")
+    both = kemtrav.saturation_state(melt, P_MPa=100, T_C=1200, H2O_wt=2.1, CO2_ppm=850,
+                                    model=["kemtrav", "dixon-1997"])
+    assert list(both) == ["kemtrav", "dixon-1997"]
+    assert both["kemtrav"].h2o_dissolved_wt_fraction == kemtrav.saturation_state(
+        melt, P_MPa=100, T_C=1200, H2O_wt=2.1, CO2_ppm=850).h2o_dissolved_wt_fraction
+    with pytest.raises(ValueError, match="unknown model 'dixon'"):
+        kemtrav.saturation_pressure(melt, T_C=1200, H2O_wt=2.1, CO2_ppm=850, model="dixon")
+
+
+def test_results_print_their_values_status_and_warnings():
+    melt = kemtrav.melts(pd.read_csv(io.StringIO(GOOD)).head(1))[0]
+    results = [kemtrav.saturation_pressure(melt, T_C=1473, H2O_wt=2.1, CO2_ppm=850),
+               kemtrav.saturation_state(melt, P_MPa=100, T_C=1473, H2O_wt=2.1, CO2_ppm=850),
+               kemtrav.dissolved_at_fluid(melt, P_MPa=100, T_C=1473, XH2O_fluid=0.5),
+               kemtrav.saturation_pressure(melt, T_C=1473, H2O_wt=2.1, CO2_ppm=850, model="liu-2005")]
+    for r in results:
+        text = repr(r)
+        assert " object at 0x" not in text
+        assert f"status={r.status!r}" in text and f"pressure_Pa={r.pressure_Pa!r}" in text
+        assert "in K?" in text and repr(r.warnings) in text
+    assert f"h2o_mole_fraction={results[1].fluid.h2o_mole_fraction!r}" in repr(results[1])
+
+
+@pytest.mark.parametrize("temperature_K, pressure_Pa", [(1473.15, 1e8), (900.0, 5e9), (1200.0, 3e5), (1800.0, 1.0)])
+def test_coverage_distance_of_one_melt_is_its_rows(temperature_K, pressure_Pa):
+    # The one-melt calls' coverage distance is the number of a table of one row, to the last bit.
+    oxides = kemtrav.melts(pd.read_csv(io.StringIO(GOOD)).head(1))[0].contents.values()
+    row = np.array([list(oxides)])
+    assert kemtrav.coverage.distance_of_one(list(oxides), temperature_K, pressure_Pa) == \
+        kemtrav.coverage.distances(row, np.array([temperature_K]), np.array([pressure_Pa]))[0]
