@@ -350,6 +350,22 @@ PANELS = [
 ]
 
 FLUID_COLUMNS = ("CO2_fluid_mol", "rho_fluid_kgm3")
+# Quantities of the fluid present at a step: in an open system that fluid is
+# what the step itself exsolved (the fluid before it left), so they scale with
+# the step and the figure says "per step".
+PER_STEP_COLUMNS = ("gas_vol", "rho_mix_kgm3", "log10_visc_magma_Pas")
+
+
+def open_system(table: pd.DataFrame) -> bool:
+    """Whether a path table is of an open system: its totals of H2O or CO2
+    change along it (a closed system keeps those it started with)."""
+    for name in ("H2O_total_wt", "CO2_total_wt"):
+        if name in table and len(table):
+            values = pd.to_numeric(table[name], errors="coerce").to_numpy(dtype=float)
+            values = values[np.isfinite(values)]
+            if values.size and values.min() != values.max():
+                return True
+    return False
 AXES = {"pressure": ("P_MPa", "pressure (MPa)"), "temperature": ("T_C", "temperature (°C)")}
 
 
@@ -441,7 +457,10 @@ def path_figure(states, ax=None, *, against=None, title=None, caption=None):
     in the first panel). ax: a Figure (or SubFigure) to draw into, or six
     axes; by default a new figure. title, caption: text above and below the
     panels. Steps without fluid are gaps in the fluid's composition and
-    density. Returns the figure."""
+    density. The gas volume and the mixture's density and viscosity of an
+    open system (totals that change along the path) are those of the fluid
+    its step exsolved, labelled "per step": they scale with the step.
+    Returns the figure."""
     several = isinstance(states, dict)
     tables = [(str(k), path_table(v)) for k, v in states.items()] if several else [(None, path_table(states))]
     if against is None:
@@ -451,14 +470,19 @@ def path_figure(states, ax=None, *, against=None, title=None, caption=None):
     fig, axes = _axes(ax, len(PANELS), (2, 3), (10.0, 6.5))
     x_label = AXES[against][1]
     styles = ("-", "--", ":")
+    any_open = False
     for j, (name, table) in enumerate(tables):
         x = _x_values(table, against)
         no_fluid = ~fluid_present(table)
+        is_open = open_system(table)
+        any_open = any_open or is_open
         for a, (_, _, series) in zip(axes, PANELS):
             for k, (column, label) in enumerate(series):
                 y = _series(table, column)
                 if y is None:
                     continue
+                if is_open and column in PER_STEP_COLUMNS and label is not None:
+                    label = f"{label}, per step"
                 if column in FLUID_COLUMNS:
                     y[no_fluid] = np.nan
                 if several:
@@ -467,7 +491,9 @@ def path_figure(states, ax=None, *, against=None, title=None, caption=None):
                            label=name if a is axes[0] else f"_{label}")
                 else:
                     a.plot(x, y, "-", lw=1.5, label=label, gid=column)
-    for a, (panel, ylabel, _) in zip(axes, PANELS):
+    for a, (panel, ylabel, series) in zip(axes, PANELS):
+        if any_open and any(column in PER_STEP_COLUMNS and label is None for column, label in series):
+            panel = f"{panel} (open system: per step)"
         a.set_title(panel, fontsize=10)
         a.set_ylabel(ylabel)
         a.grid(True, lw=0.4, alpha=0.5)

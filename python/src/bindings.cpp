@@ -520,6 +520,19 @@ PYBIND11_MODULE(_kemtrav, m) {
       },
       py::arg("melt"), py::arg("pressure_Pa"), py::arg("h2o_total_wt_fraction"), py::arg("co2_total_wt_fraction"),
       py::arg("temperatures_K"), py::arg("open_fraction") = 0.0, py::kw_only(), py::arg("stop") = nullptr);
+  m.def(
+      "decompression_path_from_saturation",
+      [](const Melt& melt, double t, double h2o, double co2, double open_fraction, const kemtrav_python::Stop* stop) {
+        return kemtrav_python::interruptible_call(stop ? stop->token() : std::stop_token{}, [&](std::stop_token s) {
+          return decompression_path_from_saturation(melt, t, h2o, co2, open_fraction, s);
+        });
+      },
+      py::arg("melt"), py::arg("temperature_K"), py::arg("h2o_wt_fraction"), py::arg("co2_wt_fraction"),
+      py::arg("open_fraction") = 0.0, py::kw_only(), py::arg("stop") = nullptr,
+      "The decompression path from the saturation pressure of the contents over path_pressures from it; the first "
+      "step the melt saturated with no fluid yet.");
+  m.def("path_pressures", &path_pressures, py::arg("start_pressure_Pa"),
+        "The library's decompression schedule, the default of its paths: equal ratios of about 1 % to 101325 Pa.");
   m.def("standard_decompression_pressures", &standard_decompression_pressures, py::arg("start_pressure_Pa"));
   m.def("standard_temperatures", &standard_temperatures, py::arg("start_K"), py::arg("step_K"), py::arg("final_K"));
 

@@ -226,11 +226,11 @@ def test_one_path_per_model(melts, model):
     closed = kemtrav.decompression_paths(df, model=model)
     T, h2o, co2 = df["T_C"] + 273.15, df["H2O"] / 100.0, df["CO2"] / 1e6
     sat = _kemtrav.model_saturation_pressure_arrays(model, oxides(df), T, h2o, co2)
-    assert list(closed.groupby("row").size()) == [len(_kemtrav.standard_decompression_pressures(p))
+    assert list(closed.groupby("row").size()) == [len(_kemtrav.path_pressures(p))
                                                   for p in sat["pressure_Pa"]]
     for row, path in closed.groupby("row"):
         # Each step is the model's closed-system state at that pressure, from the saturation pressure down.
-        steps = np.array(_kemtrav.standard_decompression_pressures(sat["pressure_Pa"][row]))
+        steps = np.array(_kemtrav.path_pressures(sat["pressure_Pa"][row]))
         state = _kemtrav.model_saturation_state_arrays(model, oxides(df)[[row] * len(steps)], steps, T[row],
                                                        h2o[row], co2[row])
         assert bits(path["H2O_melt_wt"], state["h2o_dissolved_wt_fraction"] * 100.0)
