@@ -31,6 +31,13 @@ The thresholds, and why:
   an analysis of a glass with up to ~8 wt % H2O and CO2 by difference totals
   90 or more, a good one no more than 102; the model renormalises the oxides,
   so a missing or doubled oxide, or oxides in another unit, would pass unsaid.
+- Temperature more than 100 K (kemtrav.coverage.CLASS_MARGIN_K) outside
+  the temperatures of the experiments on melts of its composition class
+  (the class of the nearest experiment in composition, kemtrav.coverage):
+  a basalt's 1150 typed into a T_K column is 877 degrees C, 168 K below the
+  coldest experiment on a basalt (1044.85 degrees C); the experiments of
+  each class span 100-650 K, and natural melts of a class rarely lie 100 K
+  beyond them (a basalt below 945 degrees C, a rhyolite above 1300).
 - Pressure above 1000 MPa: above every experiment.
 - Coverage distance above the threshold of kemtrav.coverage (2.11): far
   from every published experiment in composition, temperature and pressure.
@@ -47,6 +54,8 @@ The thresholds, and why:
 """
 
 from __future__ import annotations
+
+import functools
 
 import numpy as np
 
@@ -79,6 +88,9 @@ KINDS = {
               " (give a temperature in °C with --T-C)"),
     "t_kelvin_like": ("temperature in °C ending in .15, as a temperature in K converted from °C does — is it in K?",
                       " (give a temperature in K with --T-K)"),
+    "t_class": ("temperature more than 100 K outside the temperatures of the published experiments on melts of its "
+                "composition class — a temperature in °C given as K, or in K given as °C?",
+                " (give a temperature in °C with --T-C, in K with --T-K)"),
     "total": ("oxide total (anhydrous, as given) outside 90–102 wt% — an oxide missing or doubled, or not in wt%? "
               "(the model renormalises it to 100)", ""),
     "p_high": ("pressure above 1000 MPa, the highest of the published experiments", ""),
@@ -165,8 +177,10 @@ def input_findings(a, temperature_K=None, pressure_Pa=None) -> Findings:
     """The findings about the inputs of the analyses `a` (a tables.Analyses)
     at the temperatures (K) and given pressures (Pa) of its rows."""
     f = Findings(a.n)
-    _input_findings(f, a.values if a.need_volatiles else {}, a.oxide_matrix().sum(axis=1), temperature_K,
-                    getattr(a, "given_temperature", None), pressure_Pa)
+    oxides = a.oxide_matrix()
+    classes = coverage.composition_classes(oxides) if temperature_K is not None else None
+    _input_findings(f, a.values if a.need_volatiles else {}, oxides.sum(axis=1), temperature_K,
+                    getattr(a, "given_temperature", None), pressure_Pa, classes)
     return f
 
 
@@ -182,7 +196,22 @@ _TEXTS = {
     "t_kelvin_like": lambda said: f"{said} ends in .15: in K?",
     "p_high": lambda pa: f"P {pa / units.PA_PER_MPA:g} MPa above 1000 MPa",
     "coverage": lambda d, limit: f"coverage distance {d:.2f} above {limit:.2f}: far from the experiments",
+    "t_class": lambda said, off, low, high, name: (
+        f"{said} {abs(off):.0f} K {'below' if off < 0 else 'above'} the {low - units.ZERO_CELSIUS_K:.0f}-"
+        f"{high - units.ZERO_CELSIUS_K:.0f} °C of the experiments on {name} melts: "
+        f"{'in °C?' if off < 0 else 'in K?'}"),
 }
+
+
+def _class_offsets(classes, temperature_K):
+    """How far (K) each temperature lies below (negative) or above the
+    temperatures of the experiments on its melt's class, 0 inside them, and
+    those temperatures."""
+    low, high = coverage.class_temperatures(classes)
+    t = np.asarray(temperature_K, dtype=float)
+    with np.errstate(invalid="ignore"):
+        off = np.where(t < low, t - low, np.where(t > high, t - high, 0.0))
+    return np.nan_to_num(off), low, high
 
 
 def _said(value, unit) -> str:
@@ -195,10 +224,12 @@ def _kelvin_like(values):
     return (np.abs(fraction - 0.15) < 1e-6) & (values > 500)
 
 
-def _input_findings(f: Findings, v: dict, total, temperature_K, given_temperature, pressure_Pa) -> None:
+def _input_findings(f: Findings, v: dict, total, temperature_K, given_temperature, pressure_Pa,
+                    classes=None) -> None:
     """The findings about inputs: v the volatiles (H2O in wt %, CO2 in ppm)
     where there are, total the oxide total as given, the temperatures (K)
-    and as given (values, "C" or "K"), the pressures given (Pa) or None."""
+    and as given (values, "C" or "K"), the pressures given (Pa) or None,
+    the composition class of each melt (kemtrav.coverage) or None."""
     if "CO2" in v:
         co2 = v["CO2"]
         f.add("co2_low", (co2 > 0) & (co2 < LEAST_CO2_PPM), lambda i: _TEXTS["co2_low"](co2[i]))
@@ -216,6 +247,10 @@ def _input_findings(f: Findings, v: dict, total, temperature_K, given_temperatur
         f.add("t_low", temperature_K < MIN_TEMPERATURE_K, lambda i: _TEXTS["t_low"](_said(values[i], unit)))
         if unit == "C":
             f.add("t_kelvin_like", _kelvin_like(values), lambda i: _TEXTS["t_kelvin_like"](_said(values[i], unit)))
+        if classes is not None:
+            off, low, high = _class_offsets(classes, np.broadcast_to(temperature_K, (f.n,)))
+            f.add("t_class", np.abs(off) > coverage.CLASS_MARGIN_K,
+                  lambda i: _TEXTS["t_class"](_said(values[i], unit), off[i], low[i], high[i], classes[i]))
     if pressure_Pa is not None:
         p = np.broadcast_to(pressure_Pa, (f.n,))
         f.add("p_high", p > MAX_PRESSURE_PA, lambda i: _TEXTS["p_high"](p[i]))
@@ -225,7 +260,14 @@ def _input_findings(f: Findings, v: dict, total, temperature_K, given_temperatur
 # warnings do not give already: it warns of CO2 below 5 ppm and above 3 wt %,
 # H2O above 15 wt %, temperatures outside the experiments' 825-1773 K and
 # pressures above 1000 MPa itself.
-MELT_KINDS = ("h2o_low", "t_high", "t_kelvin_like", "total", "coverage")
+MELT_KINDS = ("h2o_low", "t_high", "t_kelvin_like", "t_class", "total", "coverage")
+
+
+@functools.lru_cache(maxsize=256)
+def _class_of(oxides: tuple) -> str:
+    """The composition class of one melt's oxides (remembered: one melt is
+    often calculated at many conditions)."""
+    return str(coverage.composition_classes(np.array([oxides]))[0])
 
 
 def melt_warnings(melt, temperature_K, given_temperature, *, h2o_wt=None, co2_ppm=None, pressure_Pa=None,
@@ -257,6 +299,10 @@ def melt_warnings(melt, temperature_K, given_temperature, *, h2o_wt=None, co2_pp
     add("t_low", temperature_K < MIN_TEMPERATURE_K, _said(value, unit))
     if unit == "C":
         add("t_kelvin_like", bool(_kelvin_like(np.float64(value))), _said(value, unit))
+    if kinds is None or "t_class" in kinds:
+        name = _class_of(tuple(oxides))
+        off, low, high = (float(x[0]) for x in _class_offsets([name], [temperature_K]))
+        add("t_class", abs(off) > coverage.CLASS_MARGIN_K, _said(value, unit), off, low, high, name)
     if pressure_Pa is not None:
         add("p_high", pressure_Pa > MAX_PRESSURE_PA, pressure_Pa)
     if result_pressure_Pa is not None:

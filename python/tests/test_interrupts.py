@@ -62,7 +62,9 @@ def interrupted_after(delay, call):
     # 3,000 paths of 404 steps, 20 ms each, on one thread: about 60 s.
     (3_000, dict(H2O=3.0, CO2=800.0), lambda df: kemtrav.decompression_paths(df, 1200, P_start=200, threads=1)),
     # One path of two million steps from 1e12 Pa (a minute), in a table and alone.
-    (1, dict(H2O=3.0, CO2=800.0), lambda df: kemtrav.decompression_paths(df, 1200, P_start=1e6, threads=1)),
+    # (The batch program's schedule: the library's own from 1e12 Pa has 1,612 steps.)
+    (1, dict(H2O=3.0, CO2=800.0), lambda df: kemtrav.decompression_paths(
+        df, 1200, pressures=np.array(kemtrav.standard_decompression_pressures(1e12)) / 1e6, threads=1)),
     (1, {}, lambda df: kemtrav.decompression_path(kemtrav.Melt(**BASALT), 1473.15, 0.03, 0.008,
                                                   kemtrav.standard_decompression_pressures(1e12))),
 ], ids=["saturation_pressure_with_bar", "saturation_pressure", "saturation_state", "monte_carlo",

@@ -336,3 +336,34 @@ def test_coverage_distance_of_one_melt_is_its_rows(temperature_K, pressure_Pa):
     row = np.array([list(oxides)])
     assert kemtrav.coverage.distance_of_one(list(oxides), temperature_K, pressure_Pa) == \
         kemtrav.coverage.distances(row, np.array([temperature_K]), np.array([pressure_Pa]))[0]
+
+
+RHYOLITE_ROW = "Rhy,76.5,0.08,12.5,0.4,0.7,0.05,0.05,0.6,3.9,4.8"
+
+
+@pytest.mark.parametrize("header, value, warned", [
+    ("T_K", 1150, "T 1150 K 168 K below the 1045-1500 °C of the experiments on basalt melts: in °C?"),
+    ("T_K", 1473.15, None),
+    ("T_C", 950, None),  # 95 K below the coldest basalt experiment: not far
+    ("T_C", 1650, "T 1650 °C 150 K above the 1045-1500 °C of the experiments on basalt melts: in K?"),
+])
+def test_temperature_far_from_the_experiments_on_its_class(header, value, warned):
+    # °C typed into a T_K column computes a basalt at 877 °C: far below every basalt experiment.
+    df = pd.read_csv(io.StringIO(GOOD)).head(1).assign(**{header: value})
+    table = kemtrav.saturation_pressure(df)
+    assert (warned in table["warnings"].iloc[0].split("; ")) if warned else "experiments on" not in \
+        table["warnings"].iloc[0]
+    melt = kemtrav.melts(df)[0]
+    one = kemtrav.saturation_pressure(melt, **{header: value}, H2O_wt=2.1, CO2_ppm=850)
+    assert (warned in one.warnings) if warned else not any("experiments on" in w for w in one.warnings)
+    if warned:
+        assert "t_class" in table.attrs["kemtrav_findings"]
+
+
+def test_the_class_of_a_melt_is_that_of_its_nearest_experiment():
+    # A rhyolite is judged by the rhyolite experiments (552-1200 °C): 850 °C is inside, 1350 °C far above.
+    df = pd.read_csv(io.StringIO(f"Sample,{OXIDES},H2O,CO2\n{RHYOLITE_ROW},5.0,100\n"))
+    assert list(kemtrav.coverage.composition_classes(kemtrav.tables.Analyses(df).oxide_matrix())) == ["rhyolite"]
+    assert "experiments on" not in kemtrav.saturation_pressure(df, T=850)["warnings"].iloc[0]
+    assert "150 K above the 552-1200 °C of the experiments on rhyolite melts: in K?" in \
+        kemtrav.saturation_pressure(df, T=1350)["warnings"].iloc[0]

@@ -92,9 +92,10 @@ def test_kind_and_figure_of_each_example(outputs, name):
                 "temperature-path": "Cooling at 100 MPa from 1000 to 800 °C, closed system"}
     if name in expected:
         assert title.startswith(expected[name])
-    # The batch program's melts have no crystals: the viscosity is the melt's.
+    # The batch program's melts have no crystals: the viscosity is the melt's.  An open system's mixture is that
+    # of the fluid one step exsolved.
     labels = [l.get_label() for l in panel(fig, "Viscosity").lines]
-    assert labels == ["melt", "melt + fluid"]
+    assert labels == ["melt", "melt + fluid, per step" if name == "open-system-rhyolite" else "melt + fluid"]
     close(fig)
 
 
