@@ -33,11 +33,13 @@ The thresholds, and why:
   so a missing or doubled oxide, or oxides in another unit, would pass unsaid.
 - Temperature more than 100 K (kemtrav.coverage.CLASS_MARGIN_K) outside
   the temperatures of the experiments on melts of its composition class
-  (the class of the nearest experiment in composition, kemtrav.coverage):
-  a basalt's 1150 typed into a T_K column is 877 degrees C, 168 K below the
-  coldest experiment on a basalt (1044.85 degrees C); the experiments of
-  each class span 100-650 K, and natural melts of a class rarely lie 100 K
-  beyond them (a basalt below 945 degrees C, a rhyolite above 1300).
+  (the class of the nearest experiment in composition, kemtrav.coverage),
+  where its number read in the other unit (a number given in K read as
+  degrees C, in degrees C read as K) lies inside them: a basalt's 1150
+  typed into a T_K column is 877 degrees C, 168 K below the coldest
+  experiment on a basalt (1044.85 degrees C), and 1150 degrees C lies
+  among them.  A temperature far outside that no unit explains (a basalt
+  at 900 degrees C given as such) is left to the coverage distance.
 - Pressure above 1000 MPa: above every experiment.
 - Coverage distance above the threshold of kemtrav.coverage (2.11): far
   from every published experiment in composition, temperature and pressure.
@@ -203,14 +205,18 @@ _TEXTS = {
 }
 
 
-def _class_offsets(classes, temperature_K):
+def _class_offsets(classes, temperature_K, values, unit):
     """How far (K) each temperature lies below (negative) or above the
-    temperatures of the experiments on its melt's class, 0 inside them, and
-    those temperatures."""
+    temperatures of the experiments on its melt's class (0 inside them, and
+    0 where its number read in the other unit, values as given in °C read
+    as K or in K read as °C, lies outside them too: no mistake of unit would
+    explain it), and those temperatures."""
     low, high = coverage.class_temperatures(classes)
     t = np.asarray(temperature_K, dtype=float)
+    other = np.asarray(values, dtype=float) + (units.ZERO_CELSIUS_K if unit == "K" else 0.0)
     with np.errstate(invalid="ignore"):
         off = np.where(t < low, t - low, np.where(t > high, t - high, 0.0))
+        off = np.where((other >= low) & (other <= high), off, 0.0)
     return np.nan_to_num(off), low, high
 
 
@@ -248,7 +254,7 @@ def _input_findings(f: Findings, v: dict, total, temperature_K, given_temperatur
         if unit == "C":
             f.add("t_kelvin_like", _kelvin_like(values), lambda i: _TEXTS["t_kelvin_like"](_said(values[i], unit)))
         if classes is not None:
-            off, low, high = _class_offsets(classes, np.broadcast_to(temperature_K, (f.n,)))
+            off, low, high = _class_offsets(classes, np.broadcast_to(temperature_K, (f.n,)), values, unit)
             f.add("t_class", np.abs(off) > coverage.CLASS_MARGIN_K,
                   lambda i: _TEXTS["t_class"](_said(values[i], unit), off[i], low[i], high[i], classes[i]))
     if pressure_Pa is not None:
@@ -301,7 +307,7 @@ def melt_warnings(melt, temperature_K, given_temperature, *, h2o_wt=None, co2_pp
         add("t_kelvin_like", bool(_kelvin_like(np.float64(value))), _said(value, unit))
     if kinds is None or "t_class" in kinds:
         name = _class_of(tuple(oxides))
-        off, low, high = (float(x[0]) for x in _class_offsets([name], [temperature_K]))
+        off, low, high = (float(x[0]) for x in _class_offsets([name], [temperature_K], [value], unit))
         add("t_class", abs(off) > coverage.CLASS_MARGIN_K, _said(value, unit), off, low, high, name)
     if pressure_Pa is not None:
         add("p_high", pressure_Pa > MAX_PRESSURE_PA, pressure_Pa)

@@ -27,8 +27,9 @@ in the same units; the temperatures of a class are those of its
 experiments (basalt 1044.85-1500 degrees C, andesite 1099.85-1400,
 dacite 1000-1100, rhyolite 552-1200, alkaline 875-1450).  A temperature
 more than CLASS_MARGIN_K (100 K) outside them is far from every experiment
-on such melts: a basalt at 1150 K (877 degrees C, 168 K below) is most
-likely a temperature in degrees C typed as K (kemtrav.checks warns).
+on such melts: a basalt at 1150 K (877 degrees C, 168 K below, while 1150
+degrees C lies among them) is most likely a temperature in degrees C typed
+as K (kemtrav.checks warns).
 
 What it means: the model has not been tried against a measurement near such
 a melt and conditions; its numbers there are an extrapolation.  What it does
