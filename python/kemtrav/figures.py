@@ -237,7 +237,7 @@ def diagram_conditions(T_K=None, pressures_Pa=None, *, T_C=None, pressures_MPa=N
 
 def h2o_co2_diagram(melt, T_K=None, pressures_Pa=None, isopleths=(0.2, 0.4, 0.6, 0.8), samples=None, paths=None,
                     ax=None, points=41, threads=1, *, T_C=None, pressures_MPa=None, pressures_bar=None, title=None,
-                    label_samples=True, isobars=True):
+                    label_samples=True, isobars=True, sample=None, outside=None, legend=True):
     """Dissolved CO2 (ppm) against dissolved H2O (wt %) of a melt.
 
     The temperature: T_C= (degrees C) or T_K= (K); the isobars' pressures:
@@ -256,7 +256,12 @@ def h2o_co2_diagram(melt, T_K=None, pressures_Pa=None, isopleths=(0.2, 0.4, 0.6,
     drawn over the axes so that a sample without CO2 shows on the H2O axis);
     paths as lines. title: the axes' title (default: the temperature).
     isobars=False: no isobars of the library's own model (the diagram of
-    published models draws theirs with model_isobars).
+    published models draws theirs with model_isobars).  sample: the
+    position among `samples` of the sample whose melt the curves are of,
+    drawn apart (a star, labelled in the legend; the others grey).
+    outside: path label -> whether each of its steps lies outside the
+    model's calibration (drawn dashed, said in the legend).  legend=False:
+    no legend (a figure of several panels has one of its own).
     Returns the axes; the isobar and isopleth lines have the gid "isobar"
     and "isopleth", the samples "samples", the paths "path"."""
     T_K, pressures = diagram_conditions(T_K, pressures_Pa, T_C=T_C, pressures_MPa=pressures_MPa,
@@ -282,27 +287,68 @@ def h2o_co2_diagram(melt, T_K=None, pressures_Pa=None, isopleths=(0.2, 0.4, 0.6,
                     fontsize=7.5, color="0.3", ha="left", va="bottom", bbox=LABEL_BOX)
     if samples is not None:
         h, c, names = _samples_xy(samples)
-        ax.plot(h, c, "o", ms=5, color="C3", mec="k", mew=0.5, ls="none", label="samples", gid="samples",
-                clip_on=False, zorder=5)
+        # The sample whose melt the curves are of apart; the others' melts differ.
+        others = np.ones(len(h), dtype=bool)
+        if sample is not None:
+            others[sample] = False
+        colour = "0.55" if sample is not None else "C3"
+        ax.plot(h, c, "o", ms=5, color=colour, mec="k", mew=0.5, ls="none", gid="samples",
+                label="samples" if sample is None else "other samples (other melts)", clip_on=False, zorder=5)
+        if sample is not None:
+            # The points of the others only (the sample's own is the star).
+            line = ax.lines[-1]
+            line.set_data(np.where(others, h, np.nan), np.where(others, c, np.nan))
+            ax.plot([h[sample]], [c[sample]], "*", ms=13, color="C3", mec="k", mew=0.6, ls="none",
+                    gid="sample", label=f"{names[sample] if names else 'the sample'} (the curves' melt)",
+                    clip_on=False, zorder=6)
         if label_samples and names:
-            for x, y, name in zip(h, c, names):
+            for k, (x, y, name) in enumerate(zip(h, c, names)):
                 if math.isfinite(x) and math.isfinite(y):
                     # Below and right of the point; above it on the H2O axis (no CO2).
                     up = y <= 0
                     ax.annotate(name, (x, y), xytext=(4, 3 if up else -3), textcoords="offset points", fontsize=7,
-                                color="C3", ha="left", va="bottom" if up else "top", gid="sample label",
-                                annotation_clip=False, bbox=LABEL_BOX)
+                                color="C3" if sample is None or k == sample else "0.4", ha="left",
+                                va="bottom" if up else "top", gid="sample label", annotation_clip=False,
+                                bbox=LABEL_BOX)
+    outside = outside or {}
     for j, (label, table) in enumerate(_paths(paths)):
-        ax.plot(table["H2O_melt_wt"], table["CO2_melt_ppm"], "-", lw=2.0, color=f"C{(j + 1) % 10}",
-                label=label, gid="path")
+        colour = f"C{(j + 1) % 10}"
+        x, y = table["H2O_melt_wt"].to_numpy(dtype=float), table["CO2_melt_ppm"].to_numpy(dtype=float)
+        out = np.asarray(outside.get(label, np.zeros(len(x), dtype=bool)), dtype=bool)
+        if not out.any():
+            ax.plot(x, y, "-", lw=2.0, color=colour, label=label, gid="path")
+            continue
+        inner, outer = split_by(out)
+        ax.plot(np.where(inner, x, np.nan), np.where(inner, y, np.nan), "-", lw=2.0, color=colour,
+                label=label if drawn_line(inner) else f"_{label}", gid="path")
+        ax.plot(np.where(outer, x, np.nan), np.where(outer, y, np.nan), "--", lw=2.0, color=colour,
+                label=f"{label}: dashed outside the model's calibration", gid="path outside")
     ax.set_xlabel("dissolved H$_2$O (wt %)")
     ax.set_ylabel("dissolved CO$_2$ (ppm)")
     ax.margins(x=0.12, y=0.08)
     ax.set_xlim(left=0)
     ax.set_ylim(bottom=0)
     ax.set_title(title if title is not None else f"H$_2$O–CO$_2$ saturation at {T_K - 273.15:.6g} °C", fontsize=10)
-    ax.legend(loc="upper right", fontsize=8, framealpha=0.9)
+    if legend:
+        ax.legend(loc="upper right", fontsize=8, framealpha=0.9)
     return ax
+
+
+def drawn_line(mask) -> bool:
+    """Whether the points of `mask` make a line (two neighbours at least)."""
+    m = np.asarray(mask, dtype=bool)
+    return bool(np.any(m[:-1] & m[1:]))
+
+
+def split_by(outside) -> tuple:
+    """Which points of a line to draw inside and outside (where `outside`):
+    the outside part with the neighbours that join it to the inside part,
+    so that the two styles leave no gap."""
+    out = np.asarray(outside, dtype=bool)
+    outer = out.copy()
+    outer[:-1] |= out[1:]
+    outer[1:] |= out[:-1]
+    return ~out, outer
 
 
 def model_isobars(ax, model: str, melt_oxides, T_K, pressures_MPa, *, colour="C1", linestyle="-", points=61,
@@ -312,7 +358,9 @@ def model_isobars(ax, model: str, melt_oxides, T_K, pressures_MPa, *, colour="C1
     H2O to pure CO2 at each pressure (MPa), for the melt melt_oxides (wt %
     in the order of kemtrav.models.MODEL_OXIDES, or with the carried H2O
     and CO2 in wt % after them), only the points whose outcome is ok; each
-    labelled with its pressure, the first with `label` in the legend.
+    labelled with its pressure, the first with `label` in the legend.  The
+    points with a calibration warning of the model (outside its calibration
+    ranges) are drawn dashed, the first such part labelled in the legend.
     Returns the number of isobars drawn."""
     from . import models
     melt = np.atleast_2d(np.asarray(melt_oxides, dtype=float))
@@ -326,7 +374,17 @@ def model_isobars(ax, model: str, melt_oxides, T_K, pressures_MPa, *, colour="C1
         h, c = columns.form("H2O_melt_wt", r)[ok], columns.form("CO2_melt_ppm", r)[ok]
         if not h.size:
             continue
-        ax.plot(h, c, linestyle=linestyle, color=colour, lw=1.3, gid="isobar", label=label if drawn == 0 else None)
+        out = np.array([bool(w) for w in r["warnings"]], dtype=bool)[ok]
+        inner, outer = split_by(out)
+        first = not any(line.get_gid() == "isobar" and line.get_label() == label for line in ax.lines)
+        ax.plot(np.where(inner, h, np.nan), np.where(inner, c, np.nan), linestyle=linestyle, color=colour, lw=1.3,
+                gid="isobar", label=label if first and drawn_line(inner) else None)
+        if out.any():
+            labelled = any(line.get_gid() == "isobar outside" and not line.get_label().startswith("_")
+                           for line in ax.lines)
+            ax.plot(np.where(outer, h, np.nan), np.where(outer, c, np.nan), linestyle="--", color=colour, lw=1.3,
+                    gid="isobar outside",
+                    label=None if labelled else f"{label or model}: dashed outside its calibration")
         k = int(np.argmax(c))
         ax.annotate(f"{float(P):g} MPa", (h[k], c[k]), xytext=(4, -3), textcoords="offset points", fontsize=7,
                     color=colour, ha="left", va="top", bbox=LABEL_BOX)

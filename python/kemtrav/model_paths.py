@@ -154,6 +154,9 @@ def _long_table(a: Analyses, model, blocks, counter, findings, threads) -> pd.Da
     out = (pd.concat(frames, ignore_index=True) if any(lengths) else
            pd.DataFrame(columns=keep + ["row", counter, "coverage_distance", "warnings"]))
     f.attach(out)
+    # Whether each row lies inside the model's calibration ranges (no calibration warning), as the tables of
+    # kemtrav.models keep it: the diagram draws the steps outside dashed.
+    out.attrs["kemtrav_calibrated"] = {model: [not w for b in blocks for w in b[1]]}
     return out
 
 
