@@ -186,18 +186,37 @@ def input_findings(a, temperature_K=None, pressure_Pa=None) -> Findings:
     return f
 
 
+def _beyond(value, low=None, high=None, digits=6) -> str:
+    """A value beyond a limit as text: at `digits` significant digits, or at
+    the fewest more that read back beyond the limits as the warning writes
+    them (low, high), so that a value a hair beyond one is not shown on it
+    ("CO2 4.9999999 ppm below 5 ppm", not "5 ppm below 5 ppm"); the
+    library's warnings write theirs the same way."""
+    value = float(value)
+    if not ((low is not None and value < low) or (high is not None and value > high)):
+        return f"{value:.{digits}g}"
+    for d in range(digits, 18):
+        shown = float(f"{value:.{d}g}")
+        if (low is not None and shown < low) or (high is not None and shown > high):
+            return f"{value:.{d}g}"
+    return f"{value:.{digits}g}"
+
+
 # The text of each finding about an input, for the tables and for one melt.
 _TEXTS = {
-    "co2_low": lambda co2: f"CO2 {co2:g} ppm below 5 ppm: in wt%?",
-    "co2_high": lambda co2: f"CO2 {co2:g} ppm above 30000 ppm",
-    "h2o_low": lambda h2o: f"H2O {h2o:g} wt% below 0.1 wt% on every row: a fraction?",
-    "h2o_high": lambda h2o: f"H2O {h2o:g} wt% above 15 wt%",
-    "total": lambda total: f"oxide total {total:.4g} wt% outside 90-102 wt%",
+    "co2_low": lambda co2: f"CO2 {_beyond(co2, low=LEAST_CO2_PPM)} ppm below 5 ppm: in wt%?",
+    "co2_high": lambda co2: f"CO2 {_beyond(co2, high=MOST_CO2_PPM)} ppm above 30000 ppm",
+    "h2o_low": lambda h2o: f"H2O {_beyond(h2o, low=LEAST_H2O_WT)} wt% below 0.1 wt% on every row: a fraction?",
+    "h2o_high": lambda h2o: f"H2O {_beyond(h2o, high=MOST_H2O_WT)} wt% above 15 wt%",
+    "total": lambda total: (f"oxide total {_beyond(total, LEAST_TOTAL_WT, MOST_TOTAL_WT, digits=4)} wt% outside "
+                            "90-102 wt%"),
     "t_high": lambda said: f"{said} above 1400 °C: in K?",
     "t_low": lambda said: f"{said} below 550 °C: in °C?",
     "t_kelvin_like": lambda said: f"{said} ends in .15: in K?",
-    "p_high": lambda pa: f"P {pa / units.PA_PER_MPA:g} MPa above 1000 MPa",
-    "coverage": lambda d, limit: f"coverage distance {d:.2f} above {limit:.2f}: far from the experiments",
+    "p_high": lambda pa: f"P {_beyond(pa / units.PA_PER_MPA, high=MAX_PRESSURE_PA / units.PA_PER_MPA)} MPa above "
+                         "1000 MPa",
+    "coverage": lambda d, limit: (f"coverage distance {_beyond(d, high=float(f'{limit:.2f}'), digits=3)} above "
+                                  f"{limit:.2f}: far from the experiments"),
     "t_class": lambda said, off, low, high, name: (
         f"{said} {abs(off):.0f} K {'below' if off < 0 else 'above'} the {low - units.ZERO_CELSIUS_K:.0f}-"
         f"{high - units.ZERO_CELSIUS_K:.0f} °C of the experiments on {name} melts: "
@@ -220,8 +239,13 @@ def _class_offsets(classes, temperature_K, values, unit):
     return np.nan_to_num(off), low, high
 
 
-def _said(value, unit) -> str:
-    return f"T {value:g} {'°C' if unit == 'C' else 'K'}"
+def _said(value, unit, limit_K=None) -> str:
+    """A temperature as given; beyond limit_K (K), written so that it reads
+    beyond that limit in the unit given."""
+    limit = None if limit_K is None else (limit_K - units.ZERO_CELSIUS_K if unit == "C" else limit_K)
+    high = limit if limit is not None and value > limit else None
+    low = limit if limit is not None and value < limit else None
+    return f"T {_beyond(value, low, high)} {'°C' if unit == 'C' else 'K'}"
 
 
 def _kelvin_like(values):
@@ -249,8 +273,10 @@ def _input_findings(f: Findings, v: dict, total, temperature_K, given_temperatur
     f.add("total", ~((total >= LEAST_TOTAL_WT) & (total <= MOST_TOTAL_WT)), lambda i: _TEXTS["total"](total[i]))
     if temperature_K is not None:
         values, unit = given_temperature
-        f.add("t_high", temperature_K > MAX_TEMPERATURE_K, lambda i: _TEXTS["t_high"](_said(values[i], unit)))
-        f.add("t_low", temperature_K < MIN_TEMPERATURE_K, lambda i: _TEXTS["t_low"](_said(values[i], unit)))
+        f.add("t_high", temperature_K > MAX_TEMPERATURE_K,
+              lambda i: _TEXTS["t_high"](_said(values[i], unit, MAX_TEMPERATURE_K)))
+        f.add("t_low", temperature_K < MIN_TEMPERATURE_K,
+              lambda i: _TEXTS["t_low"](_said(values[i], unit, MIN_TEMPERATURE_K)))
         if unit == "C":
             f.add("t_kelvin_like", _kelvin_like(values), lambda i: _TEXTS["t_kelvin_like"](_said(values[i], unit)))
         if classes is not None:
@@ -301,8 +327,8 @@ def melt_warnings(melt, temperature_K, given_temperature, *, h2o_wt=None, co2_pp
     total = sum(oxides)
     add("total", not LEAST_TOTAL_WT <= total <= MOST_TOTAL_WT, total)
     value, unit = given_temperature
-    add("t_high", temperature_K > MAX_TEMPERATURE_K, _said(value, unit))
-    add("t_low", temperature_K < MIN_TEMPERATURE_K, _said(value, unit))
+    add("t_high", temperature_K > MAX_TEMPERATURE_K, _said(value, unit, MAX_TEMPERATURE_K))
+    add("t_low", temperature_K < MIN_TEMPERATURE_K, _said(value, unit, MIN_TEMPERATURE_K))
     if unit == "C":
         add("t_kelvin_like", bool(_kelvin_like(np.float64(value))), _said(value, unit))
     if kinds is None or "t_class" in kinds:
@@ -335,7 +361,7 @@ def result_findings(f: Findings, r: dict, *, pressure_found=None) -> None:
         f.add("dropped", np.asarray(r[key], dtype=bool), f"{volatile} below the absent threshold, dropped")
     if pressure_found is not None:
         p = np.asarray(pressure_found, dtype=float)
-        f.add("p_high", p > MAX_PRESSURE_PA, lambda i: f"P {p[i] / units.PA_PER_MPA:g} MPa above 1000 MPa")
+        f.add("p_high", p > MAX_PRESSURE_PA, lambda i: _TEXTS["p_high"](p[i]))
 
 
 def coverage_findings(f: Findings, oxides, temperature_K, pressure_Pa, threads=0) -> np.ndarray:

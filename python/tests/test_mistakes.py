@@ -367,3 +367,18 @@ def test_the_class_of_a_melt_is_that_of_its_nearest_experiment():
     assert "experiments on" not in kemtrav.saturation_pressure(df, T=850)["warnings"].iloc[0]
     assert "150 K above the 552-1200 °C of the experiments on rhyolite melts: in K?" in \
         kemtrav.saturation_pressure(df, T=1350)["warnings"].iloc[0]
+
+
+@pytest.mark.parametrize("column, value, call, expected", [
+    ("T_C", 1400.0000001, "satp", "T 1400.0000001 °C above 1400 °C: in K?"),
+    ("T_K", 823.1499999, "satp", "T 823.1499999 K below 550 °C: in °C?"),
+    ("CO2", 4.9999999, "satp", "CO2 4.9999999 ppm below 5 ppm: in wt%?"),
+    ("H2O", 15.0000001, "satp", "H2O 15.0000001 wt% above 15 wt%"),
+    ("P_MPa", 1000.0000001, "state", "P 1000.0000001 MPa above 1000 MPa"),
+])
+def test_a_value_a_hair_beyond_a_limit_is_not_shown_on_it(column, value, call, expected):
+    df = pd.read_csv(io.StringIO(GOOD)).head(1).assign(**{column: value})
+    if "T_C" not in df and "T_K" not in df:
+        df = df.assign(T_C=1200)
+    table = kemtrav.saturation_pressure(df) if call == "satp" else kemtrav.saturation_state(df)
+    assert expected in table["warnings"].iloc[0].split("; ")
