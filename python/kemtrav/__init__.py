@@ -127,6 +127,8 @@ def _one_melt(function, model, melt, library_call, model_args, **checked):
         found = r.pressure_Pa if checked.get("pressure_Pa") is None else None
         return _with_warnings(r, checks.melt_warnings(melt, result_pressure_Pa=found, **checked))
 
+    if model is None:  # the library's own model, without looking the name up
+        return one(models.DEFAULT_MODEL)
     chosen = models.names(model)
     return {name: one(name) for name in chosen} if models.several(model) else one(chosen[0])
 

@@ -296,10 +296,13 @@ MELT_KINDS = ("h2o_low", "t_high", "t_kelvin_like", "t_class", "total", "coverag
 
 
 @functools.lru_cache(maxsize=256)
-def _class_of(oxides: tuple) -> str:
-    """The composition class of one melt's oxides (remembered: one melt is
-    often calculated at many conditions)."""
-    return str(coverage.composition_classes(np.array([oxides]))[0])
+def _class_of(oxides: tuple) -> tuple:
+    """The composition class of one melt's oxides and the lowest and highest
+    temperature (K) of its experiments (remembered: one melt is often
+    calculated at many conditions)."""
+    name = str(coverage.composition_classes(np.array([oxides]))[0])
+    low, high = coverage.class_temperatures([name])
+    return name, float(low[0]), float(high[0])
 
 
 def melt_warnings(melt, temperature_K, given_temperature, *, h2o_wt=None, co2_ppm=None, pressure_Pa=None,
@@ -332,8 +335,12 @@ def melt_warnings(melt, temperature_K, given_temperature, *, h2o_wt=None, co2_pp
     if unit == "C":
         add("t_kelvin_like", bool(_kelvin_like(np.float64(value))), _said(value, unit))
     if kinds is None or "t_class" in kinds:
-        name = _class_of(tuple(oxides))
-        off, low, high = (float(x[0]) for x in _class_offsets([name], [temperature_K], [value], unit))
+        name, low, high = _class_of(tuple(oxides))
+        # As _class_offsets, on one number.
+        other = value + (units.ZERO_CELSIUS_K if unit == "K" else 0.0)
+        off = temperature_K - low if temperature_K < low else temperature_K - high if temperature_K > high else 0.0
+        if not low <= other <= high:
+            off = 0.0
         add("t_class", abs(off) > coverage.CLASS_MARGIN_K, _said(value, unit), off, low, high, name)
     if pressure_Pa is not None:
         add("p_high", pressure_Pa > MAX_PRESSURE_PA, pressure_Pa)
