@@ -361,8 +361,9 @@ def one_melt(function: str, name: str, melt, *args, temperature_K, given_tempera
     r = array_call(name, _model_oxides(melt), *args, threads=1)
     values = {"temperature_K": temperature_K}
     if function == "saturation_pressure":
-        values.update(pressure_Pa=float(r["pressure_Pa"][0]), h2o_dissolved_wt_fraction=args[1],
-                      co2_dissolved_wt_fraction=args[2], fluid_h2o_mole_fraction=float(r["fluid_h2o_mole_fraction"][0]))
+        values = {"pressure_Pa": float(r["pressure_Pa"][0]), **values, "h2o_dissolved_wt_fraction": args[1],
+                  "co2_dissolved_wt_fraction": args[2],
+                  "fluid_h2o_mole_fraction": float(r["fluid_h2o_mole_fraction"][0])}
     elif function == "saturation_state":
         values = {"pressure_Pa": args[0], **values, "h2o_total_wt_fraction": args[2],
                   "co2_total_wt_fraction": args[3]}
