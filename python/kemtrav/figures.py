@@ -151,7 +151,8 @@ def path_table(states) -> pd.DataFrame:
     steps (saturation states) converted to the same units, with
     log10_visc_melt_Pas."""
     if isinstance(states, pd.DataFrame):
-        if "gas_vol_frac" in states.columns:
+        # A table of kemtrav.paths (a published model's has no gas volume: its fluid weight fraction).
+        if "gas_vol_frac" in states.columns or "fluid_wt_frac" in states.columns:
             return _from_path_rows(states)
         return states
     if not len(states):
@@ -414,6 +415,25 @@ FLUID_COLUMNS = ("CO2_fluid_mol", "rho_fluid_kgm3")
 PER_STEP_COLUMNS = ("gas_vol", "rho_mix_kgm3", "log10_visc_magma_Pas")
 
 
+def outside_calibration(states):
+    """Whether each step of a published model's path table (kemtrav.paths
+    with model=) lies outside the model's calibration ranges, from the
+    table's attrs["kemtrav_calibrated"] (by the rows' index, so that the
+    rows of one analysis of a longer table keep theirs); None for other
+    paths."""
+    if not isinstance(states, pd.DataFrame):
+        return None
+    calibrated = states.attrs.get("kemtrav_calibrated", {})
+    if len(calibrated) != 1:
+        return None
+    inside = np.asarray(next(iter(calibrated.values())), dtype=bool)
+    index = states.index.to_numpy()
+    if not (np.issubdtype(index.dtype, np.integer) and (index.size == 0 or 0 <= index.min() <= index.max()
+                                                      < inside.size)):
+        return None
+    return ~inside[index]
+
+
 def open_system(table: pd.DataFrame) -> bool:
     """Whether a path table is of an open system: its totals of H2O or CO2
     change along it (a closed system keeps those it started with)."""
@@ -515,12 +535,16 @@ def path_figure(states, ax=None, *, against=None, title=None, caption=None):
     in the first panel). ax: a Figure (or SubFigure) to draw into, or six
     axes; by default a new figure. title, caption: text above and below the
     panels. Steps without fluid are gaps in the fluid's composition and
-    density. The gas volume and the mixture's density and viscosity of an
+    density. The steps of a published model's path outside its
+    calibration ranges (attrs["kemtrav_calibrated"]) are pale, and the
+    first panel's legend says so. The gas volume and the mixture's density and viscosity of an
     open system (totals that change along the path) are those of the fluid
     its step exsolved, labelled "per step": they scale with the step.
     Returns the figure."""
     several = isinstance(states, dict)
-    tables = [(str(k), path_table(v)) for k, v in states.items()] if several else [(None, path_table(states))]
+    given = list(states.items()) if several else [(None, states)]
+    tables = [(None if k is None else str(k), path_table(v)) for k, v in given]
+    outside_of = {name: outside_calibration(v) for (name, _), (_, v) in zip(tables, given)}
     if against is None:
         against = _against(tables)
     if against not in AXES:
@@ -529,10 +553,12 @@ def path_figure(states, ax=None, *, against=None, title=None, caption=None):
     x_label = AXES[against][1]
     styles = ("-", "--", ":")
     any_open = False
+    said_outside = False
     for j, (name, table) in enumerate(tables):
         x = _x_values(table, against)
         no_fluid = ~fluid_present(table)
         is_open = open_system(table)
+        outside = outside_of[name]
         any_open = any_open or is_open
         for a, (_, _, series) in zip(axes, PANELS):
             for k, (column, label) in enumerate(series):
@@ -543,12 +569,23 @@ def path_figure(states, ax=None, *, against=None, title=None, caption=None):
                     label = f"{label}, per step"
                 if column in FLUID_COLUMNS:
                     y[no_fluid] = np.nan
+                inner = None
+                if outside is not None and outside.any():
+                    # A published model's steps outside its calibration: dashed, in the colour of the line.
+                    inner, outer = split_by(outside)
+                    y, y_out = np.where(inner, y, np.nan), np.where(outer, y, np.nan)
                 if several:
                     # One colour per path, one line style per quantity.
-                    a.plot(x, y, lw=1.4, color=f"C{j % 10}", ls=styles[k % 3], gid=column,
-                           label=name if a is axes[0] else f"_{label}")
+                    line, = a.plot(x, y, lw=1.4, color=f"C{j % 10}", ls=styles[k % 3], gid=column,
+                                   label=name if a is axes[0] else f"_{label}")
                 else:
-                    a.plot(x, y, "-", lw=1.5, label=label, gid=column)
+                    line, = a.plot(x, y, "-", lw=1.5, label=label, gid=column)
+                if inner is not None:
+                    # Pale, in the line's own colour and style (the styles tell quantities apart).
+                    a.plot(x, y_out, lw=line.get_linewidth(), color=line.get_color(), ls=line.get_linestyle(),
+                           alpha=0.35, gid=f"{column} outside",
+                           label="_outside" if said_outside else "pale: outside the model's calibration")
+                    said_outside = True
     for a, (panel, ylabel, series) in zip(axes, PANELS):
         if any_open and any(column in PER_STEP_COLUMNS and label is None for column, label in series):
             panel = f"{panel} (open system: per step)"
@@ -557,7 +594,8 @@ def path_figure(states, ax=None, *, against=None, title=None, caption=None):
         a.grid(True, lw=0.4, alpha=0.5)
         if several and a is not axes[0]:
             # The quantities by line style, the paths by colour (first panel).
-            drawn = {str(l.get_label())[1:]: l.get_linestyle() for l in a.lines}
+            drawn = {str(l.get_label())[1:]: l.get_linestyle() for l in a.lines
+                     if not str(l.get_gid()).endswith(" outside")}
             if len(drawn) > 1:
                 a.legend([Line2D([], [], color="0.3", ls=ls) for ls in drawn.values()], list(drawn), fontsize=7,
                          loc="best")

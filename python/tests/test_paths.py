@@ -163,3 +163,21 @@ def test_path_figure_says_per_step_for_an_open_system(open_fraction, per_step):
     labels = [line.get_label() for a in fig.axes for line in a.lines]
     assert ("Gas volume (open system: per step)" in titles) == per_step
     assert ("melt + fluid, per step" in labels) == per_step and ("melt + fluid" in labels) != per_step
+
+
+def test_path_figure_of_a_published_model_shows_the_steps_outside_its_calibration():
+    # iacono-marziano-2012 is calibrated from 10 MPa: the steps of the inclusion's path below are pale, said once.
+    import matplotlib
+    matplotlib.use("Agg")
+    from kemtrav import figures
+    paths = kemtrav.decompression_paths(_first_inclusion(), model="iacono-marziano-2012")
+    inside = np.array(paths.attrs["kemtrav_calibrated"]["iacono-marziano-2012"])
+    assert inside.any() and not inside.all()
+    assert not inside[(paths["P_MPa"] < 10).to_numpy()].any()
+    fig = figures.path_figure(paths)
+    pale = [line for a in fig.axes for line in a.lines if str(line.get_gid()).endswith(" outside")]
+    assert pale and all(line.get_alpha() == 0.35 for line in pale)
+    labels = [line.get_label() for a in fig.axes for line in a.lines]
+    assert labels.count("pale: outside the model's calibration") == 1
+    # A published model's path draws its fluid's composition too.
+    assert np.isfinite(next(line for line in fig.axes[2].lines if line.get_gid() == "CO2_fluid_mol").get_ydata()).any()
