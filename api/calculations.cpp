@@ -201,6 +201,47 @@ std::vector<double> standard_decompression_pressures(double start_pressure_Pa) {
   return pressures;
 }
 
+std::vector<double> path_pressures(double start_pressure_Pa) {
+  detail::check_pressure(start_pressure_Pa);
+  constexpr double kEnd = 101325.0;
+  std::vector<double> pressures{start_pressure_Pa};
+  if (!(start_pressure_Pa > kEnd)) return pressures;
+  const double from = std::log(start_pressure_Pa), span = from - std::log(kEnd);
+  const int steps = static_cast<int>(std::ceil(span / kPathLnStep));
+  for (int k = 1; k < steps; ++k) pressures.push_back(std::exp(from - span * k / steps));
+  pressures.push_back(kEnd);
+  return pressures;
+}
+
+std::vector<SaturationState> decompression_path_from_saturation(const Melt& melt, double temperature_K,
+                                                                double h2o_wt_fraction, double co2_wt_fraction,
+                                                                double open_fraction, std::stop_token stop) {
+  detail::check_open_fraction(open_fraction);
+  const SaturationPressure sat = saturation_pressure(melt, temperature_K, h2o_wt_fraction, co2_wt_fraction);
+  if (!sat.ok() || !std::isfinite(sat.pressure_Pa)) return {};
+  const std::vector<double> pressures = path_pressures(sat.pressure_Pa);
+  // At its saturation pressure the melt holds its contents and the incipient
+  // fluid, no fluid mass yet; so nothing leaves before the next step, and the
+  // steps below start from the contents as totals.
+  SaturationState first;
+  first.pressure_Pa = sat.pressure_Pa;
+  first.temperature_K = temperature_K;
+  first.h2o_total_wt_fraction = first.h2o_dissolved_wt_fraction = h2o_wt_fraction;
+  first.co2_total_wt_fraction = first.co2_dissolved_wt_fraction = co2_wt_fraction;
+  first.fluid = sat.fluid;
+  first.properties = sat.properties;
+  first.status = sat.status;
+  first.messages = sat.messages;
+  first.warnings = sat.warnings;
+  std::vector<SaturationState> path{std::move(first)};
+  if (stop.stop_requested()) return path;
+  std::vector<SaturationState> below =
+      decompression_path(melt, temperature_K, h2o_wt_fraction, co2_wt_fraction,
+                         std::span<const double>(pressures).subspan(1), open_fraction, stop);
+  for (SaturationState& s : below) path.push_back(std::move(s));
+  return path;
+}
+
 std::vector<double> standard_temperatures(double start_K, double step_K, double final_K) {
   detail::check_temperature(start_K);
   if (!std::isfinite(step_K)) throw std::invalid_argument("temperature step must be a finite number of K");

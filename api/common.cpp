@@ -7,6 +7,7 @@
 #include "internal.hpp"
 #include "kemtrav/model/tables.hpp"
 #include "kemtrav/model/dissolved.hpp"
+#include "kemtrav/models/solubility_model.hpp"
 
 namespace kemtrav::detail {
 namespace {
@@ -50,29 +51,45 @@ void check_open_fraction(double f) {
   if (!(f >= 0.0 && f <= 1.0)) invalid("open fraction must lie between 0 and 1", f);
 }
 
+namespace {
+
+// A value beyond a limit written so that it reads beyond it (not rounded onto
+// it): the fewest digits from six that do.
+std::string beyond(double value, const std::string& low, const std::string& high) {
+  return models::value_outside(value, low, high, 6);
+}
+
+}  // namespace
+
 std::vector<std::string> condition_warnings(double pressure_Pa, double temperature_K, double h2o, double co2,
                                             const char* what) {
   std::vector<std::string> w;
   if (temperature_K < kTestedMinTemperature_K || temperature_K > kTestedMaxTemperature_K) {
-    w.push_back("temperature " + number(temperature_K) + " K (" + number(temperature_K - 273.15) +
-                " C) outside " + number(kTestedMinTemperature_K) + "-" + number(kTestedMaxTemperature_K) +
-                " K, the range of the published experiments");
+    const std::string low = number(kTestedMinTemperature_K), high = number(kTestedMaxTemperature_K);
+    w.push_back("temperature " + beyond(temperature_K, low, high) + " K (" +
+                beyond(temperature_K - 273.15, number(kTestedMinTemperature_K - 273.15),
+                       number(kTestedMaxTemperature_K - 273.15)) +
+                " C) outside " + low + "-" + high + " K, the range of the published experiments");
   }
   if (pressure_Pa > kTestedMaxPressure_Pa) {
-    w.push_back("pressure " + number(pressure_Pa / 1e6) + " MPa above " + number(kTestedMaxPressure_Pa / 1e6) +
+    const std::string high = number(kTestedMaxPressure_Pa / 1e6);
+    w.push_back("pressure " + beyond(pressure_Pa / 1e6, "", high) + " MPa above " + high +
                 " MPa, the highest of the published experiments");
   }
   const std::string of = std::string(what);
   if (co2 > 0.0 && co2 < kLeastCO2) {
-    w.push_back(of + " CO2 " + number(co2 * 1e6) + " ppm below " + number(kLeastCO2 * 1e6) +
+    const std::string low = number(kLeastCO2 * 1e6);
+    w.push_back(of + " CO2 " + beyond(co2 * 1e6, low, "") + " ppm below " + low +
                 " ppm: is it a weight fraction (ppm / 1e6)?");
   } else if (co2 > kMostCO2) {
-    w.push_back(of + " CO2 " + number(co2 * 100.0) + " wt % above " + number(kMostCO2 * 100.0) +
+    const std::string high = number(kMostCO2 * 100.0);
+    w.push_back(of + " CO2 " + beyond(co2 * 100.0, "", high) + " wt % above " + high +
                 " wt %, more than any experiment held: "
                 "is it a weight fraction (ppm / 1e6)?");
   }
   if (h2o > kMostH2O) {
-    w.push_back(of + " H2O " + number(h2o * 100.0) + " wt % above " + number(kMostH2O * 100.0) +
+    const std::string high = number(kMostH2O * 100.0);
+    w.push_back(of + " H2O " + beyond(h2o * 100.0, "", high) + " wt % above " + high +
                 " wt %, more than any experiment held: "
                 "is it a weight fraction (wt % / 100)?");
   }

@@ -33,12 +33,15 @@ Outcome outcome_of(Status status) {
   }
 }
 
-// The library's own warnings, and what its status says beyond ok.
+// The library's own warnings, and what its status says beyond ok.  Which
+// route gave a solution is a diagnostic (the detail), not a warning: the
+// result of the second route solves the model's equations as the first
+// route's does.
 Diagnostics diagnostics_of(Status status, const std::string& messages, const std::vector<std::string>& warnings) {
   Diagnostics d;
   d.outcome = outcome_of(status);
   d.warnings = warnings;
-  if (status == Status::ok_after_fallback) d.warnings.emplace_back("result of the model's second route");
+  if (status == Status::ok_after_fallback) d.detail = "ok_after_fallback: the result of the model's second route";
   if (status == Status::ok_volatile_dropped)
     d.warnings.emplace_back("a volatile below the model's absent threshold was left out");
   if (d.outcome != Outcome::ok && d.outcome != Outcome::undersaturated) {

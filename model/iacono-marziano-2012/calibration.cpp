@@ -28,9 +28,10 @@ void warn_outside(std::string_view model, std::string_view quantity, double valu
                   const Display& display, std::vector<std::string>& warnings) {
   const bool below = value<range.min, above = value> range.max;
   if (!below && !above) return;
-  auto shown = [&](double v) { return number(v * display.scale + display.offset); };
-  warnings.push_back(
-      outside_calibration(quantity, shown(value), display.unit, below, shown(range.min), shown(range.max), model));
+  auto in_unit = [&](double v) { return v * display.scale + display.offset; };
+  const std::string low = number(in_unit(range.min)), high = number(in_unit(range.max));
+  warnings.push_back(outside_calibration(quantity, value_outside(in_unit(value), low, high, 6), display.unit, below,
+                                         low, high, model));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "calibration.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "coefficients.hpp"
 
@@ -22,20 +21,9 @@ std::string format_number(const char* format, int precision, double v) {
   return buffer;
 }
 
-// The value in the fewest significant digits (at least 4) that still show it
-// outside the range, so that 500.0004 MPa does not read "500 MPa above 500".
-std::string shown_outside(double v, Range r) {
-  for (int digits = 4; digits < 17; ++digits) {
-    std::string text = format_number("%.*g", digits, v);
-    const double shown = std::strtod(text.c_str(), nullptr);
-    if (shown < r.low || shown > r.high) return text;
-  }
-  return format_number("%.*g", 17, v);
-}
-
 std::string out_of_range(std::string_view quantity, double v, std::string_view unit, Range r) {
-  return outside_calibration(quantity, shown_outside(v, r), unit, v < r.low, format_number("%.*g", 6, r.low),
-                             format_number("%.*g", 6, r.high), kModelName);
+  const std::string low = format_number("%.*g", 6, r.low), high = format_number("%.*g", 6, r.high);
+  return outside_calibration(quantity, value_outside(v, low, high, 4), unit, v < r.low, low, high, kModelName);
 }
 
 }  // namespace

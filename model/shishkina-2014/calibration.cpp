@@ -26,8 +26,9 @@ std::string outside_text(std::string_view label, double value, std::string_view 
   calibrated += kModelName;
   calibrated += ' ';
   calibrated += equations;
-  return outside_calibration(label, format_number(value), unit, side == Side::below, format_number(range.low),
-                             format_number(range.high), calibrated);
+  const std::string low = format_number(range.low), high = format_number(range.high);
+  return outside_calibration(label, value_outside(value, low, high, 4), unit, side == Side::below, low, high,
+                             calibrated);
 }
 
 // The sides of `value` (compared in the units of `compared`) against the

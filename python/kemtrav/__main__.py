@@ -20,6 +20,7 @@ import pathlib
 import signal
 import sys
 import threading
+import warnings
 
 from . import __version__, checks, output, paths, tables, units
 
@@ -185,6 +186,8 @@ def _run_table_command(args) -> int:
                 from . import figures
                 output.save_figure(figures.model_comparison_figure(out, name=pathlib.Path(args.table).name),
                                    targets["--figure"], kind)
+                # On standard error: standard output may be the table.
+                print(f"kemtrav: figure written to {args.figure}", file=sys.stderr)
         elif args.command == "state":
             out = tables.saturation_state(df, P, T, **options)
         elif args.command == "fluid":
@@ -353,9 +356,14 @@ def _diagram(args) -> int:
         T = {"C": args.T_C} if args.T_C is not None else {"K": args.T_K} if args.T_K is not None else {}
         P_MPa = args.P_MPa if args.P_MPa is not None else [units.between(p, "bar", "MPa") for p in args.P_bar]
         df = tables.read_table(args.table, sheet=_sheet(args.sheet))
-        ax = diagram.diagram(df, P_MPa, T, sample=args.sample, isopleths=args.isopleths, paths=args.paths,
-                             open_fraction=args.open_fraction, fe3_over_fe_total=args.fe3_fet, ignore=args.ignore,
-                             threads=args.threads, source=pathlib.Path(args.table).name, model=args.model)
+        with warnings.catch_warnings(record=True) as said:
+            warnings.simplefilter("always", diagram.MixedMeltWarning)
+            ax = diagram.diagram(df, P_MPa, T, sample=args.sample, isopleths=args.isopleths, paths=args.paths,
+                                 open_fraction=args.open_fraction, fe3_over_fe_total=args.fe3_fet,
+                                 ignore=args.ignore, threads=args.threads, source=pathlib.Path(args.table).name,
+                                 model=args.model)
+        for w in said:
+            print(f"kemtrav: warning: {w.message}", file=sys.stderr)
         output.save_figure(ax.figure, targets["-o"], kind)
     except (OSError, ValueError) as e:
         return _failed(e, e)

@@ -20,6 +20,17 @@ them within 0.57, against 2.1 with their melt left out).  A point further
 than the threshold is further from every experiment than all but 5 % of
 the experiments are from the experiments on other melts.
 
+The composition class of a melt (basalt, andesite, dacite, rhyolite,
+alkaline: the classes of data/experiments.csv, from total alkalis against
+silica) is that of the experiment nearest to it in the eight oxides alone,
+in the same units; the temperatures of a class are those of its
+experiments (basalt 1044.85-1500 degrees C, andesite 1099.85-1400,
+dacite 1000-1100, rhyolite 552-1200, alkaline 875-1450).  A temperature
+more than CLASS_MARGIN_K (100 K) outside them is far from every experiment
+on such melts: a basalt at 1150 K (877 degrees C, 168 K below, while 1150
+degrees C lies among them) is most likely a temperature in degrees C typed
+as K (kemtrav.checks warns).
+
 What it means: the model has not been tried against a measurement near such
 a melt and conditions; its numbers there are an extrapolation.  What it does
 not mean: a distance inside the threshold is no proof that the result is
@@ -42,6 +53,9 @@ from . import pool, units
 COVERED_SHARE = 0.95
 # FeO of the iron of Fe2O3: 2 M(FeO) / M(Fe2O3).
 FEO_PER_FE2O3 = 2.0 * 71.846 / 159.69
+# How far (K) outside the temperatures of the experiments on a melt's class
+# a temperature lies before it is warned of.
+CLASS_MARGIN_K = 100.0
 FEATURES = ["SiO2", "TiO2", "Al2O3", "FeOT", "MgO", "CaO", "Na2O", "K2O", "T_K", "log10_P_MPa"]
 
 
@@ -87,6 +101,36 @@ def threshold() -> float:
     return _experiments()[2]
 
 
+def distance_of_one(oxides, temperature_K: float, pressure_Pa: float) -> float:
+    """The coverage distance of one melt (its ten oxides in the order of
+    kemtrav.OXIDES) and conditions: the number distances() gives its row,
+    without the arrays' overhead (a few microseconds)."""
+    points, scale, _ = _experiments()
+    ox = [float(v) for v in oxides]
+    feot = ox[4] + FEO_PER_FE2O3 * ox[3]
+    total = (feot + ox[5]) + (ox[0] + ox[1] + ox[2] + ox[6] + ox[7] + ox[8] + ox[9])  # as features() adds
+    if not (math.isfinite(total) and total != 0 and pressure_Pa > 0 and math.isfinite(pressure_Pa)
+            and math.isfinite(temperature_K)):
+        return math.nan
+    f = 100.0 / total
+    raw = [ox[0] * f, ox[1] * f, ox[2] * f, feot * f, ox[6] * f, ox[7] * f, ox[8] * f, ox[9] * f,
+           float(temperature_K), math.log10(pressure_Pa / units.PA_PER_MPA)]
+    x = np.array(raw) / scale
+    squares, minus_twice = _screen()
+    # The nearest experiment as distances() finds it, then its distance exactly.
+    screen = x @ minus_twice
+    screen += squares
+    near = points[int(np.argmin(screen))]
+    return float(np.sqrt(((x - near) ** 2).sum()))
+
+
+@functools.lru_cache(maxsize=1)
+def _screen():
+    """|p|^2 of the experiments' points and -2 p (transposed), for the screen of distances()."""
+    points = _experiments()[0]
+    return (points * points).sum(axis=1), -2.0 * points.T
+
+
 def distances(oxides, temperature_K, pressure_Pa, *, threads=0, chunk=4096) -> np.ndarray:
     """The coverage distance of every row (NaN where the pressure or the
     temperature is not a positive finite number), on `threads` threads (0:
@@ -95,8 +139,7 @@ def distances(oxides, temperature_K, pressure_Pa, *, threads=0, chunk=4096) -> n
     x = features(oxides, temperature_K, pressure_Pa) / scale
     out = np.full(len(x), math.nan)
     rows = np.flatnonzero(np.isfinite(x).all(axis=1))
-    squares = (points * points).sum(axis=1)
-    minus_twice = -2.0 * points.T
+    squares, minus_twice = _screen()
 
     def nearest(start):
         part = rows[start:start + chunk]
@@ -113,3 +156,41 @@ def distances(oxides, temperature_K, pressure_Pa, *, threads=0, chunk=4096) -> n
     else:
         pool.in_order([functools.partial(nearest, start) for start in starts], threads)
     return out
+
+
+@functools.lru_cache(maxsize=1)
+def _classes():
+    """The experiments' points in the eight oxides (scaled as the distances),
+    their class names and the temperatures (K) of each class."""
+    from . import validation
+    e = validation.read_experiments()
+    points = _experiments()[0][:, :8]
+    names = e["comp_class"].astype(str).to_numpy()
+    t = e["T_K"].to_numpy(dtype=float)
+    ranges = {c: (float(t[names == c].min()), float(t[names == c].max())) for c in sorted(set(names))}
+    return points, names, ranges
+
+
+def composition_classes(oxides, chunk=4096) -> np.ndarray:
+    """The composition class of each melt (an (n, 10) array of oxides in the
+    order of kemtrav.OXIDES): that of the nearest experiment in the eight
+    oxides; "" for a melt whose oxides are not numbers."""
+    points, names, _ = _classes()
+    scale = _experiments()[1][:8]
+    x = features(np.asarray(oxides, dtype=float), 1.0, 1e6)[:, :8] / scale
+    out = np.full(len(x), "", dtype=object)
+    rows = np.flatnonzero(np.isfinite(x).all(axis=1))
+    squares = (points * points).sum(axis=1)
+    for start in range(0, len(rows), chunk):
+        part = rows[start:start + chunk]
+        out[part] = names[np.argmin(x[part] @ (-2.0 * points.T) + squares, axis=1)]
+    return out
+
+
+def class_temperatures(classes) -> tuple:
+    """The lowest and highest temperature (K) of the experiments of each
+    class named (NaN for "")."""
+    ranges = _classes()[2]
+    low = np.array([ranges.get(c, (math.nan, math.nan))[0] for c in classes], dtype=float)
+    high = np.array([ranges.get(c, (math.nan, math.nan))[1] for c in classes], dtype=float)
+    return low, high

@@ -151,7 +151,8 @@ def path_table(states) -> pd.DataFrame:
     steps (saturation states) converted to the same units, with
     log10_visc_melt_Pas."""
     if isinstance(states, pd.DataFrame):
-        if "gas_vol_frac" in states.columns:
+        # A table of kemtrav.paths (a published model's has no gas volume: its fluid weight fraction).
+        if "gas_vol_frac" in states.columns or "fluid_wt_frac" in states.columns:
             return _from_path_rows(states)
         return states
     if not len(states):
@@ -237,7 +238,7 @@ def diagram_conditions(T_K=None, pressures_Pa=None, *, T_C=None, pressures_MPa=N
 
 def h2o_co2_diagram(melt, T_K=None, pressures_Pa=None, isopleths=(0.2, 0.4, 0.6, 0.8), samples=None, paths=None,
                     ax=None, points=41, threads=1, *, T_C=None, pressures_MPa=None, pressures_bar=None, title=None,
-                    label_samples=True, isobars=True):
+                    label_samples=True, isobars=True, sample=None, outside=None, legend=True):
     """Dissolved CO2 (ppm) against dissolved H2O (wt %) of a melt.
 
     The temperature: T_C= (degrees C) or T_K= (K); the isobars' pressures:
@@ -256,7 +257,12 @@ def h2o_co2_diagram(melt, T_K=None, pressures_Pa=None, isopleths=(0.2, 0.4, 0.6,
     drawn over the axes so that a sample without CO2 shows on the H2O axis);
     paths as lines. title: the axes' title (default: the temperature).
     isobars=False: no isobars of the library's own model (the diagram of
-    published models draws theirs with model_isobars).
+    published models draws theirs with model_isobars).  sample: the
+    position among `samples` of the sample whose melt the curves are of,
+    drawn apart (a star, labelled in the legend; the others grey).
+    outside: path label -> whether each of its steps lies outside the
+    model's calibration (drawn dashed, said in the legend).  legend=False:
+    no legend (a figure of several panels has one of its own).
     Returns the axes; the isobar and isopleth lines have the gid "isobar"
     and "isopleth", the samples "samples", the paths "path"."""
     T_K, pressures = diagram_conditions(T_K, pressures_Pa, T_C=T_C, pressures_MPa=pressures_MPa,
@@ -282,27 +288,68 @@ def h2o_co2_diagram(melt, T_K=None, pressures_Pa=None, isopleths=(0.2, 0.4, 0.6,
                     fontsize=7.5, color="0.3", ha="left", va="bottom", bbox=LABEL_BOX)
     if samples is not None:
         h, c, names = _samples_xy(samples)
-        ax.plot(h, c, "o", ms=5, color="C3", mec="k", mew=0.5, ls="none", label="samples", gid="samples",
-                clip_on=False, zorder=5)
+        # The sample whose melt the curves are of apart; the others' melts differ.
+        others = np.ones(len(h), dtype=bool)
+        if sample is not None:
+            others[sample] = False
+        colour = "0.55" if sample is not None else "C3"
+        ax.plot(h, c, "o", ms=5, color=colour, mec="k", mew=0.5, ls="none", gid="samples",
+                label="samples" if sample is None else "other samples (other melts)", clip_on=False, zorder=5)
+        if sample is not None:
+            # The points of the others only (the sample's own is the star).
+            line = ax.lines[-1]
+            line.set_data(np.where(others, h, np.nan), np.where(others, c, np.nan))
+            ax.plot([h[sample]], [c[sample]], "*", ms=13, color="C3", mec="k", mew=0.6, ls="none",
+                    gid="sample", label=f"{names[sample] if names else 'the sample'} (the curves' melt)",
+                    clip_on=False, zorder=6)
         if label_samples and names:
-            for x, y, name in zip(h, c, names):
+            for k, (x, y, name) in enumerate(zip(h, c, names)):
                 if math.isfinite(x) and math.isfinite(y):
                     # Below and right of the point; above it on the H2O axis (no CO2).
                     up = y <= 0
                     ax.annotate(name, (x, y), xytext=(4, 3 if up else -3), textcoords="offset points", fontsize=7,
-                                color="C3", ha="left", va="bottom" if up else "top", gid="sample label",
-                                annotation_clip=False, bbox=LABEL_BOX)
+                                color="C3" if sample is None or k == sample else "0.4", ha="left",
+                                va="bottom" if up else "top", gid="sample label", annotation_clip=False,
+                                bbox=LABEL_BOX)
+    outside = outside or {}
     for j, (label, table) in enumerate(_paths(paths)):
-        ax.plot(table["H2O_melt_wt"], table["CO2_melt_ppm"], "-", lw=2.0, color=f"C{(j + 1) % 10}",
-                label=label, gid="path")
+        colour = f"C{(j + 1) % 10}"
+        x, y = table["H2O_melt_wt"].to_numpy(dtype=float), table["CO2_melt_ppm"].to_numpy(dtype=float)
+        out = np.asarray(outside.get(label, np.zeros(len(x), dtype=bool)), dtype=bool)
+        if not out.any():
+            ax.plot(x, y, "-", lw=2.0, color=colour, label=label, gid="path")
+            continue
+        inner, outer = split_by(out)
+        ax.plot(np.where(inner, x, np.nan), np.where(inner, y, np.nan), "-", lw=2.0, color=colour,
+                label=label if drawn_line(inner) else f"_{label}", gid="path")
+        ax.plot(np.where(outer, x, np.nan), np.where(outer, y, np.nan), "--", lw=2.0, color=colour,
+                label=f"{label}: dashed outside the model's calibration", gid="path outside")
     ax.set_xlabel("dissolved H$_2$O (wt %)")
     ax.set_ylabel("dissolved CO$_2$ (ppm)")
     ax.margins(x=0.12, y=0.08)
     ax.set_xlim(left=0)
     ax.set_ylim(bottom=0)
     ax.set_title(title if title is not None else f"H$_2$O–CO$_2$ saturation at {T_K - 273.15:.6g} °C", fontsize=10)
-    ax.legend(loc="upper right", fontsize=8, framealpha=0.9)
+    if legend:
+        ax.legend(loc="upper right", fontsize=8, framealpha=0.9)
     return ax
+
+
+def drawn_line(mask) -> bool:
+    """Whether the points of `mask` make a line (two neighbours at least)."""
+    m = np.asarray(mask, dtype=bool)
+    return bool(np.any(m[:-1] & m[1:]))
+
+
+def split_by(outside) -> tuple:
+    """Which points of a line to draw inside and outside (where `outside`):
+    the outside part with the neighbours that join it to the inside part,
+    so that the two styles leave no gap."""
+    out = np.asarray(outside, dtype=bool)
+    outer = out.copy()
+    outer[:-1] |= out[1:]
+    outer[1:] |= out[:-1]
+    return ~out, outer
 
 
 def model_isobars(ax, model: str, melt_oxides, T_K, pressures_MPa, *, colour="C1", linestyle="-", points=61,
@@ -312,7 +359,9 @@ def model_isobars(ax, model: str, melt_oxides, T_K, pressures_MPa, *, colour="C1
     H2O to pure CO2 at each pressure (MPa), for the melt melt_oxides (wt %
     in the order of kemtrav.models.MODEL_OXIDES, or with the carried H2O
     and CO2 in wt % after them), only the points whose outcome is ok; each
-    labelled with its pressure, the first with `label` in the legend.
+    labelled with its pressure, the first with `label` in the legend.  The
+    points with a calibration warning of the model (outside its calibration
+    ranges) are drawn dashed, the first such part labelled in the legend.
     Returns the number of isobars drawn."""
     from . import models
     melt = np.atleast_2d(np.asarray(melt_oxides, dtype=float))
@@ -326,7 +375,17 @@ def model_isobars(ax, model: str, melt_oxides, T_K, pressures_MPa, *, colour="C1
         h, c = columns.form("H2O_melt_wt", r)[ok], columns.form("CO2_melt_ppm", r)[ok]
         if not h.size:
             continue
-        ax.plot(h, c, linestyle=linestyle, color=colour, lw=1.3, gid="isobar", label=label if drawn == 0 else None)
+        out = np.array([bool(w) for w in r["warnings"]], dtype=bool)[ok]
+        inner, outer = split_by(out)
+        first = not any(line.get_gid() == "isobar" and line.get_label() == label for line in ax.lines)
+        ax.plot(np.where(inner, h, np.nan), np.where(inner, c, np.nan), linestyle=linestyle, color=colour, lw=1.3,
+                gid="isobar", label=label if first and drawn_line(inner) else None)
+        if out.any():
+            labelled = any(line.get_gid() == "isobar outside" and not line.get_label().startswith("_")
+                           for line in ax.lines)
+            ax.plot(np.where(outer, h, np.nan), np.where(outer, c, np.nan), linestyle="--", color=colour, lw=1.3,
+                    gid="isobar outside",
+                    label=None if labelled else f"{label or model}: dashed outside its calibration")
         k = int(np.argmax(c))
         ax.annotate(f"{float(P):g} MPa", (h[k], c[k]), xytext=(4, -3), textcoords="offset points", fontsize=7,
                     color=colour, ha="left", va="top", bbox=LABEL_BOX)
@@ -350,6 +409,41 @@ PANELS = [
 ]
 
 FLUID_COLUMNS = ("CO2_fluid_mol", "rho_fluid_kgm3")
+# Quantities of the fluid present at a step: in an open system that fluid is
+# what the step itself exsolved (the fluid before it left), so they scale with
+# the step and the figure says "per step".
+PER_STEP_COLUMNS = ("gas_vol", "rho_mix_kgm3", "log10_visc_magma_Pas")
+
+
+def outside_calibration(states):
+    """Whether each step of a published model's path table (kemtrav.paths
+    with model=) lies outside the model's calibration ranges, from the
+    table's attrs["kemtrav_calibrated"] (by the rows' index, so that the
+    rows of one analysis of a longer table keep theirs); None for other
+    paths."""
+    if not isinstance(states, pd.DataFrame):
+        return None
+    calibrated = states.attrs.get("kemtrav_calibrated", {})
+    if len(calibrated) != 1:
+        return None
+    inside = np.asarray(next(iter(calibrated.values())), dtype=bool)
+    index = states.index.to_numpy()
+    if not (np.issubdtype(index.dtype, np.integer) and (index.size == 0 or 0 <= index.min() <= index.max()
+                                                      < inside.size)):
+        return None
+    return ~inside[index]
+
+
+def open_system(table: pd.DataFrame) -> bool:
+    """Whether a path table is of an open system: its totals of H2O or CO2
+    change along it (a closed system keeps those it started with)."""
+    for name in ("H2O_total_wt", "CO2_total_wt"):
+        if name in table and len(table):
+            values = pd.to_numeric(table[name], errors="coerce").to_numpy(dtype=float)
+            values = values[np.isfinite(values)]
+            if values.size and values.min() != values.max():
+                return True
+    return False
 AXES = {"pressure": ("P_MPa", "pressure (MPa)"), "temperature": ("T_C", "temperature (°C)")}
 
 
@@ -441,9 +535,16 @@ def path_figure(states, ax=None, *, against=None, title=None, caption=None):
     in the first panel). ax: a Figure (or SubFigure) to draw into, or six
     axes; by default a new figure. title, caption: text above and below the
     panels. Steps without fluid are gaps in the fluid's composition and
-    density. Returns the figure."""
+    density. The steps of a published model's path outside its
+    calibration ranges (attrs["kemtrav_calibrated"]) are pale, and the
+    first panel's legend says so. The gas volume and the mixture's density and viscosity of an
+    open system (totals that change along the path) are those of the fluid
+    its step exsolved, labelled "per step": they scale with the step.
+    Returns the figure."""
     several = isinstance(states, dict)
-    tables = [(str(k), path_table(v)) for k, v in states.items()] if several else [(None, path_table(states))]
+    given = list(states.items()) if several else [(None, states)]
+    tables = [(None if k is None else str(k), path_table(v)) for k, v in given]
+    outside_of = {name: outside_calibration(v) for (name, _), (_, v) in zip(tables, given)}
     if against is None:
         against = _against(tables)
     if against not in AXES:
@@ -451,29 +552,50 @@ def path_figure(states, ax=None, *, against=None, title=None, caption=None):
     fig, axes = _axes(ax, len(PANELS), (2, 3), (10.0, 6.5))
     x_label = AXES[against][1]
     styles = ("-", "--", ":")
+    any_open = False
+    said_outside = False
     for j, (name, table) in enumerate(tables):
         x = _x_values(table, against)
         no_fluid = ~fluid_present(table)
+        is_open = open_system(table)
+        outside = outside_of[name]
+        any_open = any_open or is_open
         for a, (_, _, series) in zip(axes, PANELS):
             for k, (column, label) in enumerate(series):
                 y = _series(table, column)
                 if y is None:
                     continue
+                if is_open and column in PER_STEP_COLUMNS and label is not None:
+                    label = f"{label}, per step"
                 if column in FLUID_COLUMNS:
                     y[no_fluid] = np.nan
+                inner = None
+                if outside is not None and outside.any():
+                    # A published model's steps outside its calibration: dashed, in the colour of the line.
+                    inner, outer = split_by(outside)
+                    y, y_out = np.where(inner, y, np.nan), np.where(outer, y, np.nan)
                 if several:
                     # One colour per path, one line style per quantity.
-                    a.plot(x, y, lw=1.4, color=f"C{j % 10}", ls=styles[k % 3], gid=column,
-                           label=name if a is axes[0] else f"_{label}")
+                    line, = a.plot(x, y, lw=1.4, color=f"C{j % 10}", ls=styles[k % 3], gid=column,
+                                   label=name if a is axes[0] else f"_{label}")
                 else:
-                    a.plot(x, y, "-", lw=1.5, label=label, gid=column)
-    for a, (panel, ylabel, _) in zip(axes, PANELS):
+                    line, = a.plot(x, y, "-", lw=1.5, label=label, gid=column)
+                if inner is not None:
+                    # Pale, in the line's own colour and style (the styles tell quantities apart).
+                    a.plot(x, y_out, lw=line.get_linewidth(), color=line.get_color(), ls=line.get_linestyle(),
+                           alpha=0.35, gid=f"{column} outside",
+                           label="_outside" if said_outside else "pale: outside the model's calibration")
+                    said_outside = True
+    for a, (panel, ylabel, series) in zip(axes, PANELS):
+        if any_open and any(column in PER_STEP_COLUMNS and label is None for column, label in series):
+            panel = f"{panel} (open system: per step)"
         a.set_title(panel, fontsize=10)
         a.set_ylabel(ylabel)
         a.grid(True, lw=0.4, alpha=0.5)
         if several and a is not axes[0]:
             # The quantities by line style, the paths by colour (first panel).
-            drawn = {str(l.get_label())[1:]: l.get_linestyle() for l in a.lines}
+            drawn = {str(l.get_label())[1:]: l.get_linestyle() for l in a.lines
+                     if not str(l.get_gid()).endswith(" outside")}
             if len(drawn) > 1:
                 a.legend([Line2D([], [], color="0.3", ls=ls) for ls in drawn.values()], list(drawn), fontsize=7,
                          loc="best")

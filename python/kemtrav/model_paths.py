@@ -87,6 +87,18 @@ def _path(a, i, model, melt, pressures, temperatures, h2o, co2, open_fraction) -
                 else np.concatenate([s[k] for s in steps])) for k in steps[0]}
 
 
+def _saturated(r: dict, x: float, h2o: float, co2: float) -> dict:
+    """The state of one step as the melt saturated with no fluid yet: its
+    contents dissolved, the incipient fluid's composition x, outcome ok."""
+    r = dict(r)
+    r["outcome"] = np.array([models.OK], dtype=r["outcome"].dtype)
+    r["detail"] = [""]
+    r["fluid_h2o_mole_fraction"] = np.array([x])
+    r["fluid_weight_fraction"] = np.array([0.0])
+    r["h2o_dissolved_wt_fraction"], r["co2_dissolved_wt_fraction"] = np.array([h2o]), np.array([co2])
+    return r
+
+
 def _state_columns(r, pressures, temperatures, pressure_unit, temperature_unit) -> dict:
     if not r:
         return {}
@@ -142,6 +154,9 @@ def _long_table(a: Analyses, model, blocks, counter, findings, threads) -> pd.Da
     out = (pd.concat(frames, ignore_index=True) if any(lengths) else
            pd.DataFrame(columns=keep + ["row", counter, "coverage_distance", "warnings"]))
     f.attach(out)
+    # Whether each row lies inside the model's calibration ranges (no calibration warning), as the tables of
+    # kemtrav.models keep it: the diagram draws the steps outside dashed.
+    out.attrs["kemtrav_calibrated"] = {model: [not w for b in blocks for w in b[1]]}
     return out
 
 
@@ -171,8 +186,12 @@ def decompression_paths(df, T=None, P_start=None, *, model, T_C=None, T_K=None, 
     h2o, co2 = a.volatile_fractions()
     melts = models.oxide_matrix(a)
 
+    incipient = {}  # analysis -> the H2O mole fraction of the fluid at its saturation pressure
+
     def saturation_starts():
         sat = _kemtrav.model_saturation_pressure_arrays(model, melts, t[0], h2o, co2, threads=threads)
+        incipient.update({i: x for i, (x, o) in enumerate(zip(sat["fluid_h2o_mole_fraction"], sat["outcome"]))
+                          if o == models.OK})
         return [p if o == models.OK else None for p, o in zip(sat["pressure_Pa"], sat["outcome"])]
 
     steps_of = _decompression_pressures(a, pressures, P_start, pressure_unit, saturation_starts)
@@ -182,7 +201,16 @@ def decompression_paths(df, T=None, P_start=None, *, model, T_C=None, T_K=None, 
         # No saturation pressure to start from: an empty path.
         ps = np.asarray(steps if steps is not None else [], dtype=float)
         ts = np.full(len(ps), float(t[0][i]))
-        r = _path(a, i, model, melts[i:i + 1], ps, ts, float(h2o[i]), float(co2[i]), float(open_fraction))
+        args = (float(h2o[i]), float(co2[i]), float(open_fraction))
+        if i in incipient and len(ps):
+            # From the saturation pressure: the first step is the melt saturated with no fluid yet, and
+            # the steps below start from the contents.
+            first = _saturated(_path(a, i, model, melts[i:i + 1], ps[:1], ts[:1], *args), incipient[i], *args[:2])
+            rest = _path(a, i, model, melts[i:i + 1], ps[1:], ts[1:], *args)
+            r = {k: (first[k] + rest[k] if isinstance(first[k], list) else np.concatenate([first[k], rest[k]]))
+                 for k in first} if rest else first
+        else:
+            r = _path(a, i, model, melts[i:i + 1], ps, ts, *args)
         return (_state_columns(r, ps, ts, pressure_unit, temperature_unit), r.get("warnings", []), ps, ts,
                 r.get("dropped", []))
 

@@ -252,7 +252,7 @@ SHARED = {"saturation_pressure": ("T_C", "T_K"),
           "saturation_state": ("T_C", "T_K", "P_MPa", "P_bar", "coverage_distance"),
           "dissolved_at_fluid": ("T_C", "T_K", "P_MPa", "P_bar", "XH2O_fluid", "coverage_distance")}
 # Kinds of findings that come from the model (counted per model in a several-model table).
-MODEL_KINDS = ("calibration", "fallback", "qualified", "dropped", "left_out")
+MODEL_KINDS = ("calibration", "qualified", "dropped", "left_out")
 
 
 def one_of_several(function, df, args, kwargs, name) -> pd.DataFrame:
@@ -316,4 +316,66 @@ def each_model(function, df, args, kwargs, model) -> pd.DataFrame:
     out.attrs["kemtrav_calibrated"] = calibrated
     out.attrs["kemtrav_models"] = chosen
     return out
+
+
+
+class MeltResult:
+    """The result of one melt by a published model, in the library's units
+    and names (pressure_Pa, temperature_K, h2o_dissolved_wt_fraction,
+    co2_dissolved_wt_fraction, fluid_h2o_mole_fraction, and for a state
+    h2o_total_wt_fraction, co2_total_wt_fraction and fluid_weight_fraction):
+    what the model gives, with `status` its outcome, `messages` why an
+    outcome is not ok, `warnings` the table's findings about the inputs and
+    then the model's calibration warnings."""
+
+    def __init__(self, model: str, kind: str, values: dict, status: str, messages: str, warnings: list):
+        self.model, self.kind = model, kind
+        self.values = values
+        self.status, self.messages, self.warnings = status, messages, warnings
+        for name, value in values.items():
+            setattr(self, name, value)
+
+    def ok(self) -> bool:
+        return self.status == "ok"
+
+    def __repr__(self) -> str:
+        items = {"model": self.model, "status": self.status, **self.values, "messages": self.messages,
+                 "warnings": self.warnings}
+        return "MeltResult(" + ",".join(f"\n    {k}={v!r}" for k, v in items.items()) + ")"
+
+
+def _model_oxides(melt) -> np.ndarray:
+    """A library Melt as one row of MODEL_OXIDES (no P2O5: a Melt has none)."""
+    m = np.zeros((1, len(MODEL_OXIDES)))
+    for k, value in enumerate(melt.contents.values()):
+        m[0, k] = value
+    return m
+
+
+def one_melt(function: str, name: str, melt, *args, temperature_K, given_temperature, h2o_wt=None, co2_ppm=None,
+             pressure_Pa=None) -> MeltResult:
+    """The result of one melt (kemtrav.saturation_pressure(melt, ...) and the
+    others by keyword) by the published model `name`.  args: the library's
+    arguments after the melt (Pa, K, fractions)."""
+    array_call = getattr(_kemtrav, f"model_{function}_arrays")
+    r = array_call(name, _model_oxides(melt), *args, threads=1)
+    values = {"temperature_K": temperature_K}
+    if function == "saturation_pressure":
+        values = {"pressure_Pa": float(r["pressure_Pa"][0]), **values, "h2o_dissolved_wt_fraction": args[1],
+                  "co2_dissolved_wt_fraction": args[2],
+                  "fluid_h2o_mole_fraction": float(r["fluid_h2o_mole_fraction"][0])}
+    elif function == "saturation_state":
+        values = {"pressure_Pa": args[0], **values, "h2o_total_wt_fraction": args[2],
+                  "co2_total_wt_fraction": args[3]}
+        values.update({k: float(r[k][0]) for k in ("h2o_dissolved_wt_fraction", "co2_dissolved_wt_fraction",
+                                                   "fluid_h2o_mole_fraction", "fluid_weight_fraction")})
+    else:
+        values = {"pressure_Pa": args[0], **values, "fluid_h2o_mole_fraction": args[2]}
+        values.update({k: float(r[k][0]) for k in ("h2o_dissolved_wt_fraction", "co2_dissolved_wt_fraction")})
+    found = values["pressure_Pa"] if pressure_Pa is None else None
+    # Every finding of the table's inputs: a published model gives none of the library's own warnings.
+    own = checks.melt_warnings(melt, temperature_K, given_temperature, h2o_wt=h2o_wt, co2_ppm=co2_ppm,
+                               pressure_Pa=pressure_Pa, result_pressure_Pa=found, kinds=None)
+    return MeltResult(name, function, values, str(OUTCOME_NAMES[r["outcome"][0]]), str(r["detail"][0]),
+                      own + list(r["warnings"][0]))
 

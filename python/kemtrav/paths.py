@@ -16,7 +16,7 @@ import pandas as pd
 
 from . import _kemtrav, checks, columns, pool
 from .progress import progress_bar
-from .tables import (PRESSURE_FACTORS, STATUS_NAMES, Analyses, TableError, _check_units, _own_model, place,
+from .tables import (PRESSURE_FACTORS, Analyses, TableError, _check_units, _own_model, place,
                      pressure_arguments, temperature_arguments)
 from .units import ZERO_CELSIUS_K
 
@@ -167,8 +167,9 @@ def _temperatures_K(values, temperature_unit) -> list:
 
 def _decompression_pressures(a: Analyses, pressures, P_start, pressure_unit, saturation_starts):
     """The pressures (Pa) of the decompression path of each analysis, as a
-    function of its position: `pressures` for every analysis, else the batch
-    program's schedule from P_start (a number in pressure_unit, or "column":
+    function of its position: `pressures` for every analysis, else the
+    library's schedule (kemtrav.path_pressures: equal ratios of about 1 %
+    down to 0.1 MPa) from P_start (a number in pressure_unit, or "column":
     the column P_MPa or P_bar), else from saturation_starts(), each
     analysis' saturation pressure (Pa) or None; None for an analysis
     without a pressure to start from (an empty path).  The schedules are
@@ -181,7 +182,7 @@ def _decompression_pressures(a: Analyses, pressures, P_start, pressure_unit, sat
     else:
         starts = list(a.pressure(None if isinstance(P_start, str) and P_start == "column" else P_start,
                                  pressure_unit)[0])
-    return lambda i: None if starts[i] is None else _kemtrav.standard_decompression_pressures(float(starts[i]))
+    return lambda i: None if starts[i] is None else _kemtrav.path_pressures(float(starts[i]))
 
 
 def decompression_paths(df: pd.DataFrame, T=None, P_start=None, *, T_C=None, T_K=None, pressures=None,
@@ -189,11 +190,15 @@ def decompression_paths(df: pd.DataFrame, T=None, P_start=None, *, T_C=None, T_K
                         ignore=(), threads=0, progress=None, model=None) -> pd.DataFrame:
     """The decompression path of each analysis, its H2O and CO2 the totals
     of melt plus fluid at the start.  The pressures: `pressures` (the same
-    for every analysis, in their order), else the batch program's schedule
-    (10 MPa steps, then finer ones down to 0.1 MPa) from P_start (a number,
-    or the column P_MPa or P_bar when P_start is "column"), and without
-    P_start from each analysis' own saturation pressure (a melt inclusion's
-    contents are both dissolved and total there).  open_fraction: the
+    for every analysis, in their order), else the library's schedule
+    (kemtrav.path_pressures: pressures falling by equal ratios of about 1 %
+    down to 0.1 MPa, under which no curve of a path figure jumps from the
+    schedule) from P_start (a number, or the column P_MPa or P_bar when
+    P_start is "column"), and without P_start from each analysis' own
+    saturation pressure (a melt inclusion's contents are both dissolved and
+    total there; its first step is the melt saturated with no fluid yet, see
+    kemtrav.decompression_path_from_saturation).  The batch program's
+    schedule is kemtrav.standard_decompression_pressures, for `pressures`.  open_fraction: the
     fraction of the fluid exsolved at a step that is removed before the
     next (0: closed system, 1: open).  T: degrees C (or K), T_C=, T_K=, or
     the column.  model: the library's own (default), a published model, a
@@ -209,13 +214,13 @@ def decompression_paths(df: pd.DataFrame, T=None, P_start=None, *, T_C=None, T_K
     h2o, co2 = a.volatile_fractions()
     melts = a.melts()
 
-    def saturation_starts():
-        sat = a.calculate(_kemtrav.saturation_pressure_arrays, t[0], h2o, co2, messages=False, threads=threads)
-        return [p if STATUS_NAMES[s].startswith("ok") else None for p, s in zip(sat["pressure_Pa"], sat["status"])]
-
-    steps_of = _decompression_pressures(a, pressures, P_start, pressure_unit, saturation_starts)
+    from_saturation = pressures is None and P_start is None
+    steps_of = None if from_saturation else _decompression_pressures(a, pressures, P_start, pressure_unit, None)
 
     def path(i, stop):
+        if from_saturation:
+            return _kemtrav.decompression_path_from_saturation(melts[i], float(t[0][i]), float(h2o[i]),
+                                                               float(co2[i]), float(open_fraction), stop=stop)
         steps = steps_of(i)
         if steps is None:
             return []  # no saturation pressure to start from: an empty path

@@ -27,6 +27,7 @@ to the next, is ambiguous: the command asks for --kind and says why.
 
 from __future__ import annotations
 
+import math
 import pathlib
 
 import numpy as np
@@ -193,6 +194,20 @@ def _num(x, digits=4):
     return f"{x:.{digits}g}"
 
 
+def _range_text(first, last, digits=4) -> str:
+    """Two numbers at one precision, the decimals that give the larger
+    `digits` significant digits (at least one), without trailing zeros:
+    "194.2 to 0.1", not "194.2 to 0.1013"."""
+    top = max(abs(first), abs(last))
+    decimals = max(1, digits - 1 - int(math.floor(math.log10(top)))) if top > 0 and math.isfinite(top) else 1
+
+    def text(x):
+        t = f"{x:.{decimals}f}"
+        return t.rstrip("0").rstrip(".") if "." in t else t
+
+    return f"{text(first)} to {text(last)}"
+
+
 def _temperatures_text(T_C) -> str:
     T_C = np.asarray(T_C, dtype=float)
     T_C = T_C[np.isfinite(T_C)]
@@ -219,8 +234,7 @@ def path_title(t: pd.DataFrame, kind: str) -> str:
     system = "Open" if _is_open(t) else "Closed"
     P, T_C = t["P_MPa"].to_numpy(float), columns.in_unit(t, "T_K", "C").to_numpy(float)
     if kind == "decompression":
-        head = (f"{system}-system decompression at {_temperatures_text(T_C)} from {_num(P[0])} to "
-                f"{_num(P[-1])} MPa")
+        head = f"{system}-system decompression at {_temperatures_text(T_C)} from {_range_text(P[0], P[-1])} MPa"
     else:
         way = "Cooling" if T_C[-1] < T_C[0] else "Heating"
         head = (f"{way} at {_num(P[0])} MPa from {T_C[0]:.0f} to {T_C[-1]:.0f} °C, "

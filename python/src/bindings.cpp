@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,21 @@ namespace {
 
 constexpr std::array<const char*, Melt::kOxides> kOxideNames = {"SiO2", "TiO2", "Al2O3", "Fe2O3", "FeO",
                                                                 "MnO",  "MgO",  "CaO",   "Na2O",  "K2O"};
+
+// "Type(a=..., b=...)" of attributes of a result as Python writes them; with
+// `lines` one attribute a line, so that print() of a result reads as a list.
+std::string fields_repr(const py::handle& self, const char* type, std::initializer_list<const char*> fields,
+                        bool lines) {
+  std::string s = std::string(type) + "(";
+  bool first = true;
+  for (const char* field : fields) {
+    s += lines ? "\n    " : (first ? "" : " ");
+    first = false;
+    s += std::string(field) + "=" + py::repr(self.attr(field)).cast<std::string>() + ",";
+  }
+  if (!first) s.pop_back();
+  return s + ")";
+}
 
 // Oxide contents from a mapping of oxide names to numbers; names must be
 // exactly those of the model (SiO2 ... K2O, and FeOT with total_iron).
@@ -361,7 +377,12 @@ PYBIND11_MODULE(_kemtrav, m) {
       .def_readonly("h2o_mole_fraction", &Fluid::h2o_mole_fraction)
       .def_readonly("co2_mole_fraction", &Fluid::co2_mole_fraction)
       .def_readonly("h2o_weight_fraction", &Fluid::h2o_weight_fraction)
-      .def_readonly("co2_weight_fraction", &Fluid::co2_weight_fraction);
+      .def_readonly("co2_weight_fraction", &Fluid::co2_weight_fraction)
+      .def("__repr__", [](const py::object& self) {
+        return fields_repr(self, "Fluid",
+                           {"h2o_mole_fraction", "co2_mole_fraction", "h2o_weight_fraction", "co2_weight_fraction"},
+                           false);
+      });
 
   py::class_<MagmaProperties>(m, "MagmaProperties", "Physical state of melt plus fluid.")
       .def_readonly("fluid_weight_fraction", &MagmaProperties::fluid_weight_fraction)
@@ -370,7 +391,14 @@ PYBIND11_MODULE(_kemtrav, m) {
       .def_readonly("fluid_density_kg_m3", &MagmaProperties::fluid_density_kg_m3)
       .def_readonly("mixture_density_kg_m3", &MagmaProperties::mixture_density_kg_m3)
       .def_readonly("melt_viscosity_Pa_s", &MagmaProperties::melt_viscosity_Pa_s)
-      .def_readonly("magma_viscosity_Pa_s", &MagmaProperties::magma_viscosity_Pa_s);
+      .def_readonly("magma_viscosity_Pa_s", &MagmaProperties::magma_viscosity_Pa_s)
+      .def("__repr__", [](const py::object& self) {
+        return fields_repr(
+            self, "MagmaProperties",
+            {"fluid_weight_fraction", "fluid_volume_fraction", "melt_density_kg_m3", "fluid_density_kg_m3",
+             "mixture_density_kg_m3", "melt_viscosity_Pa_s", "magma_viscosity_Pa_s"},
+            false);
+      });
 
   py::class_<SaturationState>(m, "SaturationState")
       .def_readonly("pressure_Pa", &SaturationState::pressure_Pa)
@@ -383,8 +411,15 @@ PYBIND11_MODULE(_kemtrav, m) {
       .def_readonly("properties", &SaturationState::properties)
       .def_property_readonly("status", [](const SaturationState& r) { return status_name(r.status); })
       .def_readonly("messages", &SaturationState::messages)
-      .def_readonly("warnings", &SaturationState::warnings)
-      .def("ok", &SaturationState::ok);
+      .def_readwrite("warnings", &SaturationState::warnings)
+      .def("ok", &SaturationState::ok)
+      .def("__repr__", [](const py::object& self) {
+        return fields_repr(
+            self, "SaturationState",
+            {"status", "pressure_Pa", "temperature_K", "h2o_total_wt_fraction", "co2_total_wt_fraction",
+             "h2o_dissolved_wt_fraction", "co2_dissolved_wt_fraction", "fluid", "properties", "messages", "warnings"},
+            true);
+      });
 
   py::class_<SaturationPressure>(m, "SaturationPressure")
       .def_readonly("pressure_Pa", &SaturationPressure::pressure_Pa)
@@ -395,8 +430,14 @@ PYBIND11_MODULE(_kemtrav, m) {
       .def_readonly("properties", &SaturationPressure::properties)
       .def_property_readonly("status", [](const SaturationPressure& r) { return status_name(r.status); })
       .def_readonly("messages", &SaturationPressure::messages)
-      .def_readonly("warnings", &SaturationPressure::warnings)
-      .def("ok", &SaturationPressure::ok);
+      .def_readwrite("warnings", &SaturationPressure::warnings)
+      .def("ok", &SaturationPressure::ok)
+      .def("__repr__", [](const py::object& self) {
+        return fields_repr(self, "SaturationPressure",
+                           {"status", "pressure_Pa", "temperature_K", "h2o_dissolved_wt_fraction",
+                            "co2_dissolved_wt_fraction", "fluid", "properties", "messages", "warnings"},
+                           true);
+      });
 
   py::class_<DissolvedAtFluid>(m, "DissolvedAtFluid")
       .def_readonly("pressure_Pa", &DissolvedAtFluid::pressure_Pa)
@@ -410,8 +451,15 @@ PYBIND11_MODULE(_kemtrav, m) {
       .def_readonly("check_fluid_h2o_mole_fraction", &DissolvedAtFluid::check_fluid_h2o_mole_fraction)
       .def_property_readonly("status", [](const DissolvedAtFluid& r) { return status_name(r.status); })
       .def_readonly("messages", &DissolvedAtFluid::messages)
-      .def_readonly("warnings", &DissolvedAtFluid::warnings)
-      .def("ok", &DissolvedAtFluid::ok);
+      .def_readwrite("warnings", &DissolvedAtFluid::warnings)
+      .def("ok", &DissolvedAtFluid::ok)
+      .def("__repr__", [](const py::object& self) {
+        return fields_repr(self, "DissolvedAtFluid",
+                           {"status", "pressure_Pa", "temperature_K", "fluid", "h2o_dissolved_wt_fraction",
+                            "co2_dissolved_wt_fraction", "h2o_dissolved_mole_fraction", "co2_dissolved_mole_fraction",
+                            "check_pressure_Pa", "check_fluid_h2o_mole_fraction", "messages", "warnings"},
+                           true);
+      });
 
   // Single calculations.
   m.def("saturation_state", &saturation_state, py::arg("melt"), py::arg("pressure_Pa"), py::arg("temperature_K"),
@@ -472,6 +520,19 @@ PYBIND11_MODULE(_kemtrav, m) {
       },
       py::arg("melt"), py::arg("pressure_Pa"), py::arg("h2o_total_wt_fraction"), py::arg("co2_total_wt_fraction"),
       py::arg("temperatures_K"), py::arg("open_fraction") = 0.0, py::kw_only(), py::arg("stop") = nullptr);
+  m.def(
+      "decompression_path_from_saturation",
+      [](const Melt& melt, double t, double h2o, double co2, double open_fraction, const kemtrav_python::Stop* stop) {
+        return kemtrav_python::interruptible_call(stop ? stop->token() : std::stop_token{}, [&](std::stop_token s) {
+          return decompression_path_from_saturation(melt, t, h2o, co2, open_fraction, s);
+        });
+      },
+      py::arg("melt"), py::arg("temperature_K"), py::arg("h2o_wt_fraction"), py::arg("co2_wt_fraction"),
+      py::arg("open_fraction") = 0.0, py::kw_only(), py::arg("stop") = nullptr,
+      "The decompression path from the saturation pressure of the contents over path_pressures from it; the first "
+      "step the melt saturated with no fluid yet.");
+  m.def("path_pressures", &path_pressures, py::arg("start_pressure_Pa"),
+        "The library's decompression schedule, the default of its paths: equal ratios of about 1 % to 101325 Pa.");
   m.def("standard_decompression_pressures", &standard_decompression_pressures, py::arg("start_pressure_Pa"));
   m.def("standard_temperatures", &standard_temperatures, py::arg("start_K"), py::arg("step_K"), py::arg("final_K"));
 

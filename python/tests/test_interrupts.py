@@ -61,12 +61,16 @@ def interrupted_after(delay, call):
                                                                 threads=2)),
     # 3,000 paths of 404 steps, 20 ms each, on one thread: about 60 s.
     (3_000, dict(H2O=3.0, CO2=800.0), lambda df: kemtrav.decompression_paths(df, 1200, P_start=200, threads=1)),
+    # The same from each analysis' saturation pressure (the library's path from it, on the paths' threads).
+    (3_000, dict(H2O=3.0, CO2=800.0), lambda df: kemtrav.decompression_paths(df, 1200, threads=2)),
     # One path of two million steps from 1e12 Pa (a minute), in a table and alone.
-    (1, dict(H2O=3.0, CO2=800.0), lambda df: kemtrav.decompression_paths(df, 1200, P_start=1e6, threads=1)),
+    # (The batch program's schedule: the library's own from 1e12 Pa has 1,612 steps.)
+    (1, dict(H2O=3.0, CO2=800.0), lambda df: kemtrav.decompression_paths(
+        df, 1200, pressures=np.array(kemtrav.standard_decompression_pressures(1e12)) / 1e6, threads=1)),
     (1, {}, lambda df: kemtrav.decompression_path(kemtrav.Melt(**BASALT), 1473.15, 0.03, 0.008,
                                                   kemtrav.standard_decompression_pressures(1e12))),
 ], ids=["saturation_pressure_with_bar", "saturation_pressure", "saturation_state", "monte_carlo",
-        "decompression_paths", "one_long_path_of_a_table", "one_long_path"])
+        "decompression_paths", "decompression_paths_from_saturation", "one_long_path_of_a_table", "one_long_path"])
 def test_a_long_call_stops_promptly_on_ctrl_c(rows, columns, call):
     df = dry_table(rows, **columns)
     assert interrupted_after(0.3, lambda: call(df)) < PROMPT

@@ -223,20 +223,30 @@ def test_coverage_of_the_experiments_and_of_a_melt_far_outside():
 
 
 def test_qualified_statuses_and_dropped_volatiles_become_warnings(monkeypatch):
-    # The library's results may carry a fallback status or *_dropped flags; each is a warning of its row.
-    # (Statuses the library may name: a fallback, and any other ok_... .)
+    # The library's results may carry a qualified status or *_dropped flags; each is a warning of its row.
+    # The result of the solver's second route (ok_after_fallback) is a solution: its status says so, no warning.
     names = list(kemtrav._kemtrav.STATUS_NAMES)
     monkeypatch.setattr(kemtrav._kemtrav, "STATUS_NAMES", names + ["ok_after_fallback", "ok_h2o_dropped"])
     f = kemtrav.checks.Findings(4)
     kemtrav.checks.result_findings(f, {"status": np.array([0, 0, len(names), len(names) + 1]),
                                        "co2_dropped": np.array([False, True, False, False])})
-    assert list(f.column()) == ["", "CO2 below the absent threshold, dropped",
-                                "status ok_after_fallback: result from a fallback route of the solver",
+    assert list(f.column()) == ["", "CO2 below the absent threshold, dropped", "",
                                 "status ok_h2o_dropped: a volatile below the model's absent threshold dropped from "
                                 "the calculation"]
     assert kemtrav.checks.summary_lines(_attached(f)) == [
-        "1 of 4 rows: result from a fallback route of the solver",
         "2 of 4 rows: a volatile below the model's absent threshold dropped from the calculation"]
+
+
+@pytest.mark.parametrize("open_fraction", [0.0, 1.0])
+def test_second_route_results_stay_out_of_the_warnings(open_fraction):
+    # A path whose steps come partly from the solver's second route: the status column names the route,
+    # the warnings and their summary do not.
+    df = pd.read_csv(io.StringIO(GOOD)).head(1)
+    path = kemtrav.decompression_paths(df, T=1200, open_fraction=open_fraction)
+    second = path["status"] == "ok_after_fallback"
+    assert second.any()
+    assert not path.loc[second, "warnings"].str.contains("fallback|second route").any()
+    assert not any("fallback" in line for line in kemtrav.checks.summary_lines(path))
 
 
 def _attached(f):
@@ -266,3 +276,109 @@ def test_one_melt_by_keyword_is_the_table_and_the_library():
         kemtrav.dissolved_at_fluid(melt, 2e8, 1473.15, 0.5)
     assert kemtrav.saturation_pressure(melt, T_K=600, H2O_wt=2, CO2_ppm=500).warnings[0].startswith(
         "temperature 600 K (326.85 C) outside 823.15-1773.15 K")
+
+
+@pytest.mark.parametrize("call, expected", [
+    # A fraction typed as wt %, kelvin typed as °C: the table of one row warns, and so does the melt by keyword.
+    (lambda m, **k: kemtrav.saturation_pressure(m, T_C=1200, H2O_wt=0.03, CO2_ppm=850, **k),
+     "H2O 0.03 wt% below 0.1 wt% on every row: a fraction?"),
+    (lambda m, **k: kemtrav.saturation_pressure(m, T_C=1473, H2O_wt=2.1, CO2_ppm=850, **k),
+     "T 1473 °C above 1400 °C: in K?"),
+    (lambda m, **k: kemtrav.saturation_state(m, P_MPa=100, T_C=1473.15, H2O_wt=2.1, CO2_ppm=850, **k),
+     "T 1473.15 °C ends in .15: in K?"),
+    (lambda m, **k: kemtrav.dissolved_at_fluid(m, P_MPa=100, T_C=1473, XH2O_fluid=0.5, **k),
+     "T 1473 °C above 1400 °C: in K?"),
+])
+@pytest.mark.parametrize("model", [None, "dixon-1997"])
+def test_one_melt_by_keyword_warns_as_the_table_does(call, expected, model):
+    melt = kemtrav.melts(pd.read_csv(io.StringIO(GOOD)).head(1))[0]
+    r = call(melt, model=model)
+    assert expected in r.warnings
+    if model is not None:
+        assert r.model == model and r.status in kemtrav.models.OUTCOME_NAMES
+
+
+def test_one_melt_by_keyword_takes_the_tables_models():
+    # A published model's result of one melt is that of a table of one row; several models give one result each.
+    df = pd.read_csv(io.StringIO(GOOD)).head(1)
+    melt = kemtrav.melts(df)[0]
+    table = kemtrav.saturation_pressure(df, T=1200, model="dixon-1997")
+    one = kemtrav.saturation_pressure(melt, T_C=1200, H2O_wt=2.1, CO2_ppm=850, model="dixon-1997")
+    assert one.pressure_Pa / 1e6 == table["P_MPa"].iloc[0] and one.ok()
+    assert one.warnings == table["warnings"].iloc[0].split("; ")
+    both = kemtrav.saturation_state(melt, P_MPa=100, T_C=1200, H2O_wt=2.1, CO2_ppm=850,
+                                    model=["kemtrav", "dixon-1997"])
+    assert list(both) == ["kemtrav", "dixon-1997"]
+    assert both["kemtrav"].h2o_dissolved_wt_fraction == kemtrav.saturation_state(
+        melt, P_MPa=100, T_C=1200, H2O_wt=2.1, CO2_ppm=850).h2o_dissolved_wt_fraction
+    with pytest.raises(ValueError, match="unknown model 'dixon'"):
+        kemtrav.saturation_pressure(melt, T_C=1200, H2O_wt=2.1, CO2_ppm=850, model="dixon")
+
+
+def test_results_print_their_values_status_and_warnings():
+    melt = kemtrav.melts(pd.read_csv(io.StringIO(GOOD)).head(1))[0]
+    results = [kemtrav.saturation_pressure(melt, T_C=1473, H2O_wt=2.1, CO2_ppm=850),
+               kemtrav.saturation_state(melt, P_MPa=100, T_C=1473, H2O_wt=2.1, CO2_ppm=850),
+               kemtrav.dissolved_at_fluid(melt, P_MPa=100, T_C=1473, XH2O_fluid=0.5),
+               kemtrav.saturation_pressure(melt, T_C=1473, H2O_wt=2.1, CO2_ppm=850, model="liu-2005")]
+    for r in results:
+        text = repr(r)
+        assert " object at 0x" not in text
+        assert f"status={r.status!r}" in text and f"pressure_Pa={r.pressure_Pa!r}" in text
+        assert "in K?" in text and repr(r.warnings) in text
+    assert f"h2o_mole_fraction={results[1].fluid.h2o_mole_fraction!r}" in repr(results[1])
+
+
+@pytest.mark.parametrize("temperature_K, pressure_Pa", [(1473.15, 1e8), (900.0, 5e9), (1200.0, 3e5), (1800.0, 1.0)])
+def test_coverage_distance_of_one_melt_is_its_rows(temperature_K, pressure_Pa):
+    # The one-melt calls' coverage distance is the number of a table of one row, to the last bit.
+    oxides = kemtrav.melts(pd.read_csv(io.StringIO(GOOD)).head(1))[0].contents.values()
+    row = np.array([list(oxides)])
+    assert kemtrav.coverage.distance_of_one(list(oxides), temperature_K, pressure_Pa) == \
+        kemtrav.coverage.distances(row, np.array([temperature_K]), np.array([pressure_Pa]))[0]
+
+
+RHYOLITE_ROW = "Rhy,76.5,0.08,12.5,0.4,0.7,0.05,0.05,0.6,3.9,4.8"
+
+
+@pytest.mark.parametrize("header, value, warned", [
+    ("T_K", 1150, "T 1150 K 168 K below the 1045-1500 °C of the experiments on basalt melts: in °C?"),
+    ("T_K", 1473.15, None),
+    ("T_C", 950, None),  # 95 K below the coldest basalt experiment: not far
+    ("T_C", 1650, "T 1650 °C 150 K above the 1045-1500 °C of the experiments on basalt melts: in K?"),
+])
+def test_temperature_far_from_the_experiments_on_its_class(header, value, warned):
+    # °C typed into a T_K column computes a basalt at 877 °C: far below every basalt experiment.
+    df = pd.read_csv(io.StringIO(GOOD)).head(1).assign(**{header: value})
+    table = kemtrav.saturation_pressure(df)
+    assert (warned in table["warnings"].iloc[0].split("; ")) if warned else "experiments on" not in \
+        table["warnings"].iloc[0]
+    melt = kemtrav.melts(df)[0]
+    one = kemtrav.saturation_pressure(melt, **{header: value}, H2O_wt=2.1, CO2_ppm=850)
+    assert (warned in one.warnings) if warned else not any("experiments on" in w for w in one.warnings)
+    if warned:
+        assert "t_class" in table.attrs["kemtrav_findings"]
+
+
+def test_the_class_of_a_melt_is_that_of_its_nearest_experiment():
+    # A rhyolite is judged by the rhyolite experiments (552-1200 °C): 850 °C is inside, 1350 °C far above.
+    df = pd.read_csv(io.StringIO(f"Sample,{OXIDES},H2O,CO2\n{RHYOLITE_ROW},5.0,100\n"))
+    assert list(kemtrav.coverage.composition_classes(kemtrav.tables.Analyses(df).oxide_matrix())) == ["rhyolite"]
+    assert "experiments on" not in kemtrav.saturation_pressure(df, T=850)["warnings"].iloc[0]
+    assert "150 K above the 552-1200 °C of the experiments on rhyolite melts: in K?" in \
+        kemtrav.saturation_pressure(df, T=1350)["warnings"].iloc[0]
+
+
+@pytest.mark.parametrize("column, value, call, expected", [
+    ("T_C", 1400.0000001, "satp", "T 1400.0000001 °C above 1400 °C: in K?"),
+    ("T_K", 823.1499999, "satp", "T 823.1499999 K below 550 °C: in °C?"),
+    ("CO2", 4.9999999, "satp", "CO2 4.9999999 ppm below 5 ppm: in wt%?"),
+    ("H2O", 15.0000001, "satp", "H2O 15.0000001 wt% above 15 wt%"),
+    ("P_MPa", 1000.0000001, "state", "P 1000.0000001 MPa above 1000 MPa"),
+])
+def test_a_value_a_hair_beyond_a_limit_is_not_shown_on_it(column, value, call, expected):
+    df = pd.read_csv(io.StringIO(GOOD)).head(1).assign(**{column: value})
+    if "T_C" not in df and "T_K" not in df:
+        df = df.assign(T_C=1200)
+    table = kemtrav.saturation_pressure(df) if call == "satp" else kemtrav.saturation_state(df)
+    assert expected in table["warnings"].iloc[0].split("; ")

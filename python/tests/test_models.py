@@ -226,15 +226,20 @@ def test_one_path_per_model(melts, model):
     closed = kemtrav.decompression_paths(df, model=model)
     T, h2o, co2 = df["T_C"] + 273.15, df["H2O"] / 100.0, df["CO2"] / 1e6
     sat = _kemtrav.model_saturation_pressure_arrays(model, oxides(df), T, h2o, co2)
-    assert list(closed.groupby("row").size()) == [len(_kemtrav.standard_decompression_pressures(p))
+    assert list(closed.groupby("row").size()) == [len(_kemtrav.path_pressures(p))
                                                   for p in sat["pressure_Pa"]]
     for row, path in closed.groupby("row"):
-        # Each step is the model's closed-system state at that pressure, from the saturation pressure down.
-        steps = np.array(_kemtrav.standard_decompression_pressures(sat["pressure_Pa"][row]))
+        # Each step below the saturation pressure is the model's closed-system state at that pressure; the first,
+        # at the saturation pressure, the melt saturated with no fluid yet (its contents, the incipient fluid).
+        steps = np.array(_kemtrav.path_pressures(sat["pressure_Pa"][row]))
         state = _kemtrav.model_saturation_state_arrays(model, oxides(df)[[row] * len(steps)], steps, T[row],
                                                        h2o[row], co2[row])
-        assert bits(path["H2O_melt_wt"], state["h2o_dissolved_wt_fraction"] * 100.0)
-        assert bits(path["XH2O_fluid"], state["fluid_h2o_mole_fraction"])
+        assert bits(path["H2O_melt_wt"].iloc[1:], state["h2o_dissolved_wt_fraction"][1:] * 100.0)
+        assert bits(path["XH2O_fluid"].iloc[1:], state["fluid_h2o_mole_fraction"][1:])
+        first = path.iloc[0]
+        assert first["status"] == "ok" and first["fluid_wt_frac"] == 0.0 and first["P_MPa"] * 1e6 == steps[0]
+        assert first["XH2O_fluid"] == sat["fluid_h2o_mole_fraction"][row]
+        assert first["H2O_melt_wt"] == df["H2O"].iloc[row] and first["CO2_melt_ppm"] == df["CO2"].iloc[row]
     opened = kemtrav.decompression_paths(df, model=model, open_fraction=1.0)
     # The CO2 all but gone with the fluid is absent from the next step, said on that step; every step solved.
     assert set(opened["status"]) <= {"ok", "undersaturated"}

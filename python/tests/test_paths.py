@@ -39,9 +39,11 @@ def test_a_path_from_each_saturation_pressure(df):
         assert list(steps["step"]) == list(range(len(steps)))
         assert (steps["Note"] == row.Note).all() or steps["Note"].isna().all()
         start = satp["P_MPa_calc"].iloc[i] * 1e6  # the table has its own P_MPa
-        want = kemtrav.decompression_path(melt(row), T_C + 273.15, row.H2O / 100, row.CO2 / 1e6,
-                                          kemtrav.standard_decompression_pressures(start))
-        assert len(steps) == len(want)
+        # The library's schedule from the saturation pressure, whose first step is saturated with no fluid yet.
+        want = kemtrav.decompression_path_from_saturation(melt(row), T_C + 273.15, row.H2O / 100, row.CO2 / 1e6)
+        assert len(steps) == len(want) == len(kemtrav.path_pressures(start))
+        assert steps["P_MPa"].iloc[0] * 1e6 == start and steps["status"].iloc[0] == "ok"
+        assert steps["fluid_wt_frac"].iloc[0] == 0 and steps["XH2O_fluid"].iloc[0] == satp["XH2O_fluid"].iloc[i]
         np.testing.assert_allclose(steps["P_MPa"] * 1e6, [s.pressure_Pa for s in want], rtol=1e-15)
         np.testing.assert_array_equal(steps["H2O_melt_wt"], [s.h2o_dissolved_wt_fraction * 100 for s in want])
         np.testing.assert_array_equal(steps["gas_vol_frac"], [s.properties.fluid_volume_fraction for s in want])
@@ -117,3 +119,65 @@ def test_a_table_path_draws_the_path_figure(df):
     assert len(fig.axes) == 6 and all(len(line.get_xdata()) == len(steps) for line in lines)
     gas = [ax for ax in fig.axes if "gas" in ax.get_ylabel()][0]
     assert math.isclose(max(gas.get_lines()[0].get_ydata()), steps["gas_vol_frac"].max() * 100)
+
+
+def _first_inclusion():
+    here = __import__("pathlib").Path(__file__).resolve().parents[2] / "examples" / "notebook" / "melt_inclusions.csv"
+    return kemtrav.read_table(here).head(1)
+
+
+# What a path figure draws of each system: every quantity of a closed system; in an open one the quantities
+# of the fluid present at a step (gas volume, the mixture's density and viscosity) are per step.
+DRAWN = ["H2O_melt_wt", "CO2_melt_ppm", "XCO2_fluid", "rho_melt_kgm3", "rho_fluid_kgm3", "log10_visc_melt_Pas"]
+PER_STEP = ["gas_vol_frac", "rho_mix_kgm3", "log10_visc_magma_Pas"]
+
+
+@pytest.mark.parametrize("open_fraction, drawn", [(0.0, DRAWN + PER_STEP), (1.0, DRAWN)])
+def test_halving_the_default_steps_moves_no_curve_by_a_line_width(open_fraction, drawn):
+    # The notebook's first inclusion: its path over the default schedule and over the schedule with every step
+    # halved (a geometric mean between each two pressures) agree at the common pressures within 0.8 % of each
+    # curve's range, less than a line width: 1.5 pt on a panel of the path figure (about 2.3 inches, 166 pt, high)
+    # is 0.9 % of its height.
+    first = _first_inclusion()
+    path = kemtrav.decompression_paths(first, ignore=["P2O5"], open_fraction=open_fraction)
+    p = path["P_MPa"].to_numpy()
+    halved = np.empty(2 * len(p) - 1)
+    halved[0::2], halved[1::2] = p, np.sqrt(p[:-1] * p[1:])
+    fine = kemtrav.decompression_paths(first, ignore=["P2O5"], open_fraction=open_fraction, pressures=halved)
+    np.testing.assert_array_equal(fine["P_MPa"].to_numpy()[2::2], p[1:])
+    for name in drawn:
+        coarse, finer = path[name].to_numpy()[1:], fine[name].to_numpy()[2::2]
+        both = np.isfinite(coarse) & np.isfinite(finer)
+        span = np.nanmax(path[name]) - np.nanmin(path[name])
+        assert np.max(np.abs(coarse[both] - finer[both])) < 0.008 * span, name
+
+
+@pytest.mark.parametrize("open_fraction, per_step", [(0.0, False), (1.0, True)])
+def test_path_figure_says_per_step_for_an_open_system(open_fraction, per_step):
+    import matplotlib
+    matplotlib.use("Agg")
+    from kemtrav import figures
+    path = kemtrav.decompression_paths(_first_inclusion(), ignore=["P2O5"], open_fraction=open_fraction)
+    fig = figures.path_figure(path)
+    titles = [a.get_title() for a in fig.axes]
+    labels = [line.get_label() for a in fig.axes for line in a.lines]
+    assert ("Gas volume (open system: per step)" in titles) == per_step
+    assert ("melt + fluid, per step" in labels) == per_step and ("melt + fluid" in labels) != per_step
+
+
+def test_path_figure_of_a_published_model_shows_the_steps_outside_its_calibration():
+    # iacono-marziano-2012 is calibrated from 10 MPa: the steps of the inclusion's path below are pale, said once.
+    import matplotlib
+    matplotlib.use("Agg")
+    from kemtrav import figures
+    paths = kemtrav.decompression_paths(_first_inclusion(), model="iacono-marziano-2012")
+    inside = np.array(paths.attrs["kemtrav_calibrated"]["iacono-marziano-2012"])
+    assert inside.any() and not inside.all()
+    assert not inside[(paths["P_MPa"] < 10).to_numpy()].any()
+    fig = figures.path_figure(paths)
+    pale = [line for a in fig.axes for line in a.lines if str(line.get_gid()).endswith(" outside")]
+    assert pale and all(line.get_alpha() == 0.35 for line in pale)
+    labels = [line.get_label() for a in fig.axes for line in a.lines]
+    assert labels.count("pale: outside the model's calibration") == 1
+    # A published model's path draws its fluid's composition too.
+    assert np.isfinite(next(line for line in fig.axes[2].lines if line.get_gid() == "CO2_fluid_mol").get_ydata()).any()

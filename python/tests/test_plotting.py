@@ -3,6 +3,7 @@ temperature paths, independent records; kemtrav.out and tables of the path
 command), the files it cannot tell, the diagram's units and its command,
 and the isobars' sampling near the pure-CO2 end."""
 
+import io
 import os
 import shutil
 import subprocess
@@ -92,9 +93,10 @@ def test_kind_and_figure_of_each_example(outputs, name):
                 "temperature-path": "Cooling at 100 MPa from 1000 to 800 °C, closed system"}
     if name in expected:
         assert title.startswith(expected[name])
-    # The batch program's melts have no crystals: the viscosity is the melt's.
+    # The batch program's melts have no crystals: the viscosity is the melt's.  An open system's mixture is that
+    # of the fluid one step exsolved.
     labels = [l.get_label() for l in panel(fig, "Viscosity").lines]
-    assert labels == ["melt", "melt + fluid"]
+    assert labels == ["melt", "melt + fluid, per step" if name == "open-system-rhyolite" else "melt + fluid"]
     close(fig)
 
 
@@ -341,3 +343,82 @@ def test_path_figure_of_library_steps_against_temperature():
     close(fig)
     with pytest.raises(ValueError, match="'pressure' or 'temperature'"):
         figures.path_figure(steps, against="depth")
+
+
+# The diagram of several models, of one sample apart, of a table of several kinds of melt.
+BASALT_AND_RHYOLITE = ANALYSES + "RH-1,76.5,0.08,12.5,1.1,0.05,0.05,0.6,3.9,4.8,5.5,100,0.15,1200\n"
+
+
+def _lines(ax, gid):
+    return [line for line in ax.lines if line.get_gid() == gid]
+
+
+def test_diagram_of_several_models_has_one_panel_each(analyses):
+    from kemtrav import diagram
+    df = kemtrav.read_table(analyses)
+    ax = diagram.diagram(df, [50, 100, 200], {"C": 1200}, sample="MI-1", model="kemtrav,iacono-marziano-2012,liu-2005")
+    panels = [a for a in ax.figure.axes if a.axison]
+    assert [a.get_title() for a in panels] == ["kemtrav", "iacono-marziano-2012", "liu-2005"]
+    # The isopleths are the library's, on its panel only; every panel has its model's three isobars.
+    assert [len(_lines(a, "isopleth")) for a in panels] == [4, 0, 0]
+    assert all(len(_lines(a, "isobar")) == 3 for a in panels)
+    # A basalt at 1200 °C and 50-200 MPa: inside iacono-marziano-2012's calibration, outside liu-2005's
+    # (rhyolites): its isobars dashed, and the figure's legend says so.
+    assert not _lines(panels[1], "isobar outside")
+    assert all(line.get_linestyle() == "--" for line in _lines(panels[2], "isobar outside"))
+    assert len(_lines(panels[2], "isobar outside")) == 3
+    legend = [t.get_text() for g in ax.figure.legends for t in g.get_texts()]
+    assert "isobars: dashed outside the model's calibration" in legend and "isopleths (kemtrav)" in legend
+    close(ax.figure)
+
+
+def test_diagram_marks_the_sample_of_its_curves_apart(analyses):
+    from kemtrav import diagram
+    df = kemtrav.read_table(analyses)
+    ax = diagram.diagram(df, [100], {}, sample="MI-2")
+    star, = _lines(ax, "sample")
+    others, = _lines(ax, "samples")
+    assert list(star.get_xdata()) == [1.4] and list(star.get_ydata()) == [1200] and star.get_marker() == "*"
+    assert np.isnan(others.get_ydata()[1]) and list(others.get_ydata()[[0, 2]]) == [850, 0]
+    labels = [t.get_text() for t in ax.get_legend().get_texts()]
+    assert "MI-2 (the curves' melt)" in labels and "other samples (other melts)" in labels
+    close(ax.figure)
+
+
+def test_diagram_of_a_mean_melt_of_basalts_and_rhyolites_warns(tmp_path):
+    import warnings
+    from kemtrav import diagram
+    mixed = kemtrav.read_table(io.StringIO(BASALT_AND_RHYOLITE))
+    with pytest.warns(diagram.MixedMeltWarning, match="SiO2 spans 50.3-76.8 wt %.*--sample NAME"):
+        close(diagram.diagram(mixed, [100], {}).figure)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", diagram.MixedMeltWarning)
+        close(diagram.diagram(kemtrav.read_table(io.StringIO(ANALYSES)), [100], {}).figure)  # three basalts
+        close(diagram.diagram(mixed, [100], {}, sample="RH-1").figure)
+    path = tmp_path / "mixed.csv"
+    path.write_text(BASALT_AND_RHYOLITE)
+    r = cli("diagram", path, "--P-MPa", "100", "-o", tmp_path / "d.png")
+    assert r.returncode == 0 and "kemtrav: warning: the analyses' SiO2 spans" in r.stderr, r.stderr
+
+
+def test_published_paths_outside_the_calibration_are_dashed(analyses):
+    from kemtrav import diagram
+    df = kemtrav.read_table(analyses)
+    ax = diagram.diagram(df, [100], {}, sample="MI-1", paths=True, model="liu-2005")
+    outside, = _lines(ax, "path outside")
+    assert outside.get_linestyle() == "--" and np.isfinite(outside.get_ydata()).sum() > 10
+    assert "closed-system path of MI-1: dashed outside the model's calibration" in \
+        [t.get_text() for t in ax.get_legend().get_texts()]
+    close(ax.figure)
+
+
+@pytest.mark.parametrize("first, last, text", [(194.23456, 0.101325, "194.2 to 0.1"), (200.0, 0.101325, "200 to 0.1"),
+                                               (20.5, 0.101325, "20.5 to 0.1"), (1000.0, 10.0, "1000 to 10")])
+def test_title_pressures_at_the_precision_of_the_data(first, last, text):
+    assert plotting._range_text(first, last) == text
+
+
+def test_satp_names_the_figure_it_wrote(analyses, tmp_path):
+    r = cli("satp", analyses, "--model", "dixon-1997", "-o", tmp_path / "s.csv", "--figure", tmp_path / "s.png")
+    assert r.returncode == 0, r.stderr
+    assert f"kemtrav: figure written to {tmp_path / 's.png'}" in r.stderr

@@ -78,6 +78,31 @@ TEST(Models, OwnModelGivesTheLibrarysNumbers) {
   EXPECT_EQ(s.fluid_h2o_mole_fraction, lib_s.fluid.h2o_mole_fraction);
 }
 
+// A result of the library's second route is a solution, and which route gave
+// it is a diagnostic (its detail), not a calibration warning: a water-poor
+// glass whose Newton solve cannot reach its saturation pressure.
+TEST(Models, SecondRouteIsADiagnosticNotAWarning) {
+  const MeltComposition glass{.SiO2 = 50.5,
+                              .TiO2 = 1.5,
+                              .Al2O3 = 15.5,
+                              .Fe2O3 = 1.0,
+                              .FeO = 8.5,
+                              .MnO = 0.17,
+                              .MgO = 7.8,
+                              .CaO = 11.5,
+                              .Na2O = 2.7,
+                              .K2O = 0.15};
+  const auto lib = kemtrav::saturation_pressure(
+      kemtrav::Melt::from_wt_percent(kemtrav::Oxides{50.5, 1.5, 15.5, 1.0, 8.5, 0.17, 7.8, 11.5, 2.7, 0.15}), 1473.15,
+      0.0005, 0.0012);
+  ASSERT_EQ(lib.status, kemtrav::Status::ok_after_fallback);
+  const auto r = kemtrav::solubility_model("kemtrav").saturation_pressure(glass, 1473.15, 0.0005, 0.0012);
+  EXPECT_EQ(r.diagnostics.outcome, Outcome::ok);
+  EXPECT_EQ(r.pressure_Pa, lib.pressure_Pa);
+  EXPECT_EQ(r.diagnostics.warnings, lib.warnings);
+  EXPECT_EQ(r.diagnostics.detail.rfind("ok_after_fallback", 0), 0u) << r.diagnostics.detail;
+}
+
 TEST(Models, ArgumentsTheLibraryRefusesAreInvalidInput) {
   const auto& own = kemtrav::solubility_model("kemtrav");
   EXPECT_EQ(own.saturation_pressure(kBasalt, -5.0, 0.01, 0.0).diagnostics.outcome, Outcome::invalid_input);

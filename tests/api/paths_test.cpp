@@ -54,6 +54,53 @@ TEST(LibraryPath, OpenSystemRemovesTheFractionOfTheFluidGiven) {
   }
 }
 
+// The library's own schedule: equal ratios no coarser than kPathLnStep in
+// ln P from the start to 101325 Pa, both ends exact; a start at or below
+// 101325 Pa is the whole schedule.
+TEST(LibraryPath, PathPressuresFallByEqualRatios) {
+  for (const double start : {2.5e8, 1.94e8, 2e6, 101326.0}) {
+    const std::vector<double> p = kemtrav::path_pressures(start);
+    ASSERT_GE(p.size(), 2u) << start;
+    EXPECT_EQ(p.front(), start);
+    EXPECT_EQ(p.back(), 101325.0);
+    const double step = std::log(p[0] / p[1]);
+    EXPECT_LE(step, kemtrav::kPathLnStep * (1 + 1e-12)) << start;
+    for (std::size_t i = 1; i < p.size(); ++i) EXPECT_NEAR(std::log(p[i - 1] / p[i]), step, 1e-9) << start << " " << i;
+  }
+  EXPECT_EQ(kemtrav::path_pressures(101325.0), std::vector<double>{101325.0});
+  EXPECT_EQ(kemtrav::path_pressures(5e4), std::vector<double>{5e4});
+}
+
+// A path from the saturation pressure of a melt inclusion's contents: its
+// first step is the saturation pressure, the melt saturated with no fluid
+// yet (not undersaturated), and every later step holds fluid; the steps are
+// the library's schedule and the states below those of the path over it
+// from the contents.
+TEST(LibraryPath, FromTheSaturationPressureStartsSaturated) {
+  const Melt basalt = melt_of(kNaturalMelts[0]);
+  for (const auto& [h2o, co2] : {std::pair{0.03, 0.005}, std::pair{0.02, 0.0002}, std::pair{0.045, 0.0}}) {
+    const kemtrav::SaturationPressure sat = kemtrav::saturation_pressure(basalt, 1473.15, h2o, co2);
+    ASSERT_TRUE(sat.ok());
+    for (const double open : {0.0, 1.0}) {
+      const auto path = kemtrav::decompression_path_from_saturation(basalt, 1473.15, h2o, co2, open);
+      const auto pressures = kemtrav::path_pressures(sat.pressure_Pa);
+      ASSERT_EQ(path.size(), pressures.size());
+      EXPECT_EQ(path[0].pressure_Pa, sat.pressure_Pa);
+      EXPECT_TRUE(path[0].ok()) << to_string(path[0].status);
+      EXPECT_EQ(path[0].properties.fluid_weight_fraction, 0.0);
+      EXPECT_EQ(path[0].fluid.h2o_mole_fraction, sat.fluid.h2o_mole_fraction);
+      EXPECT_EQ(path[0].h2o_dissolved_wt_fraction, h2o);
+      const auto below =
+          kemtrav::decompression_path(basalt, 1473.15, h2o, co2, std::span<const double>(pressures).subspan(1), open);
+      for (std::size_t i = 1; i < path.size(); ++i) {
+        EXPECT_TRUE(path[i].ok() && path[i].properties.fluid_weight_fraction > 0) << i;
+        EXPECT_EQ(bits(path[i].h2o_dissolved_wt_fraction), bits(below[i - 1].h2o_dissolved_wt_fraction)) << i;
+      }
+    }
+  }
+  EXPECT_TRUE(kemtrav::decompression_path_from_saturation(basalt, 1473.15, 0.0, 0.0).empty());
+}
+
 // The standard schedules: 0.5 MPa steps down to 2 MPa, then 0.15 MPa steps,
 // and 101325 Pa last; temperatures in steps of the size given up to the
 // final temperature.

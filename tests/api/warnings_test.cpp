@@ -44,6 +44,18 @@ const WarningCase kCases[] = {
      "total CO2 8 wt % above 3 wt %"},
     {"H2O far too much", [] { return kemtrav::saturation_pressure(basalt(), 1473.15, 0.25, 0.0).warnings; },
      "dissolved H2O 25 wt % above 15 wt %"},
+    // A hair beyond a limit: the value shows it outside, never rounded onto the limit.
+    {"a hair too hot", [] { return kemtrav::saturation_state(basalt(), 2e8, 1773.1500001, 0.03, 5e-3).warnings; },
+     "temperature 1773.1500001 K (1500.0000001 C) outside 823.15-1773.15 K"},
+    {"a hair above 1 GPa",
+     [] { return kemtrav::saturation_state(basalt(), 1000.0001e6, 1473.15, 0.03, 5e-3).warnings; },
+     "pressure 1000.0001 MPa above 1000 MPa"},
+    {"CO2 a hair below 5 ppm",
+     [] { return kemtrav::saturation_pressure(basalt(), 1473.15, 0.02, 4.9999999e-6).warnings; },
+     "dissolved CO2 4.9999999 ppm below 5 ppm"},
+    {"H2O a hair above 15 wt %",
+     [] { return kemtrav::saturation_pressure(basalt(), 1473.15, 0.150000001, 0.0).warnings; },
+     "dissolved H2O 15.0000001 wt % above 15 wt %"},
 };
 
 class Warnings : public ::testing::TestWithParam<WarningCase> {};

@@ -202,6 +202,33 @@ std::vector<SaturationState> temperature_path(const Melt& melt, double pressure_
 // next step would fall below 1 MPa.
 std::vector<double> standard_decompression_pressures(double start_pressure_Pa);
 
+// The library's decompression schedule from a starting pressure, the default
+// of its paths: pressures falling by equal ratios of about 1 % a step
+// (ln P in equal steps of at most kPathLnStep) to 101325 Pa, both ends
+// included (only the start when it lies at or below 101325 Pa).  No quantity
+// of a closed-system path jumps from the schedule: halving every step moves
+// no curve of a path figure by more than a line width, where the batch
+// program's schedule (steps of 0.5 MPa, then 0.15 MPa, then a last step from
+// about 1 MPa to 0.1 MPa) shows its changes of step as jumps at low
+// pressure.  The quantities of the fluid an open-system path removes at each
+// step (its fluid weight and volume fraction, the mixture's density and
+// viscosity) are per step: they scale with the step.
+inline constexpr double kPathLnStep = 0.01;
+std::vector<double> path_pressures(double start_pressure_Pa);
+
+// The decompression path of a melt inclusion from the saturation pressure of
+// its contents (dissolved there, and the totals of the path) over
+// path_pressures from it; no steps when the contents have no saturation
+// pressure.  The first step is the saturation pressure itself: the melt
+// saturated with no fluid yet (its contents dissolved, fluid fractions 0, the
+// incipient fluid's composition and density, the saturation pressure's
+// status, messages and warnings), where the state of the totals solved at
+// that pressure reads as just undersaturated or holds a fluid of rounding
+// (1e-6); the steps below are decompression_path from the contents.
+std::vector<SaturationState> decompression_path_from_saturation(const Melt& melt, double temperature_K,
+                                                                double h2o_wt_fraction, double co2_wt_fraction,
+                                                                double open_fraction = 0.0, std::stop_token stop = {});
+
 // The batch program's temperature schedule: start, start + step, ... while
 // not past the final temperature (step may be negative).
 std::vector<double> standard_temperatures(double start_K, double step_K, double final_K);

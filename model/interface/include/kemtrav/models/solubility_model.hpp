@@ -54,7 +54,8 @@ enum class Outcome {
 };
 std::string_view to_string(Outcome outcome);
 
-// Every result carries its outcome, a reason when it is not ok, and the
+// Every result carries its outcome, a reason when it is not ok (for the
+// library's own model also a solution of its second route), and the
 // calibration warnings: one short text for each range of the model's
 // calibration that the inputs or the result lie outside.
 struct Diagnostics {
@@ -69,6 +70,15 @@ struct Diagnostics {
 // above the calibrated 0-500 MPa of liu-2005".
 std::string outside_calibration(std::string_view quantity, std::string_view value, std::string_view unit, bool below,
                                 std::string_view low, std::string_view high, std::string_view calibrated);
+
+// The value of a calibration warning as text: at `digits` significant digits,
+// or, where those round it onto a limit or inside the limits as the warning
+// writes them (`low` and `high`, "" for no limit on that side; 1199.996 °C
+// below "1200" °C at four digits reads 1200), at the fewest more digits that
+// read back outside them, so that a warning never shows a value at its limit.
+// A value inside the limits, or one whose 17 digits still read inside (a
+// conversion of units put it onto a limit), is written at `digits`.
+std::string value_outside(double value, std::string_view low, std::string_view high, int digits);
 
 struct SaturationPressureResult {
   double pressure_Pa = kNaN;
