@@ -3,6 +3,7 @@
 for one or two builds of the program.
 
     experiment_rows.py [--cpu N] [--repeat R] [--passes K] [--top T] PROGRAM [PROGRAM_B]
+    experiment_rows.py --records      (prints the records, as kt.data holds them)
 
 Each experiment of data/experiments.csv becomes a saturation-pressure record
 (kl = -1: its dissolved H2O and CO2 at its temperature; the ten oxides SiO2
@@ -73,6 +74,9 @@ def run(program, path):
 
 def main(argv):
     args = list(argv[1:])
+    if args == ["--records"]:
+        sys.stdout.writelines(line for _, line in records())
+        return 0
     cpu = min(os.sched_getaffinity(0))
     repeat, passes, top = 10, 3, 5
     while args and args[0].startswith("--"):
