@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Times whole runs of a program in a folder.
 
-    time_runs.py [--cpu N] RUNS DIR COMMAND [ARG...]
+    time_runs.py [--cpu N | --cpus LIST] RUNS DIR COMMAND [ARG...]
 
 With --cpu N the runs are held to CPU N (the affinity mask of the timer is
 set to that CPU alone and the program inherits it, as under `taskset -c N`,
-but without a launcher process inside the timed interval).
+but without a launcher process inside the timed interval); with --cpus LIST
+(comma-separated CPU numbers) to those CPUs.
 
 Runs COMMAND RUNS times with DIR as the working directory, standard output
 to DIR/stdout.txt and standard error to DIR/stderr.txt, and measures the wall
@@ -32,11 +33,11 @@ def read(path):
 
 def main(argv):
     argv = list(argv)
-    if len(argv) > 2 and argv[1] == "--cpu":
-        os.sched_setaffinity(0, {int(argv[2])})
+    if len(argv) > 2 and argv[1] in ("--cpu", "--cpus"):
+        os.sched_setaffinity(0, {int(c) for c in argv[2].split(",")})
         del argv[1:3]
     if len(argv) < 4:
-        sys.stderr.write("usage: time_runs.py [--cpu N] RUNS DIR COMMAND [ARG...]\n")
+        sys.stderr.write("usage: time_runs.py [--cpu N | --cpus LIST] RUNS DIR COMMAND [ARG...]\n")
         return 2
     runs, folder, command = int(argv[1]), argv[2], argv[3:]
     if runs < 1:

@@ -23,6 +23,7 @@
 #include "kemtrav/driver/free_format.hpp"
 
 #include <charconv>
+#include <cstdint>
 #include <limits>
 #include <string_view>
 #include <system_error>
@@ -93,11 +94,23 @@ bool parse_real(std::string_view text, double& out) {
 
   // Mantissa.  Track the decimal exponent of the leading nonzero digit so that
   // a result out of range can be told apart as too large or too small.
+  // The significant digits are gathered too, as the integer m (while it has
+  // at most 15 of them), for the exact conversion below.
   const std::size_t mantissa_begin = i;
   std::size_t digits = 0;
   long long lead_exponent = 0;  // value ~ 0.d1d2... * 10^(lead_exponent + exponent)
   bool nonzero_seen = false;
+  std::uint64_t m = 0;
+  int significant = 0;
+  int after_point = 0;
+  const auto gather = [&](char c) {
+    if (significant > 0 || c != '0') {
+      ++significant;
+      if (significant <= 15) m = m * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+  };
   for (; i < text.size() && is_digit(text[i]); ++i, ++digits) {
+    gather(text[i]);
     if (nonzero_seen || text[i] != '0') {
       nonzero_seen = true;
       ++lead_exponent;
@@ -105,6 +118,8 @@ bool parse_real(std::string_view text, double& out) {
   }
   if (i < text.size() && text[i] == '.') {
     for (++i; i < text.size() && is_digit(text[i]); ++i, ++digits) {
+      gather(text[i]);
+      ++after_point;
       if (!nonzero_seen) {
         if (text[i] == '0') {
           --lead_exponent;
@@ -137,6 +152,19 @@ bool parse_real(std::string_view text, double& out) {
     if (exponent_negative) exponent = -exponent;
   }
 
+  // At most 15 significant digits and a decimal exponent within +-22: the
+  // digits are an integer m below 2^53 and 10^|e| a double, both exact, so
+  // the one rounding of m * 10^e or m / 10^-e is the correctly rounded value
+  // of the text, as the full conversion below gives it.
+  const long long e10 = exponent - after_point;
+  if (significant <= 15 && e10 >= -22 && e10 <= 22) {
+    constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const auto digits_value = static_cast<double>(m);
+    const double magnitude = e10 >= 0 ? digits_value * kPowers[e10] : digits_value / kPowers[-e10];
+    out = negative ? -magnitude : magnitude;
+    return true;
+  }
   // The conversion itself (correctly rounded) works on the unsigned text with
   // an E exponent.
   std::string_view unsigned_text = text.substr(mantissa_begin);

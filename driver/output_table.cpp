@@ -62,6 +62,7 @@ OutputTable::OutputTable(const fs::path& path) : path_(path), target_(end_of_lin
 OutputTable::~OutputTable() { discard(); }
 
 void OutputTable::discard() noexcept {
+  pending_.clear();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
@@ -71,8 +72,13 @@ void OutputTable::discard() noexcept {
 void OutputTable::write(const std::string& row) { write_rows(row); }
 
 void OutputTable::write_rows(const std::string& rows) {
-  const char* data = rows.data();
-  std::size_t left = rows.size();
+  pending_ += rows;
+  if (pending_.size() >= kPendingBytes) write_pending();
+}
+
+void OutputTable::write_pending() {
+  const char* data = pending_.data();
+  std::size_t left = pending_.size();
   while (left > 0) {
     const ssize_t n = ::write(fd_, data, left);
     if (n < 0 && errno == EINTR) continue;
@@ -80,11 +86,13 @@ void OutputTable::write_rows(const std::string& rows) {
     data += n;
     left -= static_cast<std::size_t>(n);
   }
+  pending_.clear();
 }
 
 void OutputTable::commit() {
   // No fsync: it costs about 1 ms on a 16 ms run (up to 90 ms on a busy
   // disk), and a run whose machine crashed can be run again from its inputs.
+  write_pending();
   if (::close(fd_) != 0) {
     fd_ = -1;
     fail("cannot be written", errno);

@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -130,6 +132,59 @@ void append_padded(std::string& out, std::string_view text, int width) {
   }
 }
 
+// The digits of "%.*f" of a finite, non-negative value, as to_chars writes
+// them, for the values of a row (below 2^64 once scaled by 10^decimals, with
+// at most 17 decimals); false for any other, which is left to to_chars.
+//
+// The value is m 2^e exactly (m an integer of at most 53 bits), so the
+// scaled value m 10^d 2^e is an integer of at most 110 bits shifted right by
+// -e: its rounding to an integer, with ties to even, is exact in 128-bit
+// integers.  The digits of that integer, with the point d places from the
+// right and a zero before the point when there is no other digit, are those
+// of the exact binary value rounded as the C library rounds it.
+bool fixed_digits(double value, int decimals, char* out, std::size_t& length) {
+  constexpr int kMostDecimals = 17;
+  if (decimals > kMostDecimals || !(value < 1e15)) return false;
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int biased = static_cast<int>(bits >> 52);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  const std::uint64_t m = biased == 0 ? fraction : (fraction | (std::uint64_t{1} << 52));
+  const int shift = biased == 0 ? 1074 : 1075 - biased;  // value = m / 2^shift; shift >= 1 below 2^52
+  std::uint64_t power = 1;
+  for (int i = 0; i < decimals; ++i) power *= 10;
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * power;  // below 2^110
+  unsigned __int128 q = 0;
+  if (shift < 111) {
+    q = scaled >> shift;
+    const unsigned __int128 rest = scaled - (q << shift);
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    if (rest > half || (rest == half && (q & 1) != 0)) q += 1;
+  }  // else the scaled value is below 1/2: it rounds to 0
+  if (q >> 64 != 0) return false;
+  const auto n = static_cast<std::uint64_t>(q);
+  std::uint64_t integer = n / power;
+  std::uint64_t rest = n % power;
+  char reversed[24];
+  int count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + integer % 10);
+    integer /= 10;
+  } while (integer != 0);
+  std::size_t k = 0;
+  while (count > 0) out[k++] = reversed[--count];
+  if (decimals > 0) {
+    out[k++] = '.';
+    for (int i = decimals - 1; i >= 0; --i) {
+      out[k + static_cast<std::size_t>(i)] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    }
+    k += static_cast<std::size_t>(decimals);
+  }
+  length = k;
+  return true;
+}
+
 // Appends exactly `width` characters.
 //
 // The digits come from the C library's "%.*f" on the magnitude, which rounds
@@ -156,21 +211,25 @@ void append_fixed(std::string& out, double value, int width, int decimals) {
   const bool negative = std::signbit(value);
   const double magnitude = std::fabs(value);
   // The digits, rounded as the C library's %.*f rounds the exact binary value
-  // (ties to even); to_chars does exactly that, without the cost of printf.
+  // (ties to even): for the values of a row from fixed_digits, for any other
+  // from to_chars, which does exactly that too, without the cost of printf.
   char small[64];
   std::string large;
   const char* digits = small;
-  auto printed = std::to_chars(small, small + sizeof small, magnitude, std::chars_format::fixed, decimals);
-  if (printed.ec != std::errc()) {  // only for fields wider than the buffer
-    large.resize(static_cast<std::size_t>(decimals) + 400);
-    printed = std::to_chars(large.data(), large.data() + large.size(), magnitude, std::chars_format::fixed, decimals);
-    if (printed.ec != std::errc()) {
-      out.append(static_cast<std::size_t>(width), '*');
-      return;
+  std::size_t length = 0;
+  if (!fixed_digits(magnitude, decimals, small, length)) {
+    auto printed = std::to_chars(small, small + sizeof small, magnitude, std::chars_format::fixed, decimals);
+    if (printed.ec != std::errc()) {  // only for fields wider than the buffer
+      large.resize(static_cast<std::size_t>(decimals) + 400);
+      printed = std::to_chars(large.data(), large.data() + large.size(), magnitude, std::chars_format::fixed, decimals);
+      if (printed.ec != std::errc()) {
+        out.append(static_cast<std::size_t>(width), '*');
+        return;
+      }
+      digits = large.data();
     }
-    digits = large.data();
+    length = static_cast<std::size_t>(printed.ptr - digits);
   }
-  const auto length = static_cast<std::size_t>(printed.ptr - digits);
   const bool point_needed = decimals == 0;  // no point is written for no decimals
   const std::size_t full = (negative ? 1 : 0) + length + (point_needed ? 1 : 0);
   const auto w = static_cast<std::size_t>(width);

@@ -38,10 +38,15 @@ double cross(double a, double b) {
 
 // Pressure residual P - P(V) of one fluid, with the per-call quantities of
 // the volume solve (R T, sqrt T, the coefficients) formed once.
+// y = b / (4 V) is formed as (b / 4) / V: both quotients are the rounding of
+// the same number (scaling by 4 is exact for the co-volumes and volumes of
+// the search), and b / 4 is formed once.
 struct PressureResidual {
-  double P, RT, sqrtT, b, c, d, e;
+  PressureResidual(double P_, double RT_, double sqrtT_, double b_, double c_, double d_, double e_)
+      : P(P_), RT(RT_), sqrtT(sqrtT_), b(b_), c(c_), d(d_), e(e_), quarter_b(0.25 * b_) {}
+  double P, RT, sqrtT, b, c, d, e, quarter_b;
   double operator()(double V, double& y_out) const {
-    const double y = b / (4.0 * V);
+    const double y = quarter_b / V;
     y_out = y;
     const double y2 = y * y;
     const double one_y = 1.0 - y;

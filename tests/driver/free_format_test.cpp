@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -84,6 +87,67 @@ TEST(FreeFormatValues, RealFormsReadAsTheNumbersTheyName) {
     const RealRead r = read_reals(c.text, 1);
     ASSERT_EQ(r.result.status, Status::ok);
     EXPECT_EQ(r.values[0], c.expected);
+  }
+}
+
+// Every real the grammar allows reads as the correctly rounded double of the
+// number it names, here the C library's strtod of the same text (D exponent
+// written as E), bit for bit: two million texts with an optional sign, 0 to
+// 20 digits before the point (leading zeros among them), an optional point
+// with 0 to 20 digits, and an optional exponent (e, E, d or D, a sign, 1 to
+// 3 digits), from which the values lie between 1e-140 and 1e140.  Short texts
+// with small exponents are the common case (as in every input file); long
+// mantissas and exponents beyond 22 are the others.
+TEST(FreeFormatValues, RealsReadAsStrtodReadsThem) {
+  std::mt19937_64 random(7);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<std::uint64_t>(n)); };
+  constexpr int kPerRead = 1000;
+  int failures = 0;
+  for (int round = 0; round < 2000 && failures < 10; ++round) {
+    std::vector<std::string> texts;
+    std::string all;
+    for (int k = 0; k < kPerRead; ++k) {
+      std::string t;
+      const int sign = pick(3);
+      if (sign == 1) t += '-';
+      if (sign == 2) t += '+';
+      const bool long_form = pick(4) == 0;
+      int before = long_form ? pick(21) : pick(5);
+      int after = long_form ? pick(21) : pick(8);
+      if (before + after == 0) before = 1;
+      if (pick(5) == 0) t.append(static_cast<std::size_t>(pick(3)), '0');
+      for (int i = 0; i < before; ++i) t += static_cast<char>('0' + pick(10));
+      if (after > 0 || pick(2) == 0) {
+        t += '.';
+        for (int i = 0; i < after; ++i) t += static_cast<char>('0' + pick(10));
+      }
+      if (pick(2) == 0) {
+        t += "eEdD"[pick(4)];
+        const int exponent_sign = pick(3);
+        if (exponent_sign == 1) t += '-';
+        if (exponent_sign == 2) t += '+';
+        const int exponent = long_form ? pick(100) : pick(23);
+        t += std::to_string(exponent);
+      }
+      texts.push_back(t);
+      all += t;
+      all += k % 14 == 13 ? '\n' : ' ';
+    }
+    std::istringstream in(all);
+    FreeFormatReader reader(in);
+    const RealRead r = read_reals(reader, kPerRead);
+    ASSERT_EQ(r.result.status, Status::ok);
+    for (int k = 0; k < kPerRead; ++k) {
+      std::string c = texts[static_cast<std::size_t>(k)];
+      for (char& ch : c) ch = (ch == 'd' || ch == 'D') ? 'e' : ch;
+      const double expected = std::strtod(c.c_str(), nullptr);
+      const double got = r.values[static_cast<std::size_t>(k)];
+      if (std::memcmp(&expected, &got, sizeof got) != 0) {
+        ++failures;
+        ADD_FAILURE() << texts[static_cast<std::size_t>(k)] << ": strtod " << std::hexfloat << expected << ", read "
+                      << got;
+      }
+    }
   }
 }
 

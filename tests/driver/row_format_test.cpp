@@ -5,7 +5,11 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -186,6 +190,63 @@ TEST(FormatFixed, HalfwayCasesRoundToEvenOnTheBinaryValue) {
       {9999.5, 5, 0, "*****"},  // rounds to 10000.
   };
   check_all(cases);
+}
+
+// The digits of every finite value, in a field wide enough for all of them,
+// are those of the C library's "%.*f" (with the point the row's fields write
+// after a value without decimals): four million values, drawn as random bit
+// patterns (every exponent, subnormals), as magnitudes spread evenly in log
+// over the range of row values, as values exactly halfway between two
+// roundings (odd multiples of a power of two below one unit of the last
+// decimal: ties to even), and next to those ties, with 0 to 20 decimals.
+TEST(FormatFixed, DigitsAreThoseOfPrintfForMillionsOfValues) {
+  constexpr int kWidth = 420;  // more than %.20f of the largest double
+  std::mt19937_64 random(20270101);
+  std::uniform_int_distribution<int> decimals_of(0, 20);
+  std::uniform_real_distribution<double> log10_of(-12.0, 16.0);
+  const auto draw = [&](int kind, int d) {
+    switch (kind) {
+      case 0: {  // any finite double
+        for (;;) {
+          const std::uint64_t bits = random();
+          double v;
+          std::memcpy(&v, &bits, sizeof v);
+          if (std::isfinite(v)) return v;
+        }
+      }
+      case 1: {  // row magnitudes, both signs
+        const double v = std::pow(10.0, log10_of(random));
+        return (random() & 1) != 0 ? -v : v;
+      }
+      default: {  // a tie at d decimals in binary: (2k + 1) / 2^j with 2^j above 10^d, and its neighbours
+        const int j = d + 1 + static_cast<int>(random() % 40);
+        const double k = static_cast<double>(random() % (std::uint64_t{1} << 20));
+        double v = std::ldexp(2.0 * k + 1.0, -j);
+        if (kind == 3) v = std::nextafter(v, (random() & 1) != 0 ? kInf : 0.0);
+        return (random() & 1) != 0 ? -v : v;
+      }
+    }
+  };
+  char expected[kWidth + 8];
+  int failures = 0;
+  for (int n = 0; n < 4'000'000 && failures < 10; ++n) {
+    const int d = decimals_of(random);
+    // One value in eight any double (their hundreds of digits are slow to print), three row
+    // magnitudes, two ties and two next to ties.
+    static constexpr int kKinds[8] = {0, 1, 1, 1, 2, 2, 3, 3};
+    const double v = draw(kKinds[n % 8], d);
+    const int printed = std::snprintf(expected, sizeof expected, "%.*f", d, v);
+    ASSERT_GT(printed, 0);
+    std::string want(expected);
+    if (d == 0) want += '.';
+    // A field just wide enough for the digits.
+    const std::string got = format_fixed(v, static_cast<int>(want.size()), d);
+    if (got != want) {
+      ++failures;
+      ADD_FAILURE() << "value " << std::hexfloat << v << " with " << std::dec << d << " decimals: printf " << want
+                    << ", here " << got;
+    }
+  }
 }
 
 TEST(FormatFixed, ValuesTooWideBecomeAsterisks) {

@@ -23,6 +23,9 @@ class OutputTable : public RowSink {
   OutputTable(const OutputTable&) = delete;
   OutputTable& operator=(const OutputTable&) = delete;
 
+  // Rows are held until kPendingBytes of them have come (one write of the
+  // file for a few hundred rows instead of one each) and written out before
+  // the table is put in place; nothing of the temporary file is visible.
   void write(const std::string& row) override;
   void write_rows(const std::string& rows) override;
   void begin() override { begun_ = true; }
@@ -38,12 +41,16 @@ class OutputTable : public RowSink {
  private:
   [[noreturn]] void fail(const char* what, int error);
   void discard() noexcept;
+  void write_pending();
+
+  static constexpr std::size_t kPendingBytes = std::size_t{1} << 16;
 
   std::filesystem::path path_;
   std::filesystem::path target_;
   std::string temporary_;
   int fd_ = -1;
   bool begun_ = false;
+  std::string pending_;  // rows not yet written to the temporary file
 };
 
 }  // namespace kemtrav::driver

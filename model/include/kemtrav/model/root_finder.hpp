@@ -95,7 +95,8 @@ inline void step(int& iflag, double tol, double& x, double& fx, RootFinderState&
 
 }  // namespace root_finder_detail
 
-inline void nb02ad(int& iflag, double a, double b, double tol, double& x, double& fx, RootFinderState& s) {
+[[gnu::always_inline]] inline void nb02ad(int& iflag, double a, double b, double tol, double& x, double& fx,
+                                          RootFinderState& s) {
   using namespace root_finder_detail;
   if (iflag == 0) {
     s.xa = a;
