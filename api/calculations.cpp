@@ -2,6 +2,7 @@
 // calculations, one record (or one path) at a time.
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "internal.hpp"
@@ -72,15 +73,29 @@ void settle_no_fluid(const Melt& melt, SaturationState& state) {
   if (below || sat.status == Status::undersaturated) state.status = Status::undersaturated;
 }
 
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr Fluid kNoFluid{kNaN, kNaN, kNaN, kNaN};
+constexpr MagmaProperties kNoProperties{kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
+
 // One step of a run: the model call, the corrections and the properties.
+// A step the model gave no result (no bracket) shows none, as the batch
+// program's row shows NaN after the totals: what the calculation carries on
+// to the next step is no result of this one.
 SaturationState step(const Melt& melt, const properties::Settings& s, properties::RunState& st, CapturedWorkspace& cw) {
   cw.ws.xvm = 0;
-  properties::call_model(s, false, st, cw.ws);
+  const bool solved = properties::call_model(s, false, st, cw.ws);
   const properties::StepNumbers n = properties::finish_step(st, cw.ws);
   SaturationState state = detail::state_of(st, n, cw.ws, cw.take());
+  if (!solved) {
+    state.h2o_dissolved_wt_fraction = kNaN;
+    state.co2_dissolved_wt_fraction = kNaN;
+    state.fluid = kNoFluid;
+    state.properties = kNoProperties;
+  }
   settle_no_fluid(melt, state);
   state.warnings = detail::condition_warnings(state.pressure_Pa, state.temperature_K, state.h2o_total_wt_fraction,
                                               state.co2_total_wt_fraction, "total");
+  detail::settle_impossible(state);
   return state;
 }
 
@@ -128,7 +143,7 @@ SaturationPressure saturation_pressure(const Melt& melt, double temperature_K, d
   properties::RunState st = record_state(melt, model::kReferencePressure, temperature_K, h2o_dissolved_wt_fraction,
                                          co2_dissolved_wt_fraction);
   cw.ws.xvm = 0;
-  properties::call_model(s, true, st, cw.ws);
+  const bool solved = properties::call_model(s, true, st, cw.ws);
   const properties::StepNumbers n = properties::finish_step(st, cw.ws);
   std::string messages = cw.take();
 
@@ -141,9 +156,16 @@ SaturationPressure saturation_pressure(const Melt& melt, double temperature_K, d
   r.properties = detail::properties_of(n);
   // No fluid composition: no dissolved volatile, saturated at no pressure.
   r.status = detail::status_of(cw.ws, detail::no_fluid_composition(n));
+  if (!solved) {
+    // No saturation pressure: no incipient fluid, and no melt at a pressure to have properties.
+    r.pressure_Pa = kNaN;
+    r.fluid = kNoFluid;
+    r.properties = kNoProperties;
+  }
   r.messages = std::move(messages);
   r.warnings = detail::condition_warnings(r.pressure_Pa, temperature_K, h2o_dissolved_wt_fraction,
                                           co2_dissolved_wt_fraction, "dissolved");
+  detail::settle_impossible(r);
   return r;
 }
 

@@ -97,16 +97,14 @@ std::string CapturedWorkspace::take() {
 namespace {
 
 // The statuses in their order of precedence: where several apply, the first.
-constexpr Status kPrecedence[] = {Status::volume_search_failed,
-                                  Status::not_bracketed,
-                                  Status::newton_residual_test_failed,
-                                  Status::singular_jacobian,
-                                  Status::newton_iteration_limit,
-                                  Status::newton_stalled,
-                                  Status::undersaturated,
-                                  Status::ok_volatile_dropped,
-                                  Status::ok_after_fallback,
-                                  Status::ok};
+constexpr Status kPrecedence[] = {
+    Status::volume_search_failed, Status::not_bracketed,
+    Status::beyond_solubility,    Status::newton_residual_test_failed,
+    Status::singular_jacobian,    Status::newton_iteration_limit,
+    Status::newton_stalled,       Status::impossible_values,
+    Status::undersaturated,       Status::ok_volatile_dropped,
+    Status::ok_after_fallback,    Status::ok,
+};
 
 }  // namespace
 
@@ -143,6 +141,132 @@ Status status_of(const model::DissolvedSolution& s) {
   if (s.second.stuck) return Status::newton_stalled;
   if (s.first.iteration_limit) return Status::newton_iteration_limit;
   return Status::newton_residual_test_failed;
+}
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Relative margin, of the magma's volatiles, by which the melt may seem to
+// hold more of one volatile than the magma does: the solved states hold
+// their balance to within 1e-9; the states that break it are off by
+// several per cent.
+constexpr double kBalanceMargin = 1e-6;
+
+bool outside_fraction(double v) { return v < 0.0 || v > 1.0; }  // NaN: false
+
+// The values of a result that no magma can have, and the values formed from
+// them, set to NaN, each with a warning.  `totals`: a closed balance of melt
+// plus fluid to hold (a saturation state), or null (a saturation pressure).
+struct Values {
+  double* h2o;  // dissolved, weight fractions of the melt
+  double* co2;
+  Fluid* fluid;
+  MagmaProperties* properties;
+};
+
+bool settle_impossible(Values v, const double* totals, std::vector<std::string>& warnings) {
+  std::vector<std::string> found;
+  const double h = *v.h2o;
+  const double c = *v.co2;
+  if (outside_fraction(h)) found.push_back("dissolved H2O " + number(h * 100.0) + " wt % outside 0-100 wt %");
+  if (outside_fraction(c)) found.push_back("dissolved CO2 " + number(c * 100.0) + " wt % outside 0-100 wt %");
+  if (found.empty() && h + c > 1.0) found.push_back("dissolved H2O and CO2 " + number((h + c) * 100.0) + " wt %");
+  const Fluid& f = *v.fluid;
+  for (const auto& [x, what] :
+       {std::pair{f.h2o_mole_fraction, "H2O mole fraction"}, std::pair{f.co2_mole_fraction, "CO2 mole fraction"},
+        std::pair{f.h2o_weight_fraction, "H2O weight fraction"},
+        std::pair{f.co2_weight_fraction, "CO2 weight fraction"}}) {
+    if (outside_fraction(x)) found.push_back(std::string("fluid ") + what + " " + number(x) + " outside 0-1");
+  }
+  MagmaProperties& m = *v.properties;
+  const double wg = m.fluid_weight_fraction;
+  if (outside_fraction(wg)) found.push_back("fluid weight fraction " + number(wg) + " outside 0-1");
+  if (totals != nullptr && found.empty()) {
+    // What the melt holds of each volatile, per mass of magma, cannot exceed the magma's total.
+    const double margin = kBalanceMargin * (totals[0] + totals[1]);
+    const char* names[] = {"H2O", "CO2"};
+    const double dissolved[] = {h, c};
+    for (int i = 0; i < 2; ++i) {
+      const double held = (1.0 - wg) * dissolved[i];
+      if (held - totals[i] > margin) {
+        found.push_back(std::string("the melt holds ") + number(held * 100.0) + " wt % " + names[i] +
+                        " of the magma, which holds " + number(totals[i] * 100.0) + " wt %");
+      }
+    }
+  }
+  if (!found.empty()) {
+    // No solution: nothing of it has a meaning.
+    std::string text = "no magma has these values: ";
+    for (std::size_t i = 0; i < found.size(); ++i) text += (i == 0 ? "" : ", ") + found[i];
+    warnings.push_back(text + "; the result is NaN");
+    *v.h2o = kNaN;
+    *v.co2 = kNaN;
+    *v.fluid = Fluid{kNaN, kNaN, kNaN, kNaN};
+    m = MagmaProperties{kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
+    return true;
+  }
+  // Densities and the fluid volume fraction: the fluid volume fraction, the
+  // mixture density and the viscosity of the bubbly magma are formed from the
+  // densities of melt and fluid.
+  std::vector<std::string> densities;
+  bool chain = false;
+  if (m.melt_density_kg_m3 <= 0.0) {
+    densities.push_back("melt density " + number(m.melt_density_kg_m3) + " kg/m3");
+    m.melt_density_kg_m3 = kNaN;
+    chain = true;
+  }
+  if (m.fluid_density_kg_m3 <= 0.0) {
+    densities.push_back("fluid density " + number(m.fluid_density_kg_m3) + " kg/m3");
+    m.fluid_density_kg_m3 = kNaN;
+    chain = true;
+  }
+  if (outside_fraction(m.fluid_volume_fraction)) {
+    densities.push_back("fluid volume fraction " + number(m.fluid_volume_fraction) + " outside 0-1");
+    chain = true;
+  }
+  if (m.mixture_density_kg_m3 <= 0.0) {
+    densities.push_back("mixture density " + number(m.mixture_density_kg_m3) + " kg/m3");
+    chain = true;
+  }
+  if (!chain) return false;
+  std::string text = "no magma has these values: ";
+  for (std::size_t i = 0; i < densities.size(); ++i) text += (i == 0 ? "" : ", ") + densities[i];
+  warnings.push_back(text +
+                     "; they and the fluid volume fraction, mixture density and magma viscosity formed from them "
+                     "are NaN");
+  m.fluid_volume_fraction = kNaN;
+  m.mixture_density_kg_m3 = kNaN;
+  m.magma_viscosity_Pa_s = kNaN;
+  return true;
+}
+
+}  // namespace
+
+void settle_impossible(SaturationState& s) {
+  const double totals[2] = {s.h2o_total_wt_fraction, s.co2_total_wt_fraction};
+  if (settle_impossible({&s.h2o_dissolved_wt_fraction, &s.co2_dissolved_wt_fraction, &s.fluid, &s.properties}, totals,
+                        s.warnings)) {
+    s.status = worse(s.status, Status::impossible_values);
+  }
+}
+
+void settle_impossible(SaturationPressure& p) {
+  if (p.pressure_Pa <= 0.0) {
+    p.warnings.push_back("no magma has these values: saturation pressure " + number(p.pressure_Pa) +
+                         " Pa; the result is NaN");
+    p.pressure_Pa = kNaN;
+    p.h2o_dissolved_wt_fraction = kNaN;
+    p.co2_dissolved_wt_fraction = kNaN;
+    p.fluid = Fluid{kNaN, kNaN, kNaN, kNaN};
+    p.properties = MagmaProperties{kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
+    p.status = worse(p.status, Status::impossible_values);
+    return;
+  }
+  if (settle_impossible({&p.h2o_dissolved_wt_fraction, &p.co2_dissolved_wt_fraction, &p.fluid, &p.properties}, nullptr,
+                        p.warnings)) {
+    p.status = worse(p.status, Status::impossible_values);
+  }
 }
 
 Fluid fluid_of_mole_fractions(double h2o, double co2) {

@@ -65,6 +65,13 @@ bool no_fluid_composition(const properties::StepNumbers& n);
 SaturationState state_of(const properties::RunState& st, const properties::StepNumbers& n, const model::Workspace& ws,
                          std::string messages);
 
+// Values of a result that no magma can have (a density that is not
+// positive, a fraction outside 0..1, more of a volatile in the melt than in
+// the magma): NaN, with those formed from them, a warning saying which, and
+// the status impossible_values where no worse one applies.
+void settle_impossible(SaturationState& state);
+void settle_impossible(SaturationPressure& pressure);
+
 // The fluid of the model's mole fractions, its weight fractions as the model forms them.
 Fluid fluid_of_mole_fractions(double h2o, double co2);
 

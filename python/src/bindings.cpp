@@ -323,7 +323,7 @@ PYBIND11_MODULE(_kemtrav, m) {
   {
     // The status names in the order of their codes in the array results.
     std::vector<std::string> names;
-    for (int s = 0; s <= static_cast<int>(Status::ok_volatile_dropped); ++s) {
+    for (int s = 0; s <= static_cast<int>(kemtrav::kLastStatus); ++s) {
       names.emplace_back(to_string(static_cast<Status>(s)));
     }
     m.attr("STATUS_NAMES") = py::cast(names);

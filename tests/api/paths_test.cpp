@@ -108,10 +108,12 @@ TEST(LibraryPath, AStopRequestedEndsAPathBetweenTwoSteps) {
   const std::vector<double> p = kemtrav::standard_decompression_pressures(2e8);
   const std::vector<SaturationState> whole = kemtrav::decompression_path(basalt, 1473.15, 0.03, 0.005, p, 0.5);
   std::stop_source never;
+  // Bit for bit: a step without a result (NaN) is the same as the whole path's.
   const auto same = [](const SaturationState& a, const SaturationState& b) {
-    return a.pressure_Pa == b.pressure_Pa && a.h2o_dissolved_wt_fraction == b.h2o_dissolved_wt_fraction &&
-           a.co2_dissolved_wt_fraction == b.co2_dissolved_wt_fraction &&
-           a.h2o_total_wt_fraction == b.h2o_total_wt_fraction && a.status == b.status;
+    return bits(a.pressure_Pa) == bits(b.pressure_Pa) &&
+           bits(a.h2o_dissolved_wt_fraction) == bits(b.h2o_dissolved_wt_fraction) &&
+           bits(a.co2_dissolved_wt_fraction) == bits(b.co2_dissolved_wt_fraction) &&
+           bits(a.h2o_total_wt_fraction) == bits(b.h2o_total_wt_fraction) && a.status == b.status;
   };
   const auto unstopped = kemtrav::decompression_path(basalt, 1473.15, 0.03, 0.005, p, 0.5, never.get_token());
   ASSERT_EQ(unstopped.size(), whole.size());
