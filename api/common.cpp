@@ -54,8 +54,8 @@ std::vector<std::string> condition_warnings(double pressure_Pa, double temperatu
                                             const char* what) {
   std::vector<std::string> w;
   if (temperature_K < kTestedMinTemperature_K || temperature_K > kTestedMaxTemperature_K) {
-    w.push_back("temperature " + number(temperature_K) + " K (" + number(temperature_K - 273.15) +
-                " C) outside " + number(kTestedMinTemperature_K) + "-" + number(kTestedMaxTemperature_K) +
+    w.push_back("temperature " + number(temperature_K) + " K (" + number(temperature_K - 273.15) + " C) outside " +
+                number(kTestedMinTemperature_K) + "-" + number(kTestedMaxTemperature_K) +
                 " K, the range of the published experiments");
   }
   if (pressure_Pa > kTestedMaxPressure_Pa) {
@@ -242,6 +242,18 @@ bool settle_impossible(Values v, const double* totals, std::vector<std::string>&
 }
 
 }  // namespace
+
+void viscosity_warning(const properties::StepNumbers& n, double temperature_K, std::vector<std::string>& warnings) {
+  if (!std::isnan(n.etamelt) || std::isnan(n.viscosity_c)) return;
+  const std::string at = "no melt viscosity at " + number(temperature_K) + " K: ";
+  const std::string law = "the melt's viscosity law log10 eta = A + B / (T - C)";
+  const std::string c = number(n.viscosity_c) + " K";
+  if (!(temperature_K > n.viscosity_c)) {
+    warnings.push_back(at + law + " holds only above C, " + c + "; the viscosities are NaN");
+  } else {
+    warnings.push_back(at + "just above C, " + c + ", " + law + " exceeds every number; the viscosities are NaN");
+  }
+}
 
 void settle_impossible(SaturationState& s) {
   const double totals[2] = {s.h2o_total_wt_fraction, s.co2_total_wt_fraction};

@@ -65,6 +65,10 @@ bool no_fluid_composition(const properties::StepNumbers& n);
 SaturationState state_of(const properties::RunState& st, const properties::StepNumbers& n, const model::Workspace& ws,
                          std::string messages);
 
+// A warning where the melt viscosity law gives no viscosity (n.etamelt NaN)
+// at the temperature of the step.
+void viscosity_warning(const properties::StepNumbers& n, double temperature_K, std::vector<std::string>& warnings);
+
 // Values of a result that no magma can have (a density that is not
 // positive, a fraction outside 0..1, more of a volatile in the melt than in
 // the magma): NaN, with those formed from them, a warning saying which, and

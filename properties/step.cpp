@@ -76,7 +76,8 @@ StepNumbers finish_step(RunState& st, const Workspace& ws) {
   in.rhocry = st.rhocry;
   const Densities dens = densities(in, st.res);
   st.wg = dens.wg;
-  const double etamelt = melt_viscosity(in.oxides, st.res[0], st.t);
+  const ViscosityLaw law = viscosity_law(in.oxides, st.res[0]);
+  const double etamelt = melt_viscosity(law, st.t);
   const SuspensionViscosity visc = suspension_viscosity(etamelt, dens.vcry, dens.vbub);
 
   StepNumbers n;
@@ -89,6 +90,7 @@ StepNumbers finish_step(RunState& st, const Workspace& ws) {
   n.rhogas = dens.rhogas;
   n.rhomix = dens.rhomix;
   n.etamelt = etamelt;
+  n.viscosity_c = law.c;
   n.etacry = visc.etacry;
   n.etamag = visc.etamag;
   return n;

@@ -118,3 +118,35 @@ TEST(NoResult, IsNaNAfterTheTotals) {
 }
 
 }  // namespace
+
+namespace {
+
+// Dry basalt at 1 GPa: below the C of its viscosity law (617.3 K) and just
+// above it the law gives no viscosity: NaN with a warning (they were log10
+// -318 and Infinity); at 700 K the law holds.
+TEST(NoViscosity, IsNaNWithAWarningWhereTheLawGivesNone) {
+  struct Case {
+    double t;
+    const char* warning;  // "" for none
+  };
+  for (const Case c :
+       {Case{600.0, "holds only above C, 617.293 K"}, Case{630.0, "exceeds every number"}, Case{700.0, ""}}) {
+    const SaturationState s = kemtrav::saturation_state(basalt(), 1e9, c.t, 0.0, 0.0);
+    EXPECT_EQ(s.status, Status::undersaturated) << c.t;
+    const bool none = *c.warning != '\0';
+    EXPECT_EQ(std::isnan(s.properties.melt_viscosity_Pa_s), none) << c.t;
+    EXPECT_EQ(std::isnan(s.properties.magma_viscosity_Pa_s), none) << c.t;
+    EXPECT_EQ(has_warning(s, "no melt viscosity"), none) << c.t;
+    if (none) {
+      EXPECT_TRUE(has_warning(s, c.warning)) << c.t;
+    }
+    EXPECT_TRUE(std::isfinite(s.properties.melt_density_kg_m3));
+  }
+  const kemtrav::SaturationPressure p = kemtrav::saturation_pressure(basalt(), 600.0, 0.0, 1e-4);
+  EXPECT_TRUE(std::isnan(p.properties.melt_viscosity_Pa_s));
+  bool warned = false;
+  for (const std::string& w : p.warnings) warned = warned || w.find("no melt viscosity at 600 K") != std::string::npos;
+  EXPECT_TRUE(warned);
+}
+
+}  // namespace

@@ -982,8 +982,34 @@ INSTANTIATE_TEST_SUITE_P(
                      "(melt density, kg/m3) does not fit its format (-16298.2, impossible); field 13 (magma density, "
                      "kg/m3) does not fit its format (22489)",
                      "record 1: field 2 (temperature, K) does not fit its format (10500)"},
-                    10}),
+                    10},
+        // A dry basalt at 1 GPa below the C of its viscosity law, and so little above it that the law
+        // passes every number: the viscosities are NaN (they were -220.586 and Infinity).
+        WarningCase{"NoViscosityAtOrJustAboveTheLawsC",
+                    settings(0),
+                    record("1e9", "600", "0", "0") + record("1e9", "630", "0", "0") + record("1e9", "700", "0", "0"),
+                    {"record 1: fields 14, 15 (log10 viscosities) are NaN: the melt's viscosity law log10 eta = A + "
+                     "B / (T - C) holds only above C, 624.54 K",
+                     "record 2: fields 14, 15 (log10 viscosities) are NaN: the melt's viscosity law log10 eta = A + "
+                     "B / (T - C) exceeds every number just above C, 624.54 K"},
+                    3}),
     [](const testing::TestParamInfo<WarningCase>& info) { return std::string(info.param.name); });
+
+// Where the melt's viscosity law gives no viscosity, the two viscosity fields
+// show NaN and the rest of the row is as before.
+TEST(BadInputViscosity, RowsShowNaNWhereTheLawGivesNone) {
+  Scratch s;
+  const Outcome o = s.run(settings(0), record("1e9", "600", "0", "0") + record("1e9", "700", "0", "0"), within(20s));
+  ASSERT_EQ(o.status, 0);
+  const std::vector<std::string> rows = rows_in(o.out);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0],
+            "1000.0  600.  0.0000  0.0000  0.00      0.   0.00 100.00  0.00  0.00 2860.38 1376.27 2860.38 "
+            "         NaN          NaN");
+  EXPECT_EQ(rows[1],
+            "1000.0  700.  0.0000  0.0000  0.00      0.   0.00 100.00  0.00  0.00 2840.08 1323.73 2840.08 "
+            "      65.707       65.707");
+}
 
 // ---------------------------------------------------------------------------
 // Gas removal of more than the fluid, or less than none, is refused

@@ -74,7 +74,8 @@ struct StepNumbers {
   double rhomelt = 0.0;      // density of the volatile-bearing melt, kg/m3
   double rhogas = 0.0;       // density of the fluid, kg/m3 (1.0 when there is no fluid)
   double rhomix = 0.0;       // density of melt plus fluid, kg/m3
-  double etamelt = 0.0;      // melt viscosity, Pa s
+  double etamelt = 0.0;      // melt viscosity, Pa s (NaN where its law gives none)
+  double viscosity_c = 0.0;  // C of the melt-viscosity law, K: no viscosity at or below it
   double etacry = 0.0;       // viscosity of melt with crystals, Pa s
   double etamag = 0.0;       // viscosity of magma with crystals and bubbles, Pa s
 };
