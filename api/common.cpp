@@ -120,6 +120,7 @@ Status status_of(const model::Workspace& ws, bool no_fluid) {
   Status s = Status::ok;
   if (ws.xvm != 0) s = worse(s, Status::volume_search_failed);
   if (ws.written.not_bracketed) s = worse(s, Status::not_bracketed);
+  if (d.beyond_solubility) s = worse(s, Status::beyond_solubility);
   if (d.residual_test_failed) s = worse(s, Status::newton_residual_test_failed);
   if (d.newton_stalled && ws.written.singular_jacobian) s = worse(s, Status::singular_jacobian);
   if (d.newton_iteration_limit) s = worse(s, Status::newton_iteration_limit);
