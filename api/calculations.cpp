@@ -155,6 +155,7 @@ SaturationPressure saturation_pressure(const Melt& melt, double temperature_K, d
   r.co2_dissolved_wt_fraction = n.res[1];
   r.fluid = detail::fluid_of(n);
   r.properties = detail::properties_of(n);
+  if (h2o_dissolved_wt_fraction == 0.0 && co2_dissolved_wt_fraction == 0.0) detail::no_fluid(r.fluid, r.properties);
   // No fluid composition: no dissolved volatile, saturated at no pressure.
   r.status = detail::status_of(cw.ws, detail::no_fluid_composition(n));
   if (!solved) {

@@ -295,6 +295,11 @@ Fluid fluid_of_mole_fractions(double h2o, double co2) {
   return f;
 }
 
+void no_fluid(Fluid& fluid, MagmaProperties& properties) {
+  fluid = Fluid{};
+  properties.fluid_density_kg_m3 = std::numeric_limits<double>::quiet_NaN();
+}
+
 bool no_fluid_composition(const properties::StepNumbers& n) { return n.fluid_h2o_x == 0.0 && n.fluid_co2_x == 0.0; }
 
 Fluid fluid_of(const properties::StepNumbers& n) {
@@ -330,6 +335,8 @@ SaturationState state_of(const properties::RunState& st, const properties::StepN
   s.co2_dissolved_wt_fraction = n.res[1];
   s.fluid = fluid_of(n);
   s.properties = properties_of(n);
+  // A melt without volatiles forms no fluid: none of the model's last fluid.
+  if (st.wtot[0] == 0.0 && st.wtot[1] == 0.0) no_fluid(s.fluid, s.properties);
   s.status = status_of(ws, no_fluid_composition(n) || n.wg == 0.0);
   s.messages = std::move(messages);
   return s;

@@ -60,6 +60,8 @@ Status status_of(const model::DissolvedSolution& s);
 Fluid fluid_of(const properties::StepNumbers& n);
 MagmaProperties properties_of(const properties::StepNumbers& n);
 bool no_fluid_composition(const properties::StepNumbers& n);
+// No fluid: its composition 0 and its density NaN.
+void no_fluid(Fluid& fluid, MagmaProperties& properties);
 
 // A saturation state from the numbers of a step.
 SaturationState state_of(const properties::RunState& st, const properties::StepNumbers& n, const model::Workspace& ws,

@@ -150,3 +150,24 @@ TEST(NoViscosity, IsNaNWithAWarningWhereTheLawGivesNone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A melt without volatiles forms no fluid: its composition is 0 and its
+// density NaN, as for any melt without fluid (it showed a CO2 mole fraction
+// of 1 and the density of the model's last pure CO2, 1038 kg/m3 at 1 GPa).
+TEST(NoFluid, AMeltWithoutVolatilesHasNoFluidComposition) {
+  const SaturationState s = kemtrav::saturation_state(basalt(), 1e9, 1473.15, 0.0, 0.0);
+  EXPECT_EQ(s.status, Status::undersaturated);
+  EXPECT_EQ(s.fluid.h2o_mole_fraction, 0.0);
+  EXPECT_EQ(s.fluid.co2_mole_fraction, 0.0);
+  EXPECT_EQ(s.fluid.co2_weight_fraction, 0.0);
+  EXPECT_TRUE(std::isnan(s.properties.fluid_density_kg_m3));
+  EXPECT_TRUE(std::isfinite(s.properties.melt_density_kg_m3));
+  const kemtrav::SaturationPressure p = kemtrav::saturation_pressure(basalt(), 1473.15, 0.0, 0.0);
+  EXPECT_EQ(p.status, Status::undersaturated);
+  EXPECT_EQ(p.fluid.co2_mole_fraction, 0.0);
+  EXPECT_TRUE(std::isnan(p.properties.fluid_density_kg_m3));
+}
+
+}  // namespace
