@@ -2,12 +2,14 @@
 // calculations, one record (or one path) at a time.
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 
 #include "internal.hpp"
 #include "kemtrav/calculations.hpp"
 #include "kemtrav/properties/step.hpp"
+#include "kemtrav/model/number_text.hpp"
 #include "kemtrav/model/saturation.hpp"
 
 namespace kemtrav {
@@ -234,6 +236,19 @@ std::vector<double> standard_temperatures(double start_K, double step_K, double 
   s.tfin = final_K;
   properties::RunState st;
   st.t = start_K;
+  const auto rounded = [](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", v);
+    return std::string(text);
+  };
+  // As the batch program counts the rows of its temperature path before it starts.
+  const double count = properties::temperature_path_length(s, st);
+  if (count > kMaxScheduleTemperatures) {
+    throw std::invalid_argument("temperature schedule from " + model::number_text(start_K) + " K in steps of " +
+                                model::number_text(step_K) + " K to " + model::number_text(final_K) +
+                                " K would hold about " + rounded(count) + " temperatures, more than " +
+                                rounded(kMaxScheduleTemperatures));
+  }
   std::vector<double> temperatures{st.t};
   while (properties::temperature_step(s, st)) temperatures.push_back(st.t);
   return temperatures;

@@ -134,13 +134,7 @@ std::string input_findings(double t, const model::Composition& wt) {
 }
 
 double path_rows(const Settings& s, int kl, const RunState& st) {
-  if (kl == 2) {
-    // One row at the start, then one per step while the temperature has
-    // not passed the final one.
-    if (!(s.dtem != 0.0) || st.t + s.dtem == st.t || !std::isfinite(s.tfin)) return 1.0;
-    const double steps = std::floor((s.tfin - st.t) / s.dtem);
-    return steps > 0.0 ? steps + 1.0 : 1.0;
-  }
+  if (kl == 2) return properties::temperature_path_length(s, st);
   // Steps of half the step base down to twice the step base, then smaller
   // ones until the pressure falls below the floor threshold, then one row at
   // the atmosphere.

@@ -123,6 +123,14 @@ bool temperature_step(const Settings& s, RunState& st) {
   return false;
 }
 
+double temperature_path_length(const Settings& s, const RunState& st) {
+  // One at the start, then one per step while the temperature has not
+  // passed the final one.
+  if (!(s.dtem != 0.0) || st.t + s.dtem == st.t || !std::isfinite(s.tfin)) return 1.0;
+  const double steps = std::floor((s.tfin - st.t) / s.dtem);
+  return steps > 0.0 ? steps + 1.0 : 1.0;
+}
+
 double copen(double frem, int nprev, int nfac, const int* ifac, const double* fac) {
   double b = frem;
   double c = 1.0;

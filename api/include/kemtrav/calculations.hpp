@@ -203,7 +203,11 @@ std::vector<SaturationState> temperature_path(const Melt& melt, double pressure_
 std::vector<double> standard_decompression_pressures(double start_pressure_Pa);
 
 // The batch program's temperature schedule: start, start + step, ... while
-// not past the final temperature (step may be negative).
+// not past the final temperature (step may be negative).  The temperatures
+// are counted first: a schedule of more than kMaxScheduleTemperatures (a
+// step far too small for its range, such as 1e-12 K over 473 K) throws
+// std::invalid_argument saying how many it would hold.
+inline constexpr double kMaxScheduleTemperatures = 1e7;
 std::vector<double> standard_temperatures(double start_K, double step_K, double final_K);
 
 // ---------------------------------------------------------------------------

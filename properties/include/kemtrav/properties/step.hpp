@@ -90,6 +90,11 @@ bool pressure_step(RunState& st);
 // Next temperature of a temperature path; false when the path has ended.
 bool temperature_step(const Settings& s, RunState& st);
 
+// The number of temperatures of the path that starts at st.t, as
+// temperature_step will run it, or about that where they are too many to
+// count one by one.
+double temperature_path_length(const Settings& s, const RunState& st);
+
 // Fraction of the current magma mass to remove before the next step under the
 // accumulated-removal rule, after `nprev` removals.
 double copen(double frem, int nprev, int nfac, const int* ifac, const double* fac);
