@@ -17,10 +17,10 @@ constexpr int kDissolvedH2OVolume = 2;    // gasvol(2), m3/mol
 
 // A two-volatile saturation pressure whose Newton solve ended on no solution
 // and that no second route found.
-bool unsolved_saturation_pressure(const SaturationInput& in, const SaturationDiagnostics& d, const Workspace& ws) {
-  if (in.mode != kModeSaturationPressure || d.no_result || ws.xvm != 0 || d.route != SaturationRoute::model) {
-    return false;
-  }
+// (Only what the call itself recorded: the result of a record must not
+// depend on the records calculated before it in the same workspace.)
+bool unsolved_saturation_pressure(const SaturationInput& in, const SaturationDiagnostics& d) {
+  if (in.mode != kModeSaturationPressure || d.no_result || d.route != SaturationRoute::model) return false;
   if (!(in.composition[0] > 0.0 && in.composition[1] > 0.0)) return false;
   return d.residual_test_failed || d.newton_iteration_limit || d.newton_stalled;
 }
@@ -55,7 +55,7 @@ SaturationOutput saturate(const SaturationInput& in, Workspace& ws) {
   int kstart = 0;
   kemtrav2(out.pressure_Pa, in.temperature_K, out.composition, out.results, kstart, out.mode, ws);
   out.solved = !ws.diagnostics.no_result;
-  if (unsolved_saturation_pressure(in, ws.diagnostics, ws)) settle_beyond_solubility(in, out, ws);
+  if (unsolved_saturation_pressure(in, ws.diagnostics)) settle_beyond_solubility(in, out, ws);
   out.fluid_h2o_mole_fraction = ws.kemtravc(kFluidH2OMoleFraction);
   out.fluid_co2_mole_fraction = ws.kemtravc(kFluidCO2MoleFraction);
   out.fluid_molar_volume_m3 = ws.gasvol(kFluidMolarVolume);

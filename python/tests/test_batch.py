@@ -104,7 +104,9 @@ def test_second_route_and_dropped_volatile_statuses():
     assert 5e7 < poor.pressure_Pa < 5e8
     dropped = kemtrav.library.saturation_state(BASALT, 1e8, 1473.15, 0.06, 1e-6)
     assert dropped.status == "ok_volatile_dropped" and dropped.ok() and dropped.co2_dissolved_wt_fraction == 0.0
-    assert list(kemtrav.STATUS_NAMES[-2:]) == ["ok_after_fallback", "ok_volatile_dropped"]
+    # New statuses come after these, whose codes stay as they were.
+    assert list(kemtrav.STATUS_NAMES[-4:]) == ["ok_after_fallback", "ok_volatile_dropped", "impossible_values",
+                                               "beyond_solubility"]
 
 
 @pytest.mark.parametrize("call", [
