@@ -173,7 +173,9 @@ def test_the_figure_draws_every_row_with_a_model_pressure(rows):
     assert len(fig.axes) == 2
     for ax in fig.axes:
         points = np.concatenate([c.get_offsets() for c in ax.collections])
-        assert len(points) == len(rows) - 3
+        # Beside the three, E0435 has no model pressure: more CO2 than the model dissolves at any pressure.
+        assert rows.loc[rows.exp_id == "E0435", "status"].tolist() == ["beyond_solubility"]
+        assert len(points) == len(rows) - 4
         assert ax.get_xscale() == ax.get_yscale() == "log"
         lo, hi = ax.get_xlim()
         assert lo <= points.min() and points.max() <= hi and ax.get_ylim() == (lo, hi)

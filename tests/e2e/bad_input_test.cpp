@@ -1019,6 +1019,35 @@ TEST(BadInputViscosity, RowsShowNaNWhereTheLawGivesNone) {
             "      65.707       65.707");
 }
 
+// Under a limit on the address space (ulimit -v 100000, 15 CPUs: it aborted
+// with status 134 and left its temporary table) the run goes on with the
+// threads the limit leaves room for, down to one, and its rows are those of
+// a run without the limit.  The sanitizers need more address space.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+TEST(BadInputMemoryLimit, FewerThreadsThenOne) { GTEST_SKIP() << "address-space limits under a sanitizer"; }
+#else
+TEST(BadInputMemoryLimit, FewerThreadsThenOne) {
+  std::string records;
+  for (int i = 0; i < 600; ++i) records += (i % 2 == 0 ? kOrdinary : record("200e6", "1373.15", "0.04", "0.002"));
+  Scratch free_run;
+  const Outcome unlimited = free_run.run(settings(0), records, within(60s));
+  ASSERT_EQ(unlimited.status, 0);
+  for (const long long limit : {100000LL * 1024, 300000LL * 1024}) {
+    Scratch s;
+    Launch launch = within(60s);
+    launch.address_space_limit = limit;
+    const Outcome o = s.run(settings(0), records, launch);
+    EXPECT_EQ(o.status, 0) << limit << "\n" << o.err;
+    EXPECT_EQ(o.out, unlimited.out) << limit;
+    EXPECT_EQ(s.read("kemtrav.out"), free_run.read("kemtrav.out")) << limit;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(s.work())) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".kemtrav.lock", "kemtrav.out", "kt.data", "ktinput.data"})) << limit;
+  }
+}
+#endif
+
 // ---------------------------------------------------------------------------
 // Gas removal of more than the fluid, or less than none, is refused
 
