@@ -903,12 +903,12 @@ INSTANTIATE_TEST_SUITE_P(
                      kInclusion, " no saturation pressure between 1 and 1e12 Pa"},
         // Experiment E0435 of data/experiments.csv: more CO2 than the model dissolves at any pressure with its
         // H2O, where the row showed 2483.9 MPa without a word.
-        UnsolvedCase{"MoreCO2ThanDissolvesAtAnyPressure", -1, kInclusion,
-                     record("0", "1673", "0.0122", "0.0114",
-                            "0.5455 0.0202 0.145 0 0.116863 0 0.0295 0.0696 0.0395 0.0128"),
-                     kInclusion,
-                     " no saturation pressure: more CO2 than the model dissolves at any pressure; largest "
-                     "solubility 11291.3 ppm at 2482.72 MPa\n"}),
+        UnsolvedCase{
+            "MoreCO2ThanDissolvesAtAnyPressure", -1, kInclusion,
+            record("0", "1673", "0.0122", "0.0114", "0.5455 0.0202 0.145 0 0.116863 0 0.0295 0.0696 0.0395 0.0128"),
+            kInclusion,
+            " no saturation pressure: more CO2 than the model dissolves at any pressure; largest "
+            "solubility 11291.3 ppm at 2482.72 MPa\n"}),
     [](const testing::TestParamInfo<UnsolvedCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
