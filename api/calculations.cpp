@@ -97,7 +97,7 @@ SaturationState step(const Melt& melt, const properties::Settings& s, properties
   settle_no_fluid(melt, state);
   state.warnings = detail::condition_warnings(state.pressure_Pa, state.temperature_K, state.h2o_total_wt_fraction,
                                               state.co2_total_wt_fraction, "total");
-  if (solved) detail::viscosity_warning(n, st.t, state.warnings);
+  if (solved) detail::viscosity_warning(n, st.t, state.warnings, state.result_warnings);
   detail::settle_impossible(state);
   return state;
 }
@@ -169,7 +169,7 @@ SaturationPressure saturation_pressure(const Melt& melt, double temperature_K, d
   r.messages = std::move(messages);
   r.warnings = detail::condition_warnings(r.pressure_Pa, temperature_K, h2o_dissolved_wt_fraction,
                                           co2_dissolved_wt_fraction, "dissolved");
-  if (solved) detail::viscosity_warning(n, st.t, r.warnings);
+  if (solved) detail::viscosity_warning(n, st.t, r.warnings, r.result_warnings);
   detail::settle_impossible(r);
   return r;
 }

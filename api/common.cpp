@@ -244,6 +244,13 @@ bool settle_impossible(Values v, const double* totals, std::vector<std::string>&
 
 }  // namespace
 
+void viscosity_warning(const properties::StepNumbers& n, double temperature_K, std::vector<std::string>& warnings,
+                       std::vector<std::string>& result_warnings) {
+  const std::size_t before = result_warnings.size();
+  viscosity_warning(n, temperature_K, result_warnings);
+  warnings.insert(warnings.end(), result_warnings.begin() + static_cast<std::ptrdiff_t>(before), result_warnings.end());
+}
+
 void viscosity_warning(const properties::StepNumbers& n, double temperature_K, std::vector<std::string>& warnings) {
   if (!std::isnan(n.etamelt) || std::isnan(n.viscosity_c)) return;
   const std::string at = "no melt viscosity at " + number(temperature_K) + " K: ";
@@ -258,28 +265,32 @@ void viscosity_warning(const properties::StepNumbers& n, double temperature_K, s
 
 void settle_impossible(SaturationState& s) {
   const double totals[2] = {s.h2o_total_wt_fraction, s.co2_total_wt_fraction};
+  std::vector<std::string> found;
   if (settle_impossible({&s.h2o_dissolved_wt_fraction, &s.co2_dissolved_wt_fraction, &s.fluid, &s.properties}, totals,
-                        s.warnings)) {
+                        found)) {
     s.status = worse(s.status, Status::impossible_values);
+    s.warnings.insert(s.warnings.end(), found.begin(), found.end());
+    s.result_warnings.insert(s.result_warnings.end(), found.begin(), found.end());
   }
 }
 
 void settle_impossible(SaturationPressure& p) {
+  std::vector<std::string> found;
   if (p.pressure_Pa <= 0.0) {
-    p.warnings.push_back("no magma has these values: saturation pressure " + number(p.pressure_Pa) +
-                         " Pa; the result is NaN");
+    found.push_back("no magma has these values: saturation pressure " + number(p.pressure_Pa) +
+                    " Pa; the result is NaN");
     p.pressure_Pa = kNaN;
     p.h2o_dissolved_wt_fraction = kNaN;
     p.co2_dissolved_wt_fraction = kNaN;
     p.fluid = Fluid{kNaN, kNaN, kNaN, kNaN};
     p.properties = MagmaProperties{kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
-    p.status = worse(p.status, Status::impossible_values);
+  } else if (!settle_impossible({&p.h2o_dissolved_wt_fraction, &p.co2_dissolved_wt_fraction, &p.fluid, &p.properties},
+                                nullptr, found)) {
     return;
   }
-  if (settle_impossible({&p.h2o_dissolved_wt_fraction, &p.co2_dissolved_wt_fraction, &p.fluid, &p.properties}, nullptr,
-                        p.warnings)) {
-    p.status = worse(p.status, Status::impossible_values);
-  }
+  p.status = worse(p.status, Status::impossible_values);
+  p.warnings.insert(p.warnings.end(), found.begin(), found.end());
+  p.result_warnings.insert(p.result_warnings.end(), found.begin(), found.end());
 }
 
 Fluid fluid_of_mole_fractions(double h2o, double co2) {

@@ -70,6 +70,9 @@ SaturationState state_of(const properties::RunState& st, const properties::StepN
 // A warning where the melt viscosity law gives no viscosity (n.etamelt NaN)
 // at the temperature of the step.
 void viscosity_warning(const properties::StepNumbers& n, double temperature_K, std::vector<std::string>& warnings);
+// The same, added to both the warnings and the result warnings of a result.
+void viscosity_warning(const properties::StepNumbers& n, double temperature_K, std::vector<std::string>& warnings,
+                       std::vector<std::string>& result_warnings);
 
 // Values of a result that no magma can have (a density that is not
 // positive, a fraction outside 0..1, more of a volatile in the melt than in

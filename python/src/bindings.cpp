@@ -268,6 +268,9 @@ class ResultColumns {
       py::list warnings;
       for (const Result& r : results_) warnings.append(py::str(joined(r.warnings)));
       dict_["warnings"] = warnings;
+      py::list result_warnings;
+      for (const Result& r : results_) result_warnings.append(py::str(joined(r.result_warnings)));
+      dict_["result_warnings"] = result_warnings;
     }
     return dict_;
   }
@@ -384,6 +387,7 @@ PYBIND11_MODULE(_kemtrav, m) {
       .def_property_readonly("status", [](const SaturationState& r) { return status_name(r.status); })
       .def_readonly("messages", &SaturationState::messages)
       .def_readonly("warnings", &SaturationState::warnings)
+      .def_readonly("result_warnings", &SaturationState::result_warnings)
       .def("ok", &SaturationState::ok);
 
   py::class_<SaturationPressure>(m, "SaturationPressure")
@@ -396,6 +400,7 @@ PYBIND11_MODULE(_kemtrav, m) {
       .def_property_readonly("status", [](const SaturationPressure& r) { return status_name(r.status); })
       .def_readonly("messages", &SaturationPressure::messages)
       .def_readonly("warnings", &SaturationPressure::warnings)
+      .def_readonly("result_warnings", &SaturationPressure::result_warnings)
       .def("ok", &SaturationPressure::ok);
 
   py::class_<DissolvedAtFluid>(m, "DissolvedAtFluid")
@@ -411,6 +416,7 @@ PYBIND11_MODULE(_kemtrav, m) {
       .def_property_readonly("status", [](const DissolvedAtFluid& r) { return status_name(r.status); })
       .def_readonly("messages", &DissolvedAtFluid::messages)
       .def_readonly("warnings", &DissolvedAtFluid::warnings)
+      .def_readonly("result_warnings", &DissolvedAtFluid::result_warnings)
       .def("ok", &DissolvedAtFluid::ok);
 
   // Single calculations.

@@ -64,6 +64,14 @@ TEST_P(ImpossibleValues, AreNaNWithAStatusThatIsNotOkAndAWarning) {
   EXPECT_EQ(s.status, c.expected) << to_string(s.status);
   EXPECT_FALSE(s.ok());
   EXPECT_TRUE(has_warning(s, c.warning)) << (s.warnings.empty() ? "(no warnings)" : s.warnings.back());
+  // The finding is about the result: also among the result warnings, each of which is a warning.
+  bool found = false;
+  for (const std::string& w : s.result_warnings) {
+    found = found || w.find(c.warning) != std::string::npos;
+    EXPECT_TRUE(has_warning(s, w)) << w;
+  }
+  EXPECT_TRUE(found);
+  EXPECT_LT(s.result_warnings.size(), s.warnings.size() + 1);
   const kemtrav::MagmaProperties& m = s.properties;
   EXPECT_TRUE(std::isnan(m.melt_density_kg_m3));
   EXPECT_TRUE(std::isnan(m.fluid_volume_fraction));
@@ -137,6 +145,7 @@ TEST(NoViscosity, IsNaNWithAWarningWhereTheLawGivesNone) {
     EXPECT_EQ(std::isnan(s.properties.melt_viscosity_Pa_s), none) << c.t;
     EXPECT_EQ(std::isnan(s.properties.magma_viscosity_Pa_s), none) << c.t;
     EXPECT_EQ(has_warning(s, "no melt viscosity"), none) << c.t;
+    EXPECT_EQ(s.result_warnings.size(), none ? 1u : 0u) << c.t;
     if (none) {
       EXPECT_TRUE(has_warning(s, c.warning)) << c.t;
     }
