@@ -170,8 +170,8 @@ def test_array_results_equal_the_result_objects(kind):
                     assert kemtrav.STATUS_NAMES[got["status"][i]] == value
                 elif key == "messages":
                     assert got["messages"][i] == value
-                elif key == "warnings":
-                    assert got["warnings"][i] == "; ".join(value)
+                elif key in ("warnings", "result_warnings"):
+                    assert got[key][i] == "; ".join(value)
                 else:
                     assert same_double(got[key][i], value), (i, key)
 
