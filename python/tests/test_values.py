@@ -104,10 +104,11 @@ def test_thread_counts_are_capped_at_the_cpus_and_fall_back_when_a_thread_cannot
 
 
 def test_cli_with_2000_threads_under_a_memory_limit(tmp_path):
-    """--threads 2000 under a limit on the address space ended in a traceback."""
+    """--threads 2000 under a limit on the address space ended in a traceback (RuntimeError: Resource
+    temporarily unavailable): 20,000 rows are 1,250 blocks, which asked for 1,250 threads."""
     (tmp_path / "a.csv").write_text("Sample," + ",".join(OXIDES) + ",H2O,CO2\n" +
-                                    "".join(f"MI-{i},50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,{1 + i % 3},{500 + i}\n"
-                                            for i in range(100)))
+                                    "".join(f"MI-{i},50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,{1 + i % 3},"
+                                            f"{500 + i % 1000}\n" for i in range(20000)))
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
     free = subprocess.run([sys.executable, "-m", "kemtrav", "satp", "a.csv", "--T-C", "1200", "--threads", "1"],
                           capture_output=True, text=True, cwd=tmp_path, env=env)
