@@ -6,14 +6,16 @@
 #include "kemtrav/model/dissolved.hpp"
 #include "kemtrav/model/records.hpp"
 #include "kemtrav/model/saturation.hpp"
+#include "kemtrav/solvers/brent.hpp"
 
 namespace kemtrav::model {
 namespace {
 
-// Pressures of the scan per factor 10, and the bisection steps in the
-// fluid's composition and in ln P.
+// Pressures of the scan per factor 10, and the steps of the golden-section
+// search in ln P.
 constexpr int kPointsPerDecade = 12;
-constexpr int kFluidSteps = 48;
+// The ends of the fluid's CO2 mole fraction searched: kFluidEnd .. 1 - kFluidEnd.
+constexpr double kFluidEnd = 1e-9;
 constexpr int kPressureSteps = 40;
 
 // The single-volatile solubility at P, T as a mole fraction (NaN where there is none).
@@ -38,34 +40,34 @@ struct Point {
 
 // The melt at P saturated with the fluid whose H2O it holds as h2o: the
 // dissolved H2O falls from the pure-H2O solubility to 0 as the fluid's CO2
-// rises from 0 to 1, and the fluid is bracketed between the two.
+// rises from 0 to 1, and the fluid is found between the two (Brent's method).
 Point at_pressure(const Composition& oxides, double h2o, double P, double T, Workspace& ws) {
   Point pt;
   const double x1 = pure_mole_fraction(oxides, P, T, kModeH2OOnly, ws);
   const double x2 = pure_mole_fraction(oxides, P, T, kModeCO2Only, ws);
   if (!(x1 > 0.0 && x2 > 0.0)) return pt;
-  double lo = 0.0;  // the fluid's CO2 where the melt holds more H2O
-  double hi = 1.0;  // and where it holds less
-  DissolvedSolution best;
-  bool any = false;
-  for (int k = 0; k < kFluidSteps; ++k) {
-    const double xf = 0.5 * (lo + hi);
+  bool failed = false;
+  double co2 = 0.0;
+  const auto excess_h2o = [&](double xf) {
+    if (failed) return 0.0;
     ws.xvm = 0;
     const DissolvedSolution s = dissolved_at_fluid(oxides, P, T, xf, (1.0 - xf) * x1, xf * x2, ws);
-    if (!s.converged || s.volume_search_failed) return pt;
-    if (s.h2o_wt_fraction > h2o) {
-      lo = xf;
-    } else {
-      hi = xf;
+    if (!s.converged || s.volume_search_failed) {
+      failed = true;
+      return 0.0;  // ends the search: no fluid found at this pressure
     }
-    best = s;
-    any = true;
-  }
-  // The pure-H2O end holds less H2O than given: the melt is saturated only above P.
-  if (!any || lo == 0.0 || hi == 1.0) return pt;
+    co2 = s.co2_wt_fraction;
+    return s.h2o_wt_fraction - h2o;
+  };
+  const solvers::BrentResult r = solvers::brent(excess_h2o, kFluidEnd, 1.0 - kFluidEnd);
+  // No sign change: the pure-H2O end holds less H2O than given (the melt is saturated only above P).
+  if (failed || !r.converged()) return pt;
+  // The last evaluation was at the root.
+  excess_h2o(r.root);
+  if (failed) return pt;
   pt.found = true;
-  pt.co2 = best.co2_wt_fraction;
-  pt.xf = 0.5 * (lo + hi);
+  pt.co2 = co2;
+  pt.xf = r.root;
   return pt;
 }
 
