@@ -2,11 +2,14 @@
 // calculations, one record (or one path) at a time.
 
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <stdexcept>
 
 #include "internal.hpp"
 #include "kemtrav/calculations.hpp"
 #include "kemtrav/properties/step.hpp"
+#include "kemtrav/model/number_text.hpp"
 #include "kemtrav/model/saturation.hpp"
 
 namespace kemtrav {
@@ -72,15 +75,30 @@ void settle_no_fluid(const Melt& melt, SaturationState& state) {
   if (below || sat.status == Status::undersaturated) state.status = Status::undersaturated;
 }
 
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr Fluid kNoFluid{kNaN, kNaN, kNaN, kNaN};
+constexpr MagmaProperties kNoProperties{kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
+
 // One step of a run: the model call, the corrections and the properties.
+// A step the model gave no result (no bracket) shows none, as the batch
+// program's row shows NaN after the totals: what the calculation carries on
+// to the next step is no result of this one.
 SaturationState step(const Melt& melt, const properties::Settings& s, properties::RunState& st, CapturedWorkspace& cw) {
   cw.ws.xvm = 0;
-  properties::call_model(s, false, st, cw.ws);
+  const bool solved = properties::call_model(s, false, st, cw.ws);
   const properties::StepNumbers n = properties::finish_step(st, cw.ws);
   SaturationState state = detail::state_of(st, n, cw.ws, cw.take());
+  if (!solved) {
+    state.h2o_dissolved_wt_fraction = kNaN;
+    state.co2_dissolved_wt_fraction = kNaN;
+    state.fluid = kNoFluid;
+    state.properties = kNoProperties;
+  }
   settle_no_fluid(melt, state);
   state.warnings = detail::condition_warnings(state.pressure_Pa, state.temperature_K, state.h2o_total_wt_fraction,
                                               state.co2_total_wt_fraction, "total");
+  if (solved) detail::viscosity_warning(n, st.t, state.warnings, state.result_warnings);
+  detail::settle_impossible(state);
   return state;
 }
 
@@ -128,7 +146,7 @@ SaturationPressure saturation_pressure(const Melt& melt, double temperature_K, d
   properties::RunState st = record_state(melt, model::kReferencePressure, temperature_K, h2o_dissolved_wt_fraction,
                                          co2_dissolved_wt_fraction);
   cw.ws.xvm = 0;
-  properties::call_model(s, true, st, cw.ws);
+  const bool solved = properties::call_model(s, true, st, cw.ws);
   const properties::StepNumbers n = properties::finish_step(st, cw.ws);
   std::string messages = cw.take();
 
@@ -139,11 +157,20 @@ SaturationPressure saturation_pressure(const Melt& melt, double temperature_K, d
   r.co2_dissolved_wt_fraction = n.res[1];
   r.fluid = detail::fluid_of(n);
   r.properties = detail::properties_of(n);
+  if (h2o_dissolved_wt_fraction == 0.0 && co2_dissolved_wt_fraction == 0.0) detail::no_fluid(r.fluid, r.properties);
   // No fluid composition: no dissolved volatile, saturated at no pressure.
   r.status = detail::status_of(cw.ws, detail::no_fluid_composition(n));
+  if (!solved) {
+    // No saturation pressure: no incipient fluid, and no melt at a pressure to have properties.
+    r.pressure_Pa = kNaN;
+    r.fluid = kNoFluid;
+    r.properties = kNoProperties;
+  }
   r.messages = std::move(messages);
   r.warnings = detail::condition_warnings(r.pressure_Pa, temperature_K, h2o_dissolved_wt_fraction,
                                           co2_dissolved_wt_fraction, "dissolved");
+  if (solved) detail::viscosity_warning(n, st.t, r.warnings, r.result_warnings);
+  detail::settle_impossible(r);
   return r;
 }
 
@@ -250,6 +277,19 @@ std::vector<double> standard_temperatures(double start_K, double step_K, double 
   s.tfin = final_K;
   properties::RunState st;
   st.t = start_K;
+  const auto rounded = [](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", v);
+    return std::string(text);
+  };
+  // As the batch program counts the rows of its temperature path before it starts.
+  const double count = properties::temperature_path_length(s, st);
+  if (count > kMaxScheduleTemperatures) {
+    throw std::invalid_argument("temperature schedule from " + model::number_text(start_K) + " K in steps of " +
+                                model::number_text(step_K) + " K to " + model::number_text(final_K) +
+                                " K would hold about " + rounded(count) + " temperatures, more than " +
+                                rounded(kMaxScheduleTemperatures));
+  }
   std::vector<double> temperatures{st.t};
   while (properties::temperature_step(s, st)) temperatures.push_back(st.t);
   return temperatures;

@@ -60,10 +60,26 @@ Status status_of(const model::DissolvedSolution& s);
 Fluid fluid_of(const properties::StepNumbers& n);
 MagmaProperties properties_of(const properties::StepNumbers& n);
 bool no_fluid_composition(const properties::StepNumbers& n);
+// No fluid: its composition 0 and its density NaN.
+void no_fluid(Fluid& fluid, MagmaProperties& properties);
 
 // A saturation state from the numbers of a step.
 SaturationState state_of(const properties::RunState& st, const properties::StepNumbers& n, const model::Workspace& ws,
                          std::string messages);
+
+// A warning where the melt viscosity law gives no viscosity (n.etamelt NaN)
+// at the temperature of the step.
+void viscosity_warning(const properties::StepNumbers& n, double temperature_K, std::vector<std::string>& warnings);
+// The same, added to both the warnings and the result warnings of a result.
+void viscosity_warning(const properties::StepNumbers& n, double temperature_K, std::vector<std::string>& warnings,
+                       std::vector<std::string>& result_warnings);
+
+// Values of a result that no magma can have (a density that is not
+// positive, a fraction outside 0..1, more of a volatile in the melt than in
+// the magma): NaN, with those formed from them, a warning saying which, and
+// the status impossible_values where no worse one applies.
+void settle_impossible(SaturationState& state);
+void settle_impossible(SaturationPressure& pressure);
 
 // The fluid of the model's mole fractions, its weight fractions as the model forms them.
 Fluid fluid_of_mole_fractions(double h2o, double co2);

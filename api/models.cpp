@@ -29,6 +29,9 @@ Outcome outcome_of(Status status) {
   switch (status) {
     case Status::undersaturated: return Outcome::undersaturated;
     case Status::not_bracketed: return Outcome::no_root;
+    // No solution: none with that much CO2, or none with values a magma can have (the warnings say which).
+    case Status::beyond_solubility: return Outcome::no_root;
+    case Status::impossible_values: return Outcome::no_root;
     default: return Outcome::not_converged;
   }
 }

@@ -14,6 +14,8 @@ std::string_view to_string(Status status) {
     case Status::volume_search_failed: return "volume_search_failed";
     case Status::ok_after_fallback: return "ok_after_fallback";
     case Status::ok_volatile_dropped: return "ok_volatile_dropped";
+    case Status::impossible_values: return "impossible_values";
+    case Status::beyond_solubility: return "beyond_solubility";
   }
   return "unknown";
 }

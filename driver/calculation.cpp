@@ -108,6 +108,16 @@ std::string finish_calculation(RunState& st, const Workspace& ws, bool solved, R
   const std::array<double, 15> shown = shown_values(v);
   std::string row = format_fields(shown);
   find_in_row(row, shown, findings);
+  // Where the melt-viscosity law gives no viscosity, fields 14 and 15 show NaN.
+  constexpr unsigned kViscosityBit = 1u << 13;
+  if (solved && std::isnan(n.etamelt) && !std::isnan(n.viscosity_c) && (findings.reported & kViscosityBit) == 0) {
+    findings.reported |= kViscosityBit;
+    const std::string where = st.t > n.viscosity_c ? " exceeds every number just above C, " : " holds only above C, ";
+    add_finding(findings.text,
+                "fields 14, 15 (log10 viscosities) are NaN: the melt's viscosity law log10 eta = A + "
+                "B / (T - C)" +
+                    where + number(n.viscosity_c) + " K");
+  }
   return row;
 }
 
@@ -124,13 +134,7 @@ std::string input_findings(double t, const model::Composition& wt) {
 }
 
 double path_rows(const Settings& s, int kl, const RunState& st) {
-  if (kl == 2) {
-    // One row at the start, then one per step while the temperature has
-    // not passed the final one.
-    if (!(s.dtem != 0.0) || st.t + s.dtem == st.t || !std::isfinite(s.tfin)) return 1.0;
-    const double steps = std::floor((s.tfin - st.t) / s.dtem);
-    return steps > 0.0 ? steps + 1.0 : 1.0;
-  }
+  if (kl == 2) return properties::temperature_path_length(s, st);
   // Steps of half the step base down to twice the step base, then smaller
   // ones until the pressure falls below the floor threshold, then one row at
   // the atmosphere.

@@ -1,5 +1,7 @@
 #include "kemtrav/driver/parallel.hpp"
 
+#include <new>
+
 #include <bit>
 #include <cstdint>
 #include <sstream>
@@ -37,6 +39,10 @@ void RecordInput::assign_to(RunState& st) const {
 struct RecordPool::Worker {
   model::Workspace ws;
   std::ostringstream messages;
+  // The worker's thread could not get memory (under a limit on the process'
+  // memory a new thread may get none): it calculates no more records, and
+  // the run loop calculates them instead.
+  bool out_of_memory = false;
 };
 
 RecordPool::RecordPool(int threads, const Settings& settings, bool saturation_pressure_run)
@@ -63,9 +69,18 @@ void RecordPool::start(std::span<const RecordInput> inputs, std::span<RecordOutc
 void RecordPool::wait() { pool_.wait(); }
 
 void RecordPool::calculate_one(const RecordInput& in, RecordOutcome& out, Worker& worker) const {
-  model::Workspace& ws = worker.ws;
   out = RecordOutcome{};
-  if (!in.complete()) return;
+  if (!in.complete() || worker.out_of_memory) return;
+  try {
+    calculate(in, out, worker);
+  } catch (const std::bad_alloc&) {
+    worker.out_of_memory = true;
+    out = RecordOutcome{};  // not usable: calculated again by the run loop
+  }
+}
+
+void RecordPool::calculate(const RecordInput& in, RecordOutcome& out, Worker& worker) const {
+  model::Workspace& ws = worker.ws;
   RunState st;
   in.assign_to(st);
   st.res = {kMark, kMark, kMark, kMark};

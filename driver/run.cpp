@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <new>
 #include <streambuf>
 #include <string>
 
@@ -524,7 +525,7 @@ void run_streams(std::istream& settings, std::istream& records_stream, RowSink& 
 
   RunState st;
   if (kl == 0 && s.kopen == 0) {
-    const int n = options.threads > 0 ? options.threads : usable_cpus();
+    const int n = threads_within_memory_limit(options.threads > 0 ? options.threads : usable_cpus());
     if (n > 1) {
       run_independent_records(s, saturation_pressure_run, records, table, out, ws, st, n, options);
       return;
@@ -573,6 +574,11 @@ int run_program(const std::filesystem::path& dir, std::ostream& out, std::ostrea
     out.flush();
     err << "kemtrav: " << e.what() << "; kemtrav.out holds the whole rows written before\n";
     return 128 + e.signal();
+  } catch (const std::bad_alloc&) {
+    // Even on one thread (a limit on the process' memory): the table's temporary file is gone.
+    out.flush();
+    err << "kemtrav: out of memory; kemtrav.out is left as it was\n";
+    return kExitOutputError;
   }
   out.flush();
   if (!out) {

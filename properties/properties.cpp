@@ -7,6 +7,7 @@
 #include "kemtrav/properties/properties.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace kemtrav::properties {
 
@@ -138,7 +139,7 @@ Densities densities(const PropertyInputs& in, std::array<double, 4>& res) {
   return d;
 }
 
-double melt_viscosity(const std::array<double, 10>& oxides, double dissolved_h2o, double t) {
+ViscosityLaw viscosity_law(const std::array<double, 10>& oxides, double dissolved_h2o) {
   std::array<double, kOxides> c = oxides;
 
   // Total iron as FeO.
@@ -188,9 +189,22 @@ double melt_viscosity(const std::array<double, 10>& oxides, double dissolved_h2o
   const double bvisc = d * (bd + b12 * (nk * d + wm)) + bx * d * d + bw1 * wm + bw2 * std::log(1 + wm);
   const double cvisc = d * (cd + c11 * (nk * d + wm)) + cw * std::log(1 + wm);
 
+  return ViscosityLaw{bvisc, cvisc};
+}
+
+double melt_viscosity(const ViscosityLaw& law, double t) {
+  // At and below C the term B / (T - C) passes through its pole and changes
+  // sign: the law gives no viscosity there.
+  if (!(t > law.c)) return std::numeric_limits<double>::quiet_NaN();
   // Vogel-Fulcher-Tammann law.
-  const double l = bvisc / (t - cvisc) + kVftA;
-  return std::pow(10.0, l);
+  const double l = law.b / (t - law.c) + kVftA;
+  const double eta = std::pow(10.0, l);
+  // Just above C the viscosity passes every number.
+  return std::isfinite(eta) ? eta : std::numeric_limits<double>::quiet_NaN();
+}
+
+double melt_viscosity(const std::array<double, 10>& oxides, double dissolved_h2o, double t) {
+  return melt_viscosity(viscosity_law(oxides, dissolved_h2o), t);
 }
 
 SuspensionParameters suspension_parameters() {

@@ -76,7 +76,8 @@ StepNumbers finish_step(RunState& st, const Workspace& ws) {
   in.rhocry = st.rhocry;
   const Densities dens = densities(in, st.res);
   st.wg = dens.wg;
-  const double etamelt = melt_viscosity(in.oxides, st.res[0], st.t);
+  const ViscosityLaw law = viscosity_law(in.oxides, st.res[0]);
+  const double etamelt = melt_viscosity(law, st.t);
   const SuspensionViscosity visc = suspension_viscosity(etamelt, dens.vcry, dens.vbub);
 
   StepNumbers n;
@@ -89,6 +90,7 @@ StepNumbers finish_step(RunState& st, const Workspace& ws) {
   n.rhogas = dens.rhogas;
   n.rhomix = dens.rhomix;
   n.etamelt = etamelt;
+  n.viscosity_c = law.c;
   n.etacry = visc.etacry;
   n.etamag = visc.etamag;
   return n;
@@ -119,6 +121,14 @@ bool temperature_step(const Settings& s, RunState& st) {
   if (s.dtem > 0.0 && st.t <= s.tfin) return true;
   if (s.dtem < 0.0 && st.t >= s.tfin) return true;
   return false;
+}
+
+double temperature_path_length(const Settings& s, const RunState& st) {
+  // One at the start, then one per step while the temperature has not
+  // passed the final one.
+  if (!(s.dtem != 0.0) || st.t + s.dtem == st.t || !std::isfinite(s.tfin)) return 1.0;
+  const double steps = std::floor((s.tfin - st.t) / s.dtem);
+  return steps > 0.0 ? steps + 1.0 : 1.0;
 }
 
 double copen(double frem, int nprev, int nfac, const int* ifac, const double* fac) {

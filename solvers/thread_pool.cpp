@@ -3,7 +3,9 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <new>
 #include <stdexcept>
+#include <system_error>
 #include <string>
 #include <utility>
 
@@ -13,7 +15,9 @@ namespace kemtrav {
 
 int thread_count(int threads, std::size_t n) {
   if (threads < 0) throw std::invalid_argument("thread count must be >= 0, not " + std::to_string(threads));
-  int t = threads == 0 ? usable_cpus() : threads;
+  // More threads than the process may run at once would only wait for one another.
+  const int cpus = usable_cpus();
+  int t = threads_within_memory_limit(threads == 0 || threads > cpus ? cpus : threads);
   if (static_cast<std::size_t>(t) > n) t = static_cast<int>(n);
   return t < 1 ? 1 : t;
 }
@@ -28,18 +32,21 @@ ThreadPool::ThreadPool(int workers, StopSignals signals) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
     pthread_sigmask(SIG_BLOCK, &stops, &before);
   }
+  // A thread that cannot start (a limit on the process' threads or memory)
+  // leaves the pool with those started before it; with none, the calling
+  // thread runs the tasks when it waits.
   try {
     threads_.reserve(static_cast<std::size_t>(workers));
-    for (std::size_t w = 0; w < static_cast<std::size_t>(workers); ++w) threads_.emplace_back([this, w] { work(w); });
-  } catch (...) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
+  } catch (const std::bad_alloc&) {
+  }
+  for (std::size_t w = 0; w < static_cast<std::size_t>(workers); ++w) {
+    try {
+      threads_.emplace_back([this, w] { work(w); });
+    } catch (const std::system_error&) {
+      break;
+    } catch (const std::bad_alloc&) {
+      break;
     }
-    started_.notify_all();
-    for (std::thread& t : threads_) t.join();
-    if (signals == StopSignals::kBlock) pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    throw;
   }
   if (signals == StopSignals::kBlock) pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
@@ -63,14 +70,34 @@ void ThreadPool::start(std::size_t n, Task task) {
     failed_index_ = 0;
     next_ = 0;
     limit_ = n;
-    if (n == 0) return;  // ended already: no worker need wake
-    busy_ = threads_.size();
+    if (n == 0) return;                              // ended already: no worker need wake
+    busy_ = threads_.empty() ? 1 : threads_.size();  // without threads: the caller, once it waits
     ++generation_;
   }
-  started_.notify_all();
+  if (!threads_.empty()) started_.notify_all();
+}
+
+bool ThreadPool::run_on_caller(const std::chrono::steady_clock::time_point* until) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (busy_ == 0) return true;
+  }
+  for (std::size_t i = next_; i < limit_; i = next_) {
+    if (until != nullptr && std::chrono::steady_clock::now() >= *until) return false;
+    next_ = i + 1;
+    try {
+      task_(i, 0);
+    } catch (...) {
+      fail(i, std::current_exception());
+    }
+  }
+  const std::lock_guard<std::mutex> lock(mutex_);
+  busy_ = 0;
+  return true;
 }
 
 void ThreadPool::wait() {
+  if (threads_.empty()) run_on_caller(nullptr);
   std::exception_ptr error;
   {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -81,6 +108,10 @@ void ThreadPool::wait() {
 }
 
 bool ThreadPool::wait_for(std::chrono::nanoseconds interval) {
+  if (threads_.empty()) {
+    const auto until = std::chrono::steady_clock::now() + interval;
+    return run_on_caller(&until);
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   return finished_.wait_for(lock, interval, [this] { return busy_ == 0; });
 }

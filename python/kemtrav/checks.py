@@ -100,6 +100,7 @@ KINDS = {
                  "distance of 95 % of the experiments from those on other melts)", ""),
     "qualified": ("result whose status qualifies ok (see the library's statuses)", ""),
     "dropped": ("a volatile below the model's absent threshold dropped from the calculation", ""),
+    "result": ("values no magma can have, or a viscosity its law does not give: NaN (see the row's warnings)", ""),
     "calibration": ("outside the model's calibration ranges (see the row's warnings)", ""),
     "left_out": ("an oxide left out of the library's own model, which does not have it (the published models use "
                  "it)", ""),
@@ -366,6 +367,10 @@ def result_findings(f: Findings, r: dict, *, pressure_found=None) -> None:
     for key in sorted(k for k in r if k.endswith("_dropped")):
         volatile = key[: -len("_dropped")].upper().replace("VOLATILE", "a volatile")
         f.add("dropped", np.asarray(r[key], dtype=bool), f"{volatile} below the absent threshold, dropped")
+    if "result_warnings" in r:
+        # The library's findings about its results' own values (NaN: impossible values, no viscosity).
+        texts = r["result_warnings"]
+        f.add("result", [bool(t) for t in texts], lambda i: texts[i])
     if pressure_found is not None:
         p = np.asarray(pressure_found, dtype=float)
         f.add("p_high", p > MAX_PRESSURE_PA, lambda i: _TEXTS["p_high"](p[i]))

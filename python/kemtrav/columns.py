@@ -88,15 +88,20 @@ SPEC = (
     _C("H2O_melt_wt", "wt%", "h2o_dissolved_wt_fraction", "H2O dissolved in the melt"),
     _C("CO2_melt_ppm", "ppm", "co2_dissolved_wt_fraction", "CO2 dissolved in the melt"),
     # The fluid.
-    _C("XH2O_fluid", "fraction", "fluid.h2o_mole_fraction", "H2O mole fraction of the fluid"),
-    _C("XCO2_fluid", "fraction", "fluid.co2_mole_fraction", "CO2 mole fraction of the fluid", "XCO2_fluid"),
+    _C("XH2O_fluid", "fraction", "fluid.h2o_mole_fraction",
+       "H2O mole fraction of the fluid (of a saturation pressure: its incipient fluid; NaN for a state without fluid)"),
+    _C("XCO2_fluid", "fraction", "fluid.co2_mole_fraction",
+       "CO2 mole fraction of the fluid (of a saturation pressure: its incipient fluid; NaN for a state without fluid)",
+       "XCO2_fluid"),
     _C("fluid_wt_frac", "fraction", "properties.fluid_weight_fraction", "fluid weight fraction of melt plus fluid",
        "fluid_wt"),
     _C("gas_vol_frac", "fraction", "properties.fluid_volume_fraction", "fluid volume fraction of melt plus fluid",
        "fluid_vol"),
     # Properties.
     _C("rho_melt_kgm3", "kg/m3", "properties.melt_density_kg_m3", "density of the melt"),
-    _C("rho_fluid_kgm3", "kg/m3", "properties.fluid_density_kg_m3", "density of the fluid"),
+    _C("rho_fluid_kgm3", "kg/m3", "properties.fluid_density_kg_m3",
+       "density of the fluid (of a melt without fluid holding one volatile: the pure fluid that would form; NaN "
+       "without a fluid composition)"),
     _C("rho_mix_kgm3", "kg/m3", "properties.mixture_density_kg_m3", "density of melt plus fluid"),
     _C("log10_visc_melt_Pas", LOG10_PA_S, "properties.melt_viscosity_Pa_s", "viscosity of the melt"),
     _C("log10_visc_magma_Pas", LOG10_PA_S, "properties.magma_viscosity_Pa_s", "viscosity of melt plus fluid"),
@@ -178,6 +183,10 @@ LAYOUTS = {
 }
 
 
+# The layouts of the library's saturation states (a table's, a path's steps).
+_STATES = ("saturation_state", "state")
+
+
 def names(layout: str, pressure_unit="MPa", temperature_unit="C") -> list:
     """The column names of a layout in the units chosen."""
     return [n.format(P=pressure_unit, T=temperature_unit) for n in LAYOUTS[layout] if n != PERCENTILE]
@@ -246,6 +255,12 @@ def build(layout: str, source, pressure_unit="MPa", temperature_unit="C", given=
         if column.field is None or column.unit == TEXT:
             raise KeyError(f"the column {name} of {layout} is not formed from a numeric field: give it")
         out[name] = form(name, source)
+    if layout in _STATES:
+        # A state without fluid has no fluid composition, in the library's tables as in a published model's.
+        no_fluid = np.asarray(field_values(source, "properties.fluid_weight_fraction"), dtype=float) == 0.0
+        for name in ("XH2O_fluid", "XCO2_fluid"):
+            if name in out and name not in given:
+                out[name] = np.where(no_fluid, np.nan, out[name])
     return out
 
 

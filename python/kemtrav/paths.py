@@ -86,6 +86,7 @@ def _long_table(a: Analyses, blocks, columns_of, counter="step", findings=None, 
         # Flags of the library's results (a volatile dropped by the model), when they have them.
         for flag in (n for n in dir(results[0]) if n.endswith("_dropped")):
             found[flag] = np.array([bool(getattr(r, flag)) for r in results])
+        found["result_warnings"] = ["; ".join(r.result_warnings) for r in results]
         checks.result_findings(f, found, pressure_found=pressure)
         distance = checks.coverage_findings(f, oxides, temperature, pressure, threads)
     frames = _frames(a, keep, (columns_of(block, i) for i, block in enumerate(blocks)), starts, counter, distance,

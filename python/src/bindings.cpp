@@ -284,6 +284,9 @@ class ResultColumns {
       py::list warnings;
       for (const Result& r : results_) warnings.append(py::str(joined(r.warnings)));
       dict_["warnings"] = warnings;
+      py::list result_warnings;
+      for (const Result& r : results_) result_warnings.append(py::str(joined(r.result_warnings)));
+      dict_["result_warnings"] = result_warnings;
     }
     return dict_;
   }
@@ -339,7 +342,7 @@ PYBIND11_MODULE(_kemtrav, m) {
   {
     // The status names in the order of their codes in the array results.
     std::vector<std::string> names;
-    for (int s = 0; s <= static_cast<int>(Status::ok_volatile_dropped); ++s) {
+    for (int s = 0; s <= static_cast<int>(kemtrav::kLastStatus); ++s) {
       names.emplace_back(to_string(static_cast<Status>(s)));
     }
     m.attr("STATUS_NAMES") = py::cast(names);
@@ -412,13 +415,14 @@ PYBIND11_MODULE(_kemtrav, m) {
       .def_property_readonly("status", [](const SaturationState& r) { return status_name(r.status); })
       .def_readonly("messages", &SaturationState::messages)
       .def_readwrite("warnings", &SaturationState::warnings)
+      .def_readonly("result_warnings", &SaturationState::result_warnings)
       .def("ok", &SaturationState::ok)
       .def("__repr__", [](const py::object& self) {
-        return fields_repr(
-            self, "SaturationState",
-            {"status", "pressure_Pa", "temperature_K", "h2o_total_wt_fraction", "co2_total_wt_fraction",
-             "h2o_dissolved_wt_fraction", "co2_dissolved_wt_fraction", "fluid", "properties", "messages", "warnings"},
-            true);
+        return fields_repr(self, "SaturationState",
+                           {"status", "pressure_Pa", "temperature_K", "h2o_total_wt_fraction", "co2_total_wt_fraction",
+                            "h2o_dissolved_wt_fraction", "co2_dissolved_wt_fraction", "fluid", "properties", "messages",
+                            "warnings", "result_warnings"},
+                           true);
       });
 
   py::class_<SaturationPressure>(m, "SaturationPressure")
@@ -431,12 +435,14 @@ PYBIND11_MODULE(_kemtrav, m) {
       .def_property_readonly("status", [](const SaturationPressure& r) { return status_name(r.status); })
       .def_readonly("messages", &SaturationPressure::messages)
       .def_readwrite("warnings", &SaturationPressure::warnings)
+      .def_readonly("result_warnings", &SaturationPressure::result_warnings)
       .def("ok", &SaturationPressure::ok)
       .def("__repr__", [](const py::object& self) {
-        return fields_repr(self, "SaturationPressure",
-                           {"status", "pressure_Pa", "temperature_K", "h2o_dissolved_wt_fraction",
-                            "co2_dissolved_wt_fraction", "fluid", "properties", "messages", "warnings"},
-                           true);
+        return fields_repr(
+            self, "SaturationPressure",
+            {"status", "pressure_Pa", "temperature_K", "h2o_dissolved_wt_fraction", "co2_dissolved_wt_fraction",
+             "fluid", "properties", "messages", "warnings", "result_warnings"},
+            true);
       });
 
   py::class_<DissolvedAtFluid>(m, "DissolvedAtFluid")
@@ -452,13 +458,15 @@ PYBIND11_MODULE(_kemtrav, m) {
       .def_property_readonly("status", [](const DissolvedAtFluid& r) { return status_name(r.status); })
       .def_readonly("messages", &DissolvedAtFluid::messages)
       .def_readwrite("warnings", &DissolvedAtFluid::warnings)
+      .def_readonly("result_warnings", &DissolvedAtFluid::result_warnings)
       .def("ok", &DissolvedAtFluid::ok)
       .def("__repr__", [](const py::object& self) {
-        return fields_repr(self, "DissolvedAtFluid",
-                           {"status", "pressure_Pa", "temperature_K", "fluid", "h2o_dissolved_wt_fraction",
-                            "co2_dissolved_wt_fraction", "h2o_dissolved_mole_fraction", "co2_dissolved_mole_fraction",
-                            "check_pressure_Pa", "check_fluid_h2o_mole_fraction", "messages", "warnings"},
-                           true);
+        return fields_repr(
+            self, "DissolvedAtFluid",
+            {"status", "pressure_Pa", "temperature_K", "fluid", "h2o_dissolved_wt_fraction",
+             "co2_dissolved_wt_fraction", "h2o_dissolved_mole_fraction", "co2_dissolved_mole_fraction",
+             "check_pressure_Pa", "check_fluid_h2o_mole_fraction", "messages", "warnings", "result_warnings"},
+            true);
       });
 
   // Single calculations.

@@ -104,7 +104,9 @@ def test_second_route_and_dropped_volatile_statuses():
     assert 5e7 < poor.pressure_Pa < 5e8
     dropped = kemtrav.library.saturation_state(BASALT, 1e8, 1473.15, 0.06, 1e-6)
     assert dropped.status == "ok_volatile_dropped" and dropped.ok() and dropped.co2_dissolved_wt_fraction == 0.0
-    assert list(kemtrav.STATUS_NAMES[-2:]) == ["ok_after_fallback", "ok_volatile_dropped"]
+    # New statuses come after these, whose codes stay as they were.
+    assert list(kemtrav.STATUS_NAMES[-4:]) == ["ok_after_fallback", "ok_volatile_dropped", "impossible_values",
+                                               "beyond_solubility"]
 
 
 @pytest.mark.parametrize("call", [
@@ -168,8 +170,8 @@ def test_array_results_equal_the_result_objects(kind):
                     assert kemtrav.STATUS_NAMES[got["status"][i]] == value
                 elif key == "messages":
                     assert got["messages"][i] == value
-                elif key == "warnings":
-                    assert got["warnings"][i] == "; ".join(value)
+                elif key in ("warnings", "result_warnings"):
+                    assert got[key][i] == "; ".join(value)
                 else:
                     assert same_double(got[key][i], value), (i, key)
 

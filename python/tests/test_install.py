@@ -63,4 +63,5 @@ def test_pip_installs_the_package_into_a_fresh_virtual_environment(tmp_path: pat
     validate = subprocess.run([str(python), "-m", "kemtrav", "validate"], capture_output=True, text=True, env=env,
                               cwd=work)
     assert validate.returncode == 0, validate.stderr
-    assert validate.stdout.splitlines()[3].split()[:2] == ["all", "578"]
+    # 578 experiments, of which E0435 holds more CO2 than the model dissolves at any pressure: no model pressure.
+    assert validate.stdout.splitlines()[3].split()[:2] == ["all", "577"]

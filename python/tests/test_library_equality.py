@@ -3,6 +3,7 @@ functions on a CSV table, and the single calculations, against the reference
 program, which calls the library on the same numbers."""
 
 import io
+import math
 
 import pytest
 
@@ -85,6 +86,8 @@ def test_saturation_state_table_equals_library(form):
         for name, value in want.items():
             got = out[name].iloc[i]
             value = value if name == "status" else _expected(name, value, header, rows[i])
+            if name in ("XH2O_fluid", "XCO2_fluid") and want["fluid_wt_frac"] == 0.0:
+                value = math.nan  # the library's 0: a state without fluid has no fluid composition in a table
             assert (got == value) if name == "status" else same_double(got, value), (rows[i], name, got, value)
 
 

@@ -138,7 +138,8 @@ def test_conditions_from_columns():
                    for i, (p, t) in enumerate([(200, 1200), (50, 1100)])]
     for i, one in enumerate(by_argument):
         assert out["H2O_melt_wt"].iloc[i] == one["H2O_melt_wt"].iloc[0]
-        assert out["XH2O_fluid"].iloc[i] == one["XH2O_fluid"].iloc[0]
+        assert out["XH2O_fluid"].iloc[i] == one["XH2O_fluid"].iloc[0] or (
+            np.isnan(out["XH2O_fluid"].iloc[i]) and np.isnan(one["XH2O_fluid"].iloc[0]))  # no fluid: no composition
     np.testing.assert_allclose(out["P_MPa"], [200.0, 50.0], rtol=1e-15)
 
 

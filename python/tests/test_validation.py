@@ -173,13 +173,15 @@ def test_the_figure_draws_every_row_with_a_model_pressure(rows):
     assert len(fig.axes) == 2
     for ax in fig.axes:
         points = np.concatenate([c.get_offsets() for c in ax.collections])
-        assert len(points) == len(rows) - 3
+        # Beside the three, E0435 has no model pressure: more CO2 than the model dissolves at any pressure.
+        assert rows.loc[rows.exp_id == "E0435", "status"].tolist() == ["beyond_solubility"]
+        assert len(points) == len(rows) - 4
         assert ax.get_xscale() == ax.get_yscale() == "log"
         lo, hi = ax.get_xlim()
         assert lo <= points.min() and points.max() <= hi and ax.get_ylim() == (lo, hi)
         legends = [a for a in ax.get_children() if type(a).__name__ == "Legend"]
         texts = " ".join(t.get_text() for lg in legends for t in [lg.get_title(), *lg.get_texts()])
-        assert f"n = {len(rows) - 3} (left out, no model P: 3)" in texts
+        assert f"n = {len(rows) - 4} (left out, no model P: 4)" in texts
         for lg in legends:  # inside the axes
             box, frame = lg.get_window_extent(renderer), ax.get_window_extent(renderer)
             assert frame.x0 <= box.x0 and box.x1 <= frame.x1 and frame.y0 <= box.y0 and box.y1 <= frame.y1

@@ -111,6 +111,23 @@ TEST(Models, ArgumentsTheLibraryRefusesAreInvalidInput) {
             Outcome::invalid_input);
 }
 
+// A saturation pressure the library has none of, and a state with values no
+// magma can have, are no solution through the models' interface: NaN, no_root,
+// the library's status first in the detail.
+TEST(Models, NoSolutionOfTheLibraryIsNoRoot) {
+  const auto& own = kemtrav::solubility_model("kemtrav");
+  const MeltComposition icelandite{
+      .SiO2 = 54.55, .TiO2 = 2.02, .Al2O3 = 14.5, .FeO = 11.6863, .MgO = 2.95, .CaO = 6.96, .Na2O = 3.95, .K2O = 1.28};
+  const auto p = own.saturation_pressure(icelandite, 1673.0, 0.0122, 0.0114);
+  EXPECT_EQ(p.diagnostics.outcome, Outcome::no_root);
+  EXPECT_EQ(p.diagnostics.detail.rfind("beyond_solubility: ", 0), 0u) << p.diagnostics.detail;
+  EXPECT_TRUE(std::isnan(p.pressure_Pa));
+  const auto s = own.saturation_state(kBasalt, 3e9, 1200.0, 0.03, 0.005);
+  EXPECT_EQ(s.diagnostics.outcome, Outcome::no_root);
+  EXPECT_EQ(s.diagnostics.detail, "impossible_values");
+  EXPECT_TRUE(std::isnan(s.h2o_dissolved_wt_fraction));
+}
+
 // Every model's batch equals its one-by-one calls, on several threads.
 TEST(Models, BatchesEqualOneByOneCalls) {
   std::vector<kemtrav::ModelPressureInput> inputs;

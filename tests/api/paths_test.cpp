@@ -128,6 +128,22 @@ TEST(LibraryPath, StandardSchedules) {
   EXPECT_EQ(kemtrav::standard_temperatures(1000.0, 10.0, 1000.0).size(), 1u);
 }
 
+// A temperature schedule is counted before it is made: one of more than
+// kMaxScheduleTemperatures is refused at once (1e-12 K steps over 473 K
+// would be 4.7e14 temperatures: it ran for a minute and ran out of memory),
+// one just within it is made as before.
+TEST(LibraryPath, TemperatureScheduleAboveTheLimitIsRefusedBeforeItIsMade) {
+  try {
+    (void)kemtrav::standard_temperatures(1473.0, -1e-12, 1000.0);
+    FAIL() << "not refused";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("would hold about 4.73e+14 temperatures, more than 1e+07"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_THROW((void)kemtrav::standard_temperatures(1000.0, 1e-4, 2000.0 + 1e-3), std::invalid_argument);
+  EXPECT_EQ(kemtrav::standard_temperatures(1000.0, 1e-3, 1000.0 + 1e-3 * 999999.5).size(), 1000000u);
+}
+
 // Cooling at constant pressure: a basalt's water solubility rises as it
 // cools, so less fluid forms from the same totals.
 TEST(LibraryPath, TemperaturePathFollowsTheTemperaturesGiven) {
@@ -155,10 +171,12 @@ TEST(LibraryPath, AStopRequestedEndsAPathBetweenTwoSteps) {
   const std::vector<double> p = kemtrav::standard_decompression_pressures(2e8);
   const std::vector<SaturationState> whole = kemtrav::decompression_path(basalt, 1473.15, 0.03, 0.005, p, 0.5);
   std::stop_source never;
+  // Bit for bit: a step without a result (NaN) is the same as the whole path's.
   const auto same = [](const SaturationState& a, const SaturationState& b) {
-    return a.pressure_Pa == b.pressure_Pa && a.h2o_dissolved_wt_fraction == b.h2o_dissolved_wt_fraction &&
-           a.co2_dissolved_wt_fraction == b.co2_dissolved_wt_fraction &&
-           a.h2o_total_wt_fraction == b.h2o_total_wt_fraction && a.status == b.status;
+    return bits(a.pressure_Pa) == bits(b.pressure_Pa) &&
+           bits(a.h2o_dissolved_wt_fraction) == bits(b.h2o_dissolved_wt_fraction) &&
+           bits(a.co2_dissolved_wt_fraction) == bits(b.co2_dissolved_wt_fraction) &&
+           bits(a.h2o_total_wt_fraction) == bits(b.h2o_total_wt_fraction) && a.status == b.status;
   };
   const auto unstopped = kemtrav::decompression_path(basalt, 1473.15, 0.03, 0.005, p, 0.5, never.get_token());
   ASSERT_EQ(unstopped.size(), whole.size());

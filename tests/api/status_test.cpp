@@ -68,10 +68,32 @@ const StatusCase kCases[] = {
            kemtrav::saturation_pressure(basalt(), 1473.15, s.h2o_dissolved_wt_fraction, s.co2_dissolved_wt_fraction));
      },
      Status::ok_after_fallback, ""},
-    {"basalt glass with 9 wt % CO2, more than the model dissolves at any pressure: the Newton solve runs out of "
-     "iterations and the pressure search finds no saturation pressure",
-     [] { return outcome(kemtrav::saturation_pressure(basalt(), 1473.15, 0.001, 0.09)); },
-     Status::newton_iteration_limit, " ERROR in newt - maxits exceeded in newt\n"},
+    {"basalt glass with 9 wt % CO2, more than the model dissolves at any pressure (8.6 wt % at most, near 3.3 "
+     "GPa): the Newton solve runs out of iterations, the pressure search finds no saturation pressure, and there "
+     "is none",
+     [] { return outcome(kemtrav::saturation_pressure(basalt(), 1473.15, 0.001, 0.09)); }, Status::beyond_solubility,
+     " no saturation pressure: more CO2 than the model dissolves at any pressure; largest solubility 85858"},
+    {"basalt glass at 2000 K with 20 wt % H2O and 1 wt % CO2: the Newton solve runs out of iterations and the "
+     "pressure search finds no saturation pressure",
+     [] { return outcome(kemtrav::saturation_pressure(basalt(), 2000.0, 0.2, 0.01)); }, Status::newton_iteration_limit,
+     " ERROR in newt - maxits exceeded in newt\n"},
+    {"experiment E0435 (an icelandite at 1673 K, 1.22 wt % H2O, 11,400 ppm CO2): 11,291 ppm at most, near 2.48 "
+     "GPa, where the Newton solve ends on no solution",
+     [] {
+       const Melt icelandite = Melt::from_wt_percent({.SiO2 = 54.55,
+                                                      .TiO2 = 2.02,
+                                                      .Al2O3 = 14.5,
+                                                      .FeO = 11.6863,
+                                                      .MgO = 2.95,
+                                                      .CaO = 6.96,
+                                                      .Na2O = 3.95,
+                                                      .K2O = 1.28});
+       return outcome(kemtrav::saturation_pressure(icelandite, 1673.0, 0.0122, 0.0114));
+     },
+     Status::beyond_solubility, " largest solubility 11291.3 ppm at 2482.72 MPa\n"},
+    {"basalt at 6 GPa holding its volatiles: a negative melt density",
+     [] { return outcome(kemtrav::saturation_state(basalt(), 6e9, 1473.15, 0.03, 0.005)); }, Status::impossible_values,
+     " ERROR in newt - maxits exceeded in newt\n"},
     {"water-poor basalt at 800 K saturated with a CO2-rich fluid: its check needs the pressure search",
      [] { return outcome(kemtrav::dissolved_at_fluid(basalt(), 1e7, 800.0, 1e-4)); }, Status::ok, ""},
     {"a basalt at 100 MPa with 6 wt % H2O and 1 ppm CO2: the CO2 is below the absent threshold and left out",
@@ -160,6 +182,7 @@ TEST(LibraryStatusPrecedence, FollowsTheDocumentedOrder) {
     Status expected;
     int dropped = 0;
     SaturationRoute route = SaturationRoute::model;
+    bool beyond_solubility = false;
   };
   const char* bracket = " *** error from kemtrav2\n at P = 1  and T = 5000\n the solution cannot be bracketed\n";
   const char* zero_row = " ERROR in newt - aamax.eq.0.\n convergency problems in newt\n";
@@ -183,6 +206,9 @@ TEST(LibraryStatusPrecedence, FollowsTheDocumentedOrder) {
       {0, false, false, false, "", false, Status::ok_after_fallback, 0, SaturationRoute::lowest_root},
       {0, false, false, false, "", false, Status::ok_volatile_dropped, 1, SaturationRoute::lowest_root},
       {1, false, false, false, "", false, Status::volume_search_failed, 0, SaturationRoute::pressure_search},
+      // More CO2 than dissolves: why the Newton solve failed.
+      {0, true, true, true, zero_row, false, Status::beyond_solubility, 0, SaturationRoute::model, true},
+      {0, true, false, false, bracket, false, Status::not_bracketed, 0, SaturationRoute::model, true},
   };
   for (const Case& c : cases) {
     kemtrav::model::Workspace ws;
@@ -192,10 +218,23 @@ TEST(LibraryStatusPrecedence, FollowsTheDocumentedOrder) {
     ws.diagnostics.newton_iteration_limit = c.iteration_limit;
     ws.diagnostics.dropped_volatile = c.dropped;
     ws.diagnostics.route = c.route;
+    ws.diagnostics.beyond_solubility = c.beyond_solubility;
     // What those messages say, as the model records it beside them.
     ws.written.not_bracketed = c.messages == bracket;
     ws.written.singular_jacobian = c.messages == zero_row;
     EXPECT_EQ(kemtrav::detail::status_of(ws, c.no_fluid), c.expected) << to_string(c.expected);
+  }
+}
+
+// Values no magma can have make a result fail where nothing worse applies.
+TEST(LibraryStatusPrecedence, ImpossibleValuesComeAfterTheNewtonStatusesAndBeforeUndersaturation) {
+  using kemtrav::detail::worse;
+  for (const Status s : {Status::ok, Status::ok_after_fallback, Status::ok_volatile_dropped, Status::undersaturated}) {
+    EXPECT_EQ(worse(s, Status::impossible_values), Status::impossible_values) << to_string(s);
+  }
+  for (const Status s : {Status::newton_stalled, Status::newton_iteration_limit, Status::newton_residual_test_failed,
+                         Status::beyond_solubility, Status::not_bracketed, Status::volume_search_failed}) {
+    EXPECT_EQ(worse(Status::impossible_values, s), s) << to_string(s);
   }
 }
 
@@ -208,7 +247,7 @@ TEST(LibraryStatusPrecedence, FollowsTheDocumentedOrder) {
 TEST(LibraryStatusNames, InputsReachEveryStatusAndNamesAreTheDocumentedOnes) {
   std::set<Status> reached;
   for (const StatusCase& c : kCases) reached.insert(c.expected);
-  EXPECT_EQ(reached.size(), 9u);
+  EXPECT_EQ(reached.size(), 11u);
   EXPECT_EQ(reached.count(Status::newton_stalled), 0u);
   const std::set<std::string> names = {"ok",
                                        "undersaturated",
@@ -219,9 +258,11 @@ TEST(LibraryStatusNames, InputsReachEveryStatusAndNamesAreTheDocumentedOnes) {
                                        "singular_jacobian",
                                        "volume_search_failed",
                                        "ok_after_fallback",
-                                       "ok_volatile_dropped"};
+                                       "ok_volatile_dropped",
+                                       "impossible_values",
+                                       "beyond_solubility"};
   std::set<std::string> got;
-  for (int s = 0; s <= static_cast<int>(Status::ok_volatile_dropped); ++s) {
+  for (int s = 0; s <= static_cast<int>(kemtrav::kLastStatus); ++s) {
     got.insert(std::string(kemtrav::to_string(static_cast<Status>(s))));
   }
   EXPECT_EQ(got, names);

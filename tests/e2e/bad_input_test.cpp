@@ -900,7 +900,15 @@ INSTANTIATE_TEST_SUITE_P(
         UnsolvedCase{"NoBracketAfterAVolatileWasLeftOut", 0, kOrdinary, record("1e9", "300", "1e-9", "0.01"), kOrdinary,
                      " the solution cannot be bracketed\n"},
         UnsolvedCase{"NoSaturationPressureInTheRangeAfterAnInclusion", -1, kInclusion, record("0", "300", "1e-9", "0"),
-                     kInclusion, " no saturation pressure between 1 and 1e12 Pa"}),
+                     kInclusion, " no saturation pressure between 1 and 1e12 Pa"},
+        // Experiment E0435 of data/experiments.csv: more CO2 than the model dissolves at any pressure with its
+        // H2O, where the row showed 2483.9 MPa without a word.
+        UnsolvedCase{
+            "MoreCO2ThanDissolvesAtAnyPressure", -1, kInclusion,
+            record("0", "1673", "0.0122", "0.0114", "0.5455 0.0202 0.145 0 0.116863 0 0.0295 0.0696 0.0395 0.0128"),
+            kInclusion,
+            " no saturation pressure: more CO2 than the model dissolves at any pressure; largest "
+            "solubility 11291.3 ppm at 2482.72 MPa\n"}),
     [](const testing::TestParamInfo<UnsolvedCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -982,8 +990,63 @@ INSTANTIATE_TEST_SUITE_P(
                      "(melt density, kg/m3) does not fit its format (-16298.2, impossible); field 13 (magma density, "
                      "kg/m3) does not fit its format (22489)",
                      "record 1: field 2 (temperature, K) does not fit its format (10500)"},
-                    10}),
+                    10},
+        // A dry basalt at 1 GPa below the C of its viscosity law, and so little above it that the law
+        // passes every number: the viscosities are NaN (they were -220.586 and Infinity).
+        WarningCase{"NoViscosityAtOrJustAboveTheLawsC",
+                    settings(0),
+                    record("1e9", "600", "0", "0") + record("1e9", "630", "0", "0") + record("1e9", "700", "0", "0"),
+                    {"record 1: fields 14, 15 (log10 viscosities) are NaN: the melt's viscosity law log10 eta = A + "
+                     "B / (T - C) holds only above C, 624.54 K",
+                     "record 2: fields 14, 15 (log10 viscosities) are NaN: the melt's viscosity law log10 eta = A + "
+                     "B / (T - C) exceeds every number just above C, 624.54 K"},
+                    3}),
     [](const testing::TestParamInfo<WarningCase>& info) { return std::string(info.param.name); });
+
+// Where the melt's viscosity law gives no viscosity, the two viscosity fields
+// show NaN and the rest of the row is as before.
+TEST(BadInputViscosity, RowsShowNaNWhereTheLawGivesNone) {
+  Scratch s;
+  const Outcome o = s.run(settings(0), record("1e9", "600", "0", "0") + record("1e9", "700", "0", "0"), within(20s));
+  ASSERT_EQ(o.status, 0);
+  const std::vector<std::string> rows = rows_in(o.out);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0],
+            "1000.0  600.  0.0000  0.0000  0.00      0.   0.00 100.00  0.00  0.00 2860.38 1376.27 2860.38 "
+            "         NaN          NaN");
+  EXPECT_EQ(rows[1],
+            "1000.0  700.  0.0000  0.0000  0.00      0.   0.00 100.00  0.00  0.00 2840.08 1323.73 2840.08 "
+            "      65.707       65.707");
+}
+
+// Under a limit on the address space (ulimit -v 100000, 15 CPUs: it aborted
+// with status 134 and left its temporary table) the run goes on with the
+// threads the limit leaves room for, down to one, and its rows are those of
+// a run without the limit.  The sanitizers need more address space.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+TEST(BadInputMemoryLimit, FewerThreadsThenOne) { GTEST_SKIP() << "address-space limits under a sanitizer"; }
+#else
+TEST(BadInputMemoryLimit, FewerThreadsThenOne) {
+  std::string records;
+  for (int i = 0; i < 600; ++i) records += (i % 2 == 0 ? kOrdinary : record("200e6", "1373.15", "0.04", "0.002"));
+  Scratch free_run;
+  const Outcome unlimited = free_run.run(settings(0), records, within(60s));
+  ASSERT_EQ(unlimited.status, 0);
+  for (const long long limit : {100000LL * 1024, 300000LL * 1024}) {
+    Scratch s;
+    Launch launch = within(60s);
+    launch.address_space_limit = limit;
+    const Outcome o = s.run(settings(0), records, launch);
+    EXPECT_EQ(o.status, 0) << limit << "\n" << o.err;
+    EXPECT_EQ(o.out, unlimited.out) << limit;
+    EXPECT_EQ(s.read("kemtrav.out"), free_run.read("kemtrav.out")) << limit;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(s.work())) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".kemtrav.lock", "kemtrav.out", "kt.data", "ktinput.data"})) << limit;
+  }
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // Gas removal of more than the fluid, or less than none, is refused

@@ -119,6 +119,8 @@ struct Launch {
   // `file_size_signal` leaves it as a shell leaves it (the process ends).
   long long file_size_limit = 0;
   bool file_size_signal = false;
+  // Largest address space of the program (RLIMIT_AS, as `ulimit -v`), bytes; 0: no limit.
+  long long address_space_limit = 0;
   // Standard output is closed by its reader once this many bytes have come
   // (as `kemtrav | head` does); 0: read to the end.
   std::size_t close_output_after = 0;
@@ -178,6 +180,9 @@ class Scratch {
     rlimit limit{};
     limit.rlim_cur = static_cast<rlim_t>(launch.file_size_limit);
     limit.rlim_max = static_cast<rlim_t>(launch.file_size_limit);
+    rlimit address_space{};
+    address_space.rlim_cur = static_cast<rlim_t>(launch.address_space_limit);
+    address_space.rlim_max = static_cast<rlim_t>(launch.address_space_limit);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     struct sigaction as_by_default {};
@@ -206,6 +211,7 @@ class Scratch {
         ::sigaction(SIGXFSZ, launch.file_size_signal ? &as_by_default : &ignore, nullptr);
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
       }
+      if (launch.address_space_limit > 0 && ::setrlimit(RLIMIT_AS, &address_space) != 0) ::_exit(126);
       ::execv(bin.c_str(), argv.data());
       if (::write(2, why.data(), why.size()) < 0) ::_exit(127);
       ::_exit(127);

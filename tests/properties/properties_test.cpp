@@ -255,6 +255,28 @@ INSTANTIATE_TEST_SUITE_P(MeltViscosity, MeltViscosityVft,
                                              "WetRhyolite", kRhyolite, 0.05, {10075.741203157859, 5.475385297740559}}),
                          [](const testing::TestParamInfo<VftCase>& info) { return info.param.name; });
 
+// The law log10 eta = A + B / (T - C) holds only above C (614.1 K for the
+// dry basalt): below it B / (T - C) has passed through its pole (log10 eta
+// -318 at 600 K), just above it the viscosity exceeds every double (at 620 K
+// log10 eta would be 930); there the viscosity is NaN, and above as before.
+TEST(MeltViscosity, NaNWhereTheLawGivesNone) {
+  const ViscosityLaw law = viscosity_law(kBasalt, 0.0);
+  EXPECT_NEAR(law.c, 614.1247021427774, 1e-6);
+  struct Case {
+    double t;
+    bool defined;
+  };
+  for (const Case c : {Case{300.0, false}, Case{600.0, false}, Case{law.c, false}, Case{620.0, false},
+                       Case{700.0, true}, Case{1473.0, true}}) {
+    const double eta = melt_viscosity(kBasalt, 0.0, c.t);
+    EXPECT_EQ(std::isfinite(eta), c.defined) << c.t << " " << eta;
+    if (!c.defined) {
+      EXPECT_TRUE(std::isnan(eta)) << c.t;
+    }
+  }
+  EXPECT_NEAR(std::log10(melt_viscosity(kBasalt, 0.0, 700.0)), kA + law.b / (700.0 - law.c), 1e-9);
+}
+
 TEST(MeltViscosity, DrySilicaAtReferenceTemperature) {
   const double eta = melt_viscosity(kSilica, 0.0, 1673.0);
   EXPECT_NEAR(std::log10(eta), 6.8663093, 1e-7);

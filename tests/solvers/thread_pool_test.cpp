@@ -9,11 +9,17 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -246,7 +252,15 @@ TEST(ThreadCount, OfRequestAndTasks) {
     int expected;
   };
   const Case cases[] = {
-      {0, 1000000, cpus}, {0, 1, 1}, {5, 2, 2}, {3, 0, 1}, {2, 10, 2}, {1, 10, 1},
+      {0, 1000000, cpus},
+      {0, 1, 1},
+      {5, 2, std::min(2, cpus)},
+      {3, 0, 1},
+      {2, 10, std::min(2, cpus)},
+      {1, 10, 1},
+      // More threads than CPUs would only wait for one another.
+      {2000, 1000000, cpus},
+      {cpus + 1, 1000000, cpus},
   };
   for (const Case& c : cases) EXPECT_EQ(thread_count(c.threads, c.n), c.expected) << c.threads << " " << c.n;
   try {
@@ -256,6 +270,89 @@ TEST(ThreadCount, OfRequestAndTasks) {
     EXPECT_EQ(std::string(e.what()), "thread count must be >= 0, not -1");
   }
 }
+
+// Under a limit on the address space (ulimit -v) a pool keeps the threads
+// that could start, and with none the caller runs the tasks when it waits.
+// Each case runs in a child process, whose limit it lowers; the sanitizers
+// need more address space than any such limit leaves, so there it is not run.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+TEST(ThreadPool, FallsBackToTheThreadsThatStartOrToTheCaller) {
+  GTEST_SKIP() << "address-space limits under a sanitizer";
+}
+#else
+int in_child_under_limit(double room_bytes, const std::function<int()>& check) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Threads that hold the stacks the C library keeps from threads that
+    // ended (earlier tests'), so that a new thread needs new memory.
+    std::atomic<bool> release{false};
+    std::vector<std::thread> holders;
+    for (int i = 0; i < 16; ++i) {
+      holders.emplace_back([&release] {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      });
+    }
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (f == nullptr || std::fscanf(f, "%lu", &pages) != 1) ::_exit(90);
+    std::fclose(f);
+    const rlimit limit{static_cast<rlim_t>(static_cast<double>(pages) * ::sysconf(_SC_PAGESIZE) + room_bytes),
+                       RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(91);
+    const int code = check();
+    release = true;
+    for (std::thread& t : holders) t.join();
+    ::_exit(code);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Every index ran once, on the caller when the pool has no thread of its own.
+int run_batch(ThreadPool& pool, bool timed) {
+  constexpr std::size_t n = 200;
+  std::vector<int> times(n, 0);
+  std::vector<std::thread::id> on(n);
+  pool.start(n, [&](std::size_t i, std::size_t worker) {
+    if (worker >= pool.size()) std::abort();
+    ++times[i];
+    on[i] = std::this_thread::get_id();
+  });
+  if (timed) {
+    while (!pool.wait_for(std::chrono::microseconds(1))) {
+    }
+  }
+  pool.wait();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (times[i] != 1) return 10;
+    if (pool.threads() == 0 && on[i] != std::this_thread::get_id()) return 11;
+  }
+  return 0;
+}
+
+TEST(ThreadPool, FallsBackToTheThreadsThatStartOrToTheCaller) {
+  // 1 MiB: not even one thread's stack.
+  EXPECT_EQ(in_child_under_limit(1 << 20,
+                                 [] {
+                                   ThreadPool pool(64);
+                                   if (pool.threads() != 0 || pool.size() != 1) return 1;
+                                   if (run_batch(pool, false) != 0) return 2;
+                                   return run_batch(pool, true) != 0 ? 3 : 0;
+                                 }),
+            0);
+  // 40 MiB: a few stacks of 8 MiB, not 64.
+  EXPECT_EQ(in_child_under_limit(40 << 20,
+                                 [] {
+                                   ThreadPool pool(64);
+                                   if (pool.threads() < 1 || pool.threads() >= 64) return 1;
+                                   return run_batch(pool, false) != 0 ? 2 : 0;
+                                 }),
+            0);
+  // The thread count leaves room for what the calculations need.
+  EXPECT_EQ(in_child_under_limit(40 << 20, [] { return thread_count(64, 1000) == 1 ? 0 : 1; }), 0);
+}
+#endif
 
 TEST(ForEachIndex, RunsEveryIndexOnceOnAnyThreadCount) {
   struct Case {

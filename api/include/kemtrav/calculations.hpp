@@ -84,6 +84,9 @@ struct SaturationState {
   // Inputs or a result outside the conditions the model has been tested on,
   // or contents implausible in the units taken: one short text each.
   std::vector<std::string> warnings;
+  // Those of the warnings that are about the result's own values: values no
+  // magma can have, a viscosity its law does not give (they are NaN).
+  std::vector<std::string> result_warnings;
   bool ok() const { return is_ok(status); }  // ok, ok_after_fallback or ok_volatile_dropped
 };
 
@@ -100,6 +103,7 @@ struct SaturationPressure {
   Status status = Status::ok;
   std::string messages;
   std::vector<std::string> warnings;         // as those of SaturationState
+  std::vector<std::string> result_warnings;  // as those of SaturationState
   bool ok() const { return is_ok(status); }  // ok, ok_after_fallback or ok_volatile_dropped
 };
 
@@ -119,6 +123,7 @@ struct DissolvedAtFluid {
   Status status = Status::ok;
   std::string messages;                      // of this solve, then of the check
   std::vector<std::string> warnings;         // as those of SaturationState
+  std::vector<std::string> result_warnings;  // as those of SaturationState (none so far)
   bool ok() const { return is_ok(status); }  // ok, ok_after_fallback or ok_volatile_dropped
 };
 
@@ -230,7 +235,11 @@ std::vector<SaturationState> decompression_path_from_saturation(const Melt& melt
                                                                 double open_fraction = 0.0, std::stop_token stop = {});
 
 // The batch program's temperature schedule: start, start + step, ... while
-// not past the final temperature (step may be negative).
+// not past the final temperature (step may be negative).  The temperatures
+// are counted first: a schedule of more than kMaxScheduleTemperatures (a
+// step far too small for its range, such as 1e-12 K over 473 K) throws
+// std::invalid_argument saying how many it would hold.
+inline constexpr double kMaxScheduleTemperatures = 1e7;
 std::vector<double> standard_temperatures(double start_K, double step_K, double final_K);
 
 // ---------------------------------------------------------------------------

@@ -28,12 +28,19 @@ enum class Status {
   ok_volatile_dropped,          // a solution of the melt with one volatile: the other's total mole fraction was below
                                 // the model's absent threshold, 5e-5, and it was left out (its dissolved content shows
                                 // 0 where the melt holds fluid)
+  impossible_values,            // values no magma can have (a density that is not positive, a fraction outside 0..1,
+                                // more of a volatile dissolved in the melt than the magma holds): those values and
+                                // the ones formed from them are NaN, and the warnings say which
+  beyond_solubility,            // a saturation pressure of a melt holding more CO2 than the model dissolves at any
+                                // pressure with its H2O: there is none (NaN); the messages give the largest
+                                // solubility found and its pressure
 };
 
 // When several apply, the status is the first of:
-//   volume_search_failed, not_bracketed, newton_residual_test_failed,
-//   singular_jacobian, newton_iteration_limit, newton_stalled,
-//   undersaturated, ok_volatile_dropped, ok_after_fallback, ok.
+//   volume_search_failed, not_bracketed, beyond_solubility,
+//   newton_residual_test_failed, singular_jacobian, newton_iteration_limit,
+//   newton_stalled, impossible_values, undersaturated, ok_volatile_dropped,
+//   ok_after_fallback, ok.
 // The Newton statuses are those of the solve whose result was kept: after a
 // second route gave the result they do not apply (ok_after_fallback).  The
 // codes of the enumerators are stable: new ones are added at the end.
@@ -41,6 +48,9 @@ enum class Status {
 // (the model then takes the totals as the dissolved contents) is
 // undersaturated when the saturation pressure of its totals is not above
 // its pressure, and keeps its Newton status otherwise.
+
+// The last enumerator, for loops over every status.
+inline constexpr Status kLastStatus = Status::beyond_solubility;
 
 // A solution: ok, ok_after_fallback or ok_volatile_dropped.
 constexpr bool is_ok(Status status) {

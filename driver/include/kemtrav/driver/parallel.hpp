@@ -26,6 +26,7 @@
 namespace kemtrav::driver {
 
 // Number of CPUs this process may run on (its affinity mask), at least 1.
+using kemtrav::threads_within_memory_limit;
 using kemtrav::usable_cpus;
 
 // The value a record's items hold before they are read, so that the items a
@@ -78,6 +79,7 @@ class RecordPool {
  private:
   struct Worker;
   void calculate_one(const RecordInput& in, RecordOutcome& out, Worker& worker) const;
+  void calculate(const RecordInput& in, RecordOutcome& out, Worker& worker) const;
 
   Settings settings_;
   bool saturation_pressure_run_;

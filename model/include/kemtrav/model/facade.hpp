@@ -39,7 +39,11 @@ struct SaturationOutput {
   // result (diagnostics.no_result).  `results` are then what it left: the
   // previous results, or zeros where it had set them before the bracket
   // failed (modes 1 and 2 start from zeros, and so does the second stage of
-  // mode 3 after a volatile was left out); neither is a result.
+  // mode 3 after a volatile was left out); neither is a result.  Also false,
+  // with the pressure NaN and a message, for a two-volatile saturation
+  // pressure of a melt holding more CO2 than the model dissolves at any
+  // pressure (diagnostics.beyond_solubility): its solve ended on the point
+  // nearest to a solution, which is none.
   bool solved = true;
   SaturationDiagnostics diagnostics;
 };

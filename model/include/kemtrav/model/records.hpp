@@ -162,6 +162,11 @@ struct SaturationDiagnostics {
   bool first_newton_iteration_limit = false;  // reached its limit, or was ended because the root lay beyond its reach
   bool first_residual_test_failed = false;
   bool first_no_fluid = false;  // closed system: the first solve ended without fluid
+  // Set by the typed call (facade.hpp), not the entry: a two-volatile saturation pressure whose solve found no
+  // solution, of a melt holding more CO2 than the model dissolves at any pressure with its H2O (co2_limit.hpp).
+  bool beyond_solubility = false;
+  double largest_co2_wt_fraction = 0.0;  // the largest CO2 solubility found, weight fraction of the melt
+  double largest_co2_pressure_Pa = 0.0;  // its pressure
 };
 
 // What the messages of the current call of the saturation entry say, as data

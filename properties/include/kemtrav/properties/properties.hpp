@@ -44,8 +44,19 @@ struct Densities {
 // fluid is left (wg <= 1e-16) res(1), res(2) are reset to the totals.
 Densities densities(const PropertyInputs& in, std::array<double, 4>& res);
 
-// Melt viscosity, Pa s, from the oxides, the dissolved H2O weight fraction
-// (res(1) after the reset above) and the temperature.
+// The melt-viscosity law log10(eta / Pa s) = A + B / (T - C) of a melt, from
+// the oxides and the dissolved H2O weight fraction (res(1) after the reset
+// above).
+struct ViscosityLaw {
+  double b;  // B, K
+  double c;  // C, K: the law holds only above it
+};
+ViscosityLaw viscosity_law(const std::array<double, 10>& oxides, double dissolved_h2o);
+
+// Melt viscosity, Pa s, at temperature t, K; NaN where the law gives none:
+// at or below C, where B / (T - C) passes through its pole, and just above
+// it, where the viscosity exceeds the largest double.
+double melt_viscosity(const ViscosityLaw& law, double t);
 double melt_viscosity(const std::array<double, 10>& oxides, double dissolved_h2o, double t);
 
 // Parameters of the crystal suspension law at the fixed rate of evaluation;

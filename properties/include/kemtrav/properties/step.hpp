@@ -74,7 +74,8 @@ struct StepNumbers {
   double rhomelt = 0.0;      // density of the volatile-bearing melt, kg/m3
   double rhogas = 0.0;       // density of the fluid, kg/m3 (1.0 when there is no fluid)
   double rhomix = 0.0;       // density of melt plus fluid, kg/m3
-  double etamelt = 0.0;      // melt viscosity, Pa s
+  double etamelt = 0.0;      // melt viscosity, Pa s (NaN where its law gives none)
+  double viscosity_c = 0.0;  // C of the melt-viscosity law, K: no viscosity at or below it
   double etacry = 0.0;       // viscosity of melt with crystals, Pa s
   double etamag = 0.0;       // viscosity of magma with crystals and bubbles, Pa s
 };
@@ -88,6 +89,11 @@ bool pressure_step(RunState& st);
 
 // Next temperature of a temperature path; false when the path has ended.
 bool temperature_step(const Settings& s, RunState& st);
+
+// The number of temperatures of the path that starts at st.t, as
+// temperature_step will run it, or about that where they are too many to
+// count one by one.
+double temperature_path_length(const Settings& s, const RunState& st);
 
 // Fraction of the current magma mass to remove before the next step under the
 // accumulated-removal rule, after `nprev` removals.

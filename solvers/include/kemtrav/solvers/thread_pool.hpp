@@ -28,7 +28,8 @@
 namespace kemtrav {
 
 // The number of threads for n tasks: `threads` (0: every CPU the process may
-// run on), at most n, at least 1.  Throws std::invalid_argument below 0.
+// run on), at most the CPUs the process may run on and n, at least 1.
+// Throws std::invalid_argument below 0.
 int thread_count(int threads, std::size_t n);
 
 class ThreadPool {
@@ -42,7 +43,10 @@ class ThreadPool {
   // read that waits.
   enum class StopSignals { kDeliver, kBlock };
 
-  // Starts `workers` threads (at least 1, else std::invalid_argument).
+  // Starts `workers` threads (at least 1, else std::invalid_argument).  When
+  // a thread cannot start (a limit on the process' threads or memory), the
+  // pool keeps those started before it; when none can, the calling thread
+  // is the one worker (index 0) and runs the tasks in wait() and wait_for().
   explicit ThreadPool(int workers, StopSignals signals = StopSignals::kDeliver);
   // Cancels a batch that still runs, waits for the tasks under way and ends
   // the workers; an error of that batch is dropped.
@@ -50,7 +54,10 @@ class ThreadPool {
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
 
-  std::size_t size() const { return threads_.size(); }
+  // The workers: the threads started, or 1 (the caller) when none could.
+  std::size_t size() const { return threads_.empty() ? 1 : threads_.size(); }
+  // The threads started.
+  std::size_t threads() const { return threads_.size(); }
 
   // Starts task(i, worker) for i in 0..n-1 and returns at once.  The task and
   // whatever it refers to must stay alive until the batch has ended.  Throws
@@ -71,6 +78,9 @@ class ThreadPool {
 
  private:
   void work(std::size_t worker);
+  // Without threads: runs the batch's tasks on the calling thread, until
+  // `until` (null: all of them); true once the batch has ended.
+  bool run_on_caller(const std::chrono::steady_clock::time_point* until);
   void fail(std::size_t index, std::exception_ptr error);
   void lower_limit(std::size_t limit);
 
