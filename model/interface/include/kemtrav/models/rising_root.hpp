@@ -52,9 +52,10 @@ RisingRoot rising_root(F&& f, double lo, double first_upper, double limit) {
   for (;;) {
     const double f_hi = value(hi);
     if (f_hi >= 0.0) return solve(lo, hi);
-    if (!(f_hi > f_lo)) {
-      // Turned over (or left the domain) between `before` and hi: the
-      // maximum there by golden section.
+    // Turned over (or left the domain) between `before` and hi, or reached
+    // the limit, where a maximum may lie between the last points: the
+    // largest value there by golden section.
+    if (!(f_hi > f_lo) || hi >= limit) {
       constexpr double kInverseGolden = 0.6180339887498949;
       double a = before, b = hi;
       double x1 = b - kInverseGolden * (b - a), x2 = a + kInverseGolden * (b - a);
@@ -80,13 +81,10 @@ RisingRoot rising_root(F&& f, double lo, double first_upper, double limit) {
       none.found = RootFound::above_largest;
       none.largest_at = f1 > f2 ? x1 : x2;
       none.largest = f1 > f2 ? f1 : f2;
-      return none;
-    }
-    if (hi >= limit) {
-      RisingRoot none;
-      none.found = RootFound::above_largest;
-      none.largest_at = hi;
-      none.largest = f_hi;
+      if (f_hi > none.largest) {
+        none.largest_at = hi;
+        none.largest = f_hi;
+      }
       return none;
     }
     before = lo;
