@@ -162,9 +162,9 @@ std::string temperature_problem(double T) {
   return std::isfinite(T) && T > 0.0 ? std::string() : "temperature must be a finite value above 0 K";
 }
 
-void add_h2o_left_out(double h2o, std::string_view name, std::vector<std::string>& warnings) {
+void add_h2o_left_out(double h2o, std::string_view name, std::vector<std::string>& notices) {
   if (h2o > 0.0)
-    warnings.push_back("H2O " + number(h2o * kWtPercentPerFraction) + " wt % left out: " + std::string(name) +
+    notices.push_back("H2O " + number(h2o * kWtPercentPerFraction) + " wt % left out: " + std::string(name) +
                        " is a model of CO2 alone");
 }
 
@@ -195,7 +195,7 @@ SaturationPressureResult Allison2019::saturation_pressure_in_fluid(const MeltCom
   const double x = 1.0 - x_h2o;
 
   Result r;
-  add_h2o_left_out(h2o, name_, r.diagnostics.warnings);
+  add_h2o_left_out(h2o, name_, r.diagnostics.notices);
   auto fail = [&](Outcome outcome, std::string detail) {
     r.diagnostics.outcome = outcome;
     r.diagnostics.detail = std::move(detail);
@@ -251,7 +251,7 @@ StateResult Allison2019::saturation_state(const MeltComposition& melt, double P,
   if (r.diagnostics.outcome == Outcome::invalid_input) return r;
   r.h2o_dissolved_wt_fraction = kNaN;
   r.diagnostics.warnings.clear();
-  add_h2o_left_out(W, name_, r.diagnostics.warnings);
+  add_h2o_left_out(W, name_, r.diagnostics.notices);
   add_calibration_warnings(melt, P, T, W, C, r.diagnostics.warnings);
   return r;
 }

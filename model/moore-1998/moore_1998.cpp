@@ -123,9 +123,9 @@ std::string temperature_problem(double T) {
   return std::isfinite(T) && T > 0.0 ? std::string() : "temperature must be a finite value above 0 K";
 }
 
-void add_co2_left_out(double co2, std::vector<std::string>& warnings) {
+void add_co2_left_out(double co2, std::vector<std::string>& notices) {
   if (co2 > 0.0)
-    warnings.push_back("CO2 " + number(co2 * kPpmPerFraction) + " ppm left out: " + std::string(kName) +
+    notices.push_back("CO2 " + number(co2 * kPpmPerFraction) + " ppm left out: " + std::string(kName) +
                        " is a model of H2O alone");
 }
 
@@ -174,7 +174,7 @@ SaturationPressureResult Moore1998::saturation_pressure_in_fluid(const MeltCompo
   if (!(x >= 0.0 && x <= 1.0)) return refused<Result>("fluid H2O mole fraction must lie in 0..1");
 
   Result r;
-  add_co2_left_out(co2, r.diagnostics.warnings);
+  add_co2_left_out(co2, r.diagnostics.notices);
   if (h2o <= 0.0) {
     r.diagnostics.outcome = Outcome::undersaturated;
     r.diagnostics.detail = "the melt holds no H2O to saturate (its saturation pressure is 0)";
@@ -226,7 +226,7 @@ StateResult Moore1998::saturation_state(const MeltComposition& melt, double P, d
   if (r.diagnostics.outcome == Outcome::invalid_input) return r;
   r.co2_dissolved_wt_fraction = kNaN;
   r.diagnostics.warnings.clear();
-  add_co2_left_out(C, r.diagnostics.warnings);
+  add_co2_left_out(C, r.diagnostics.notices);
   add_calibration_warnings(melt, P, T, W, C, r.diagnostics.warnings);
   return r;
 }

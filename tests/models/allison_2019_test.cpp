@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "flagged_ranges.hpp"
 #include "kemtrav/models/registry.hpp"
@@ -168,13 +169,18 @@ TEST(Allison2019, LeavesH2OOutAndSaysSo) {
   ASSERT_EQ(s.diagnostics.outcome, Outcome::ok);
   EXPECT_EQ(s.fluid_h2o_mole_fraction, 0.0);
   EXPECT_EQ(s.pressure_Pa, m.saturation_pressure(kBasalt, T, 0.0, 0.002).pressure_Pa);
-  EXPECT_EQ(s.diagnostics.warnings.front(), "H2O 2 wt % left out: allison-2019/etna is a model of CO2 alone");
+  EXPECT_EQ(s.diagnostics.notices,
+            std::vector<std::string>{"H2O 2 wt % left out: allison-2019/etna is a model of CO2 alone"});
+  // Left out of the solve, the H2O still counts against the fit's 0.5 wt %.
+  EXPECT_EQ(s.diagnostics.warnings,
+            std::vector<std::string>{"H2O 2 wt % above the calibrated 0-0.5 wt % of allison-2019/etna"});
   EXPECT_TRUE(m.gives_co2());
   EXPECT_FALSE(m.gives_h2o());
   const StateResult state = m.saturation_state(kBasalt, 100e6, T, 0.02, 0.002);
   ASSERT_EQ(state.diagnostics.outcome, Outcome::ok) << state.diagnostics.detail;
   EXPECT_EQ(state.fluid_h2o_mole_fraction, 0.0);
   EXPECT_TRUE(std::isnan(state.h2o_dissolved_wt_fraction));
+  EXPECT_EQ(state.diagnostics.notices.size(), 1u);
 }
 
 // Each name gives its fit; the default and "/vesuvius" are the same fit.

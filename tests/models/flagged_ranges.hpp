@@ -44,12 +44,10 @@ inline std::set<FlaggedRange> flagged_ranges(const std::string& notes) {
   return out;
 }
 
-// The ranges the warnings name (a warning that a volatile was left out is
-// not a range and is left out).
+// The ranges the warnings name.
 inline std::set<FlaggedRange> warned_ranges(const std::vector<std::string>& warnings) {
   std::set<FlaggedRange> out;
   for (const std::string& w : warnings) {
-    if (w.find(" left out: ") != std::string::npos) continue;
     out.insert({w.substr(0, w.find(' ')), w.find("equation of state") != std::string::npos ? "eos" : "model"});
   }
   return out;

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "flagged_ranges.hpp"
 #include "kemtrav/models/registry.hpp"
@@ -164,8 +165,9 @@ TEST(Moore1998, LeavesCO2OutAndSaysSo) {
   const SaturationPressureResult with = model.saturation_pressure(kMorb, T, 0.03, 0.002);
   EXPECT_EQ(with.pressure_Pa, without.pressure_Pa);
   EXPECT_EQ(with.fluid_h2o_mole_fraction, 1.0);
-  ASSERT_EQ(with.diagnostics.warnings.size(), without.diagnostics.warnings.size() + 1);
-  EXPECT_EQ(with.diagnostics.warnings.front(), "CO2 2000 ppm left out: moore-1998 is a model of H2O alone");
+  EXPECT_EQ(with.diagnostics.warnings, without.diagnostics.warnings);
+  EXPECT_TRUE(without.diagnostics.notices.empty());
+  EXPECT_EQ(with.diagnostics.notices, std::vector<std::string>{"CO2 2000 ppm left out: moore-1998 is a model of H2O alone"});
   EXPECT_FALSE(model.gives_co2());
   EXPECT_TRUE(model.gives_h2o());
 
@@ -173,6 +175,7 @@ TEST(Moore1998, LeavesCO2OutAndSaysSo) {
   ASSERT_EQ(state.diagnostics.outcome, Outcome::ok) << state.diagnostics.detail;
   EXPECT_EQ(state.fluid_h2o_mole_fraction, 1.0);
   EXPECT_TRUE(std::isnan(state.co2_dissolved_wt_fraction));
+  EXPECT_EQ(state.diagnostics.notices.size(), 1u);
   const DissolvedResult at = model.dissolved_at_fluid(kMorb, 50e6, T, 1.0);
   EXPECT_NEAR(state.h2o_dissolved_wt_fraction, at.h2o_wt_fraction, 1e-15);
   // The fluid holds the rest of the H2O.

@@ -54,13 +54,16 @@ enum class Outcome {
 };
 std::string_view to_string(Outcome outcome);
 
-// Every result carries its outcome, a reason when it is not ok, and the
-// calibration warnings: one short text for each range of the model's
-// calibration that the inputs or the result lie outside.
+// Every result carries its outcome, a reason when it is not ok, the
+// calibration warnings (one short text for each range of the model's
+// calibration that the inputs or the result lie outside) and notices.
 struct Diagnostics {
   Outcome outcome = Outcome::ok;
   std::string detail;
   std::vector<std::string> warnings;
+  // What the model did with inputs it does not use, apart from the
+  // calibration: a one-volatile model saying which volatile it left out.
+  std::vector<std::string> notices;
 };
 
 // The text of a calibration warning, with the numbers as the model shows
