@@ -108,7 +108,8 @@ DissolvedResult MixedFluid::dissolved_at_fluid(const MeltComposition& melt, doub
 }
 
 StateResult MixedFluid::saturation_state(const MeltComposition& melt, double P, double T, double W, double C) const {
-  StateResult r = closed_system_state(*this, melt, P, T, W, C);
+  // Without the pole a power-law carbon fit gives the eliminated balance.
+  StateResult r = closed_system_state(*this, melt, P, T, W, C, MassBalanceForm::cross_multiplied);
   if (r.diagnostics.outcome == Outcome::invalid_input) return r;
   // The state's warnings are those of its own pressure.
   r.diagnostics.warnings.clear();
