@@ -101,6 +101,9 @@ def _table_command(c: argparse.ArgumentParser, name: str) -> None:
         c.add_argument("--points", type=int, default=21, help="fluid compositions per isobar (default 21)")
     if name == "fluid":
         c.add_argument("--xh2o", type=float, help="H2O mole fraction of the fluid (else the column XH2O_fluid)")
+    if name == "satp":
+        c.add_argument("--xh2o", type=float, help="fixed fluid of a model of one volatile: its H2O mole fraction "
+                       "(moore-1998, default 1), the CO2 fraction being the rest (allison-2019, default 0)")
     if name == "path":
         p = c.add_mutually_exclusive_group()
         p.add_argument("--P-start-MPa", type=float, help="start of every path, MPa (default: each analysis' own "
@@ -173,7 +176,7 @@ def _run_table_command(args) -> int:
                        fe3_over_fe_total=args.fe3_fet, ignore=args.ignore, threads=args.threads,
                        progress=args.progress, model=args.model, **given_T)
         if args.command == "satp":
-            out = tables.saturation_pressure(df, T, **options)
+            out = tables.saturation_pressure(df, T, XH2O_fluid=args.xh2o, **options)
             if args.figure:
                 from . import figures
                 kind = _figure_kind(pathlib.Path(args.figure))

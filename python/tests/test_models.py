@@ -291,3 +291,28 @@ def test_dask_passes_the_model_through(melts):
         assert bits(got[column], expected[column])
     got = kd.monte_carlo_saturation_pressure(ddf, model="liu-2005", draws=3, seed=1).compute(scheduler="synchronous")
     assert bits(got["P_MPa_p50"], kemtrav.saturation_pressure(df, model="liu-2005")["P_MPa"])
+
+
+def test_a_one_volatile_model_takes_a_fixed_fluid_and_says_what_it_left_out(melts):
+    """moore-1998 saturates the H2O in a fluid of H2O fraction XH2O_fluid (1 by default), allison-2019 the
+    CO2 in one of CO2 fraction 1 - XH2O_fluid (0 by default): the model's own numbers.  The volatile each
+    leaves out is said in the warnings, apart from the calibration; a model of both volatiles, or the
+    library's own, refuses a fixed fluid, and among several models only the one-volatile ones take it."""
+    df = melts.drop(columns=["P_MPa", "XH2O_fluid"])
+    T = melts["T_C"].to_numpy(float) + 273.15
+    h2o, co2 = melts["H2O"].to_numpy(float) / 100.0, melts["CO2"].to_numpy(float) / 1e6
+    for model, x, default in (("moore-1998", 0.7, 1.0), ("allison-2019/etna", 0.4, 0.0)):
+        r = _kemtrav.model_saturation_pressure_arrays(model, oxides(melts), T, h2o, co2, fluid_h2o_mole_fraction=x)
+        out = kemtrav.saturation_pressure(df, model=model, XH2O_fluid=x)
+        assert bits(out["P_MPa"], r["pressure_Pa"] / 1e6) and (out["XH2O_fluid"] == x).all()
+        pure = kemtrav.saturation_pressure(df, model=model)
+        assert (pure["XH2O_fluid"] == default).all()
+        left_out = "CO2" if default == 1.0 else "H2O"
+        assert all(f"{left_out} " in w and "left out" in w for w in pure["warnings"])
+        assert pure.attrs["kemtrav_calibrated"][model] == [not w for w in r["warnings"]]
+    for model in ("dixon-1997", None):
+        with pytest.raises(kemtrav.TableError, match="finds the fluid"):
+            kemtrav.saturation_pressure(df, model=model, XH2O_fluid=0.5)
+    several = kemtrav.saturation_pressure(df, model=["dixon-1997", "moore-1998"], XH2O_fluid=0.5)
+    assert (several["XH2O_fluid_moore-1998"] == 0.5).all()
+    assert bits(several["P_MPa_dixon-1997"], kemtrav.saturation_pressure(df, model="dixon-1997")["P_MPa"])
