@@ -49,22 +49,46 @@ constexpr std::array<OxideRange, 8> oxide_ranges(std::array<double, 16> r) {
 
 //                                  SiO2          TiO2        Al2O3         FeO          MgO          CaO
 //                                  Na2O        K2O
-constexpr Fit kSunset = {16.40, -14.67, 4.32, 0.728, 4071.0,
+constexpr Fit kSunset = {16.40,
+                         -14.67,
+                         4.32,
+                         0.728,
+                         4071.0,
                          oxide_ranges({45.72, 50.62, 1.75, 1.96, 15.62, 17.45, 9.13, 10.42, 8.13, 9.19, 9.56, 10.59,
                                        3.29, 3.64, 0.77, 0.86})};
-constexpr Fit kSfvf = {15.02, -14.87, 3.273, 0.74, 4133.0,
-                       oxide_ranges({50.00, 55.97, 1.08, 1.25, 15.76, 18.15, 7.07, 8.06, 5.89, 7.09, 8.80, 9.91,
-                                     3.05, 3.53, 1.25, 1.49})};
-constexpr Fit kErebus = {15.83, -14.65, 5.145, 0.713, 4078.0,
-                         oxide_ranges({45.96, 51.04, 2.67, 3.00, 18.31, 20.63, 7.46, 9.37, 3.03, 3.43, 6.58, 7.42,
-                                       5.80, 6.49, 2.75, 3.13})};
-constexpr Fit kVesuvius = {24.42, -14.04, 4.796, 0.754, 269.0,
+constexpr Fit kSfvf = {
+    15.02,
+    -14.87,
+    3.273,
+    0.74,
+    4133.0,
+    oxide_ranges({50.00, 55.97, 1.08, 1.25, 15.76, 18.15, 7.07, 8.06, 5.89, 7.09, 8.80, 9.91, 3.05, 3.53, 1.25, 1.49})};
+constexpr Fit kErebus = {
+    15.83,
+    -14.65,
+    5.145,
+    0.713,
+    4078.0,
+    oxide_ranges({45.96, 51.04, 2.67, 3.00, 18.31, 20.63, 7.46, 9.37, 3.03, 3.43, 6.58, 7.42, 5.80, 6.49, 2.75, 3.13})};
+constexpr Fit kVesuvius = {24.42,
+                           -14.04,
+                           4.796,
+                           0.754,
+                           269.0,
                            oxide_ranges({45.65, 53.29, 0.93, 1.13, 13.75, 16.28, 4.98, 7.48, 6.41, 7.76, 11.12, 14.16,
                                          1.74, 2.07, 5.48, 6.35})};
-constexpr Fit kEtna = {21.59, -14.28, 2.831, 0.797, 485.0,
-                       oxide_ranges({46.03, 52.97, 1.61, 1.89, 15.87, 18.24, 6.75, 10.21, 5.90, 7.00, 9.38, 11.99,
-                                     3.40, 3.94, 1.69, 2.25})};
-constexpr Fit kStromboli = {14.93, -14.68, 1.05, 0.883, 524.0,
+constexpr Fit kEtna = {21.59,
+                       -14.28,
+                       2.831,
+                       0.797,
+                       485.0,
+                       oxide_ranges({46.03, 52.97, 1.61, 1.89, 15.87, 18.24, 6.75, 10.21, 5.90, 7.00, 9.38, 11.99, 3.40,
+                                     3.94, 1.69, 2.25})};
+constexpr Fit kStromboli = {14.93,
+                            -14.68,
+                            1.05,
+                            0.883,
+                            524.0,
                             oxide_ranges({47.23, 55.15, 0.74, 0.94, 14.87, 17.73, 5.08, 7.51, 7.52, 9.26, 11.99, 13.46,
                                           2.29, 2.67, 1.79, 2.17})};
 
@@ -121,8 +145,8 @@ class Allison2019 final : public OneVolatileModel {
                                                double co2) const override {
     return saturation_pressure_in_fluid(melt, T, h2o, co2, 0.0);
   }
-  SaturationPressureResult saturation_pressure_in_fluid(const MeltComposition& melt, double T, double h2o,
-                                                        double co2, double x) const override;
+  SaturationPressureResult saturation_pressure_in_fluid(const MeltComposition& melt, double T, double h2o, double co2,
+                                                        double x) const override;
   DissolvedResult dissolved_at_fluid(const MeltComposition& melt, double P, double T, double x) const override;
   StateResult saturation_state(const MeltComposition& melt, double P, double T, double W, double C) const override;
 
@@ -165,7 +189,7 @@ std::string temperature_problem(double T) {
 void add_h2o_left_out(double h2o, std::string_view name, std::vector<std::string>& notices) {
   if (h2o > 0.0)
     notices.push_back("H2O " + number(h2o * kWtPercentPerFraction) + " wt % left out: " + std::string(name) +
-                       " is a model of CO2 alone");
+                      " is a model of CO2 alone");
 }
 
 void Allison2019::add_calibration_warnings(const MeltComposition& melt, double P, double T, double h2o, double,
@@ -202,7 +226,8 @@ SaturationPressureResult Allison2019::saturation_pressure_in_fluid(const MeltCom
     add_calibration_warnings(melt, kNaN, T, h2o, co2, r.diagnostics.warnings);
     return r;
   };
-  if (co2 <= 0.0) return fail(Outcome::undersaturated, "the melt holds no CO2 to saturate (its saturation pressure is 0)");
+  if (co2 <= 0.0)
+    return fail(Outcome::undersaturated, "the melt holds no CO2 to saturate (its saturation pressure is 0)");
   if (x <= 0.0) return fail(Outcome::no_root, "a fluid without CO2 saturates no CO2");
   const double target = co2 * kWtPercentPerFraction;
   const RisingRoot root =
@@ -212,8 +237,8 @@ SaturationPressureResult Allison2019::saturation_pressure_in_fluid(const MeltCom
   if (root.found == RootFound::above_largest) {
     const double largest_ppm = (root.largest + target) * kPpmPerWtPercent;
     std::string detail = "CO2 " + number(co2 * kPpmPerFraction) + " ppm above the largest solubility " +
-                         number(largest_ppm) + " ppm of " + std::string(name_) + " at " +
-                         number(T - kZeroCelsiusK) + " °C";
+                         number(largest_ppm) + " ppm of " + std::string(name_) + " at " + number(T - kZeroCelsiusK) +
+                         " °C";
     detail += root.largest_at < kSearchLimitBar ? " (at " + number(root.largest_at / kBarPerMPa) + " MPa)"
                                                 : " below " + number(kSearchLimitBar / kBarPerMPa) + " MPa";
     return fail(Outcome::no_root, detail);
@@ -243,8 +268,7 @@ DissolvedResult Allison2019::dissolved_at_fluid(const MeltComposition& melt, dou
   return r;
 }
 
-StateResult Allison2019::saturation_state(const MeltComposition& melt, double P, double T, double W,
-                                          double C) const {
+StateResult Allison2019::saturation_state(const MeltComposition& melt, double P, double T, double W, double C) const {
   if (std::string p = melt_problem(melt); !p.empty()) return refused<StateResult>(p);
   if (!(std::isfinite(W) && W >= 0.0)) return refused<StateResult>("total H2O must be >= 0");
   StateResult r = closed_system_state(*this, melt, P, T, 0.0, C);

@@ -8,8 +8,8 @@
 
 namespace kemtrav::models {
 
-SaturationPressureResult SolubilityModel::saturation_pressure_in_fluid(const MeltComposition&, double, double,
-                                                                       double, double) const {
+SaturationPressureResult SolubilityModel::saturation_pressure_in_fluid(const MeltComposition&, double, double, double,
+                                                                       double) const {
   return refused<SaturationPressureResult>(std::string(name()) +
                                            " finds the fluid of a saturated melt itself: a fixed fluid "
                                            "composition is for a model of one volatile");

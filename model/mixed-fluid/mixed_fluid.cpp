@@ -50,9 +50,9 @@ SaturationPressureResult MixedFluid::saturation_pressure(const MeltComposition& 
 
   const Result pure = water_->saturation_pressure_in_fluid(melt, T, h2o, 0.0, 1.0);
   if (pure.diagnostics.outcome != Outcome::ok) {
-    Result r = unsolved<Result>(pure.diagnostics.outcome,
-                                "pure-H2O saturation pressure of " + std::string(water_->name()) + ": " +
-                                    pure.diagnostics.detail);
+    Result r =
+        unsolved<Result>(pure.diagnostics.outcome, "pure-H2O saturation pressure of " + std::string(water_->name()) +
+                                                       ": " + pure.diagnostics.detail);
     add_warnings(melt, kNaN, T, h2o, co2, r.diagnostics.warnings);
     return r;
   }
@@ -69,11 +69,10 @@ SaturationPressureResult MixedFluid::saturation_pressure(const MeltComposition& 
     Result r;
     r.diagnostics.outcome = root.found == RootFound::above_largest ? Outcome::no_root : Outcome::not_converged;
     if (root.found == RootFound::above_largest) {
-      r.diagnostics.detail = "CO2 " + number(co2 * kPpmPerFraction) + " ppm is more than " +
-                             std::string(carbon_->name()) + " dissolves beside H2O " +
-                             number(h2o * kWtPercentPerFraction) + " wt % (at most " +
-                             number((root.largest + co2) * kPpmPerFraction) + " ppm, at " +
-                             number(root.largest_at / kPaPerMPa) + " MPa)";
+      r.diagnostics.detail =
+          "CO2 " + number(co2 * kPpmPerFraction) + " ppm is more than " + std::string(carbon_->name()) +
+          " dissolves beside H2O " + number(h2o * kWtPercentPerFraction) + " wt % (at most " +
+          number((root.largest + co2) * kPpmPerFraction) + " ppm, at " + number(root.largest_at / kPaPerMPa) + " MPa)";
     } else {
       r.diagnostics.detail = "the saturation pressure solve did not converge";
     }

@@ -126,7 +126,7 @@ std::string temperature_problem(double T) {
 void add_co2_left_out(double co2, std::vector<std::string>& notices) {
   if (co2 > 0.0)
     notices.push_back("CO2 " + number(co2 * kPpmPerFraction) + " ppm left out: " + std::string(kName) +
-                       " is a model of H2O alone");
+                      " is a model of H2O alone");
 }
 
 }  // namespace
@@ -188,14 +188,13 @@ SaturationPressureResult Moore1998::saturation_pressure_in_fluid(const MeltCompo
     return r;
   }
   const MeltTerms t = melt_terms(melt);
-  const RisingRoot root = rising_root([&](double P) { return dissolved_fraction(t, P, T, x) - h2o; }, 0.0, 100.0,
-                                      kSearchLimitBar);
+  const RisingRoot root =
+      rising_root([&](double P) { return dissolved_fraction(t, P, T, x) - h2o; }, 0.0, 100.0, kSearchLimitBar);
   if (root.found != RootFound::root) {
     r.diagnostics.outcome = root.found == RootFound::above_largest ? Outcome::no_root : Outcome::not_converged;
     r.diagnostics.detail = root.found == RootFound::above_largest
                                ? "H2O " + number(h2o * kWtPercentPerFraction) + " wt % is more than " +
-                                     std::string(kName) + " dissolves below " + number(kSearchLimitBar / 1e4) +
-                                     " GPa"
+                                     std::string(kName) + " dissolves below " + number(kSearchLimitBar / 1e4) + " GPa"
                                : "the saturation pressure solve did not converge";
     add_calibration_warnings(melt, kNaN, T, h2o, co2, r.diagnostics.warnings);
     return r;

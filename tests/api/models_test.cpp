@@ -123,7 +123,8 @@ TEST(Models, FixedFluidOfOneVolatileModels) {
           << name << " " << i;
     }
   }
-  EXPECT_EQ(kemtrav::solubility_model("dixon-1997").saturation_pressure_in_fluid(kBasalt, 1473.15, 0.02, 0.002, 0.5)
+  EXPECT_EQ(kemtrav::solubility_model("dixon-1997")
+                .saturation_pressure_in_fluid(kBasalt, 1473.15, 0.02, 0.002, 0.5)
                 .diagnostics.outcome,
             Outcome::invalid_input);
   const auto names = kemtrav::model_names(), all = kemtrav::model_names_of_all();

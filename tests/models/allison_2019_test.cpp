@@ -72,8 +72,7 @@ TEST(Allison2019Reference, DissolvedCO2) {
     else
       EXPECT_LE(relative(d.co2_wt_fraction * 1e6, expected), kTolerance) << id;
     EXPECT_TRUE(std::isnan(d.h2o_wt_fraction)) << id;
-    EXPECT_EQ(kemtrav::test::warned_ranges(d.diagnostics.warnings),
-              kemtrav::test::flagged_ranges(row.text("notes")))
+    EXPECT_EQ(kemtrav::test::warned_ranges(d.diagnostics.warnings), kemtrav::test::flagged_ranges(row.text("notes")))
         << id;
     ++checked;
   }
@@ -90,8 +89,7 @@ TEST(Allison2019Reference, SaturationPressure) {
         row.number("CO2_ppm") / 1e6, 1.0 - row.number("XCO2_fl_in"));
     ASSERT_EQ(s.diagnostics.outcome, Outcome::ok) << id << " " << s.diagnostics.detail;
     EXPECT_LE(relative(s.pressure_Pa / 1e6, row.number("Psat_MPa")), kTolerance) << id;
-    EXPECT_EQ(kemtrav::test::warned_ranges(s.diagnostics.warnings),
-              kemtrav::test::flagged_ranges(row.text("notes")))
+    EXPECT_EQ(kemtrav::test::warned_ranges(s.diagnostics.warnings), kemtrav::test::flagged_ranges(row.text("notes")))
         << id;
     ++checked;
   }
@@ -129,9 +127,9 @@ TEST(Allison2019, LargestSolubilityOfTheFitsThatHaveOne) {
     const char* fit;
     double T_C, largest_wt;  // to the digits of the model's description
   };
-  const Case cases[] = {{"allison-2019", 1200, 4.5956}, {"allison-2019", 1000, 4.840}, {"allison-2019", 1400, 4.391},
-                        {"allison-2019/etna", 1200, 15.54}, {"allison-2019/etna", 1000, 20.23},
-                        {"allison-2019/etna", 1400, 12.78}};
+  const Case cases[] = {{"allison-2019", 1200, 4.5956},     {"allison-2019", 1000, 4.840},
+                        {"allison-2019", 1400, 4.391},      {"allison-2019/etna", 1200, 15.54},
+                        {"allison-2019/etna", 1000, 20.23}, {"allison-2019/etna", 1400, 12.78}};
   for (const Case& c : cases) {
     const OneVolatileModel& m = *allison2019::find(c.fit);
     const double T = c.T_C + kZeroCelsiusK;

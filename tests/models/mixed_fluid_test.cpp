@@ -54,15 +54,14 @@ TEST(MixedFluidReference, SaturationPressureAndFluid) {
   for (const auto& row : reference().rows()) {
     if (row.text("calc") != "saturation" || row.text("status") != "ok") continue;
     const std::string id = row.text("case_id");
-    const SaturationPressureResult s = mixed(row).saturation_pressure(
-        kemtrav::test::melt_composition(row), row.number("T_C") + kZeroCelsiusK, row.number("H2O_wt") / 100,
-        row.number("CO2_ppm") / 1e6);
+    const SaturationPressureResult s =
+        mixed(row).saturation_pressure(kemtrav::test::melt_composition(row), row.number("T_C") + kZeroCelsiusK,
+                                       row.number("H2O_wt") / 100, row.number("CO2_ppm") / 1e6);
     ASSERT_EQ(s.diagnostics.outcome, Outcome::ok) << id << " " << s.diagnostics.detail;
     EXPECT_LE(relative(s.pressure_Pa / 1e6, row.number("Psat_MPa")), 1e-8) << id;
     const double x = row.number("XH2O_fl_sat");
     EXPECT_LE(std::fabs(s.fluid_h2o_mole_fraction - x), 1e-8 * x + 1e-11) << id;
-    EXPECT_EQ(kemtrav::test::warned_ranges(s.diagnostics.warnings),
-              kemtrav::test::flagged_ranges(row.text("notes")))
+    EXPECT_EQ(kemtrav::test::warned_ranges(s.diagnostics.warnings), kemtrav::test::flagged_ranges(row.text("notes")))
         << id;
     ++checked;
   }
@@ -86,8 +85,7 @@ TEST(MixedFluidReference, DissolvedContents) {
       else
         EXPECT_LE(relative(value * scale, expected), 1e-9) << id << " " << column;
     }
-    EXPECT_EQ(kemtrav::test::warned_ranges(d.diagnostics.warnings),
-              kemtrav::test::flagged_ranges(row.text("notes")))
+    EXPECT_EQ(kemtrav::test::warned_ranges(d.diagnostics.warnings), kemtrav::test::flagged_ranges(row.text("notes")))
         << id;
     ++checked;
   }
@@ -107,9 +105,8 @@ TEST(MixedFluidReference, FluidOfAClosedSystem) {
     if (row.text("calc") != "eqfluid") continue;
     const std::string id = row.text("case_id");
     const double W = row.number("H2O_wt") / 100, C = row.number("CO2_ppm") / 1e6;
-    const StateResult s = mixed(row).saturation_state(kemtrav::test::melt_composition(row),
-                                                      row.number("P_MPa_in") * 1e6, row.number("T_C") + kZeroCelsiusK,
-                                                      W, C);
+    const StateResult s = mixed(row).saturation_state(
+        kemtrav::test::melt_composition(row), row.number("P_MPa_in") * 1e6, row.number("T_C") + kZeroCelsiusK, W, C);
     const double x_ref = row.number("XH2O_fl_eqfluid"), xco2_ref = row.number("XCO2_fl_eqfluid");
     ++checked;
     if (x_ref == 0.0 && xco2_ref == 0.0) {
@@ -148,11 +145,12 @@ TEST(MixedFluidReference, DoesBetterWhereTheReferenceFailed) {
     if (row.text("status") != "failed") continue;
     ++failed;
     const std::string id = row.text("case_id");
-    const auto e = std::find_if(std::begin(expected), std::end(expected), [&](const Expected& x) { return id == x.id; });
+    const auto e =
+        std::find_if(std::begin(expected), std::end(expected), [&](const Expected& x) { return id == x.id; });
     ASSERT_NE(e, std::end(expected)) << id;
-    const SaturationPressureResult s = mixed(row).saturation_pressure(
-        kemtrav::test::melt_composition(row), row.number("T_C") + kZeroCelsiusK, row.number("H2O_wt") / 100,
-        row.number("CO2_ppm") / 1e6);
+    const SaturationPressureResult s =
+        mixed(row).saturation_pressure(kemtrav::test::melt_composition(row), row.number("T_C") + kZeroCelsiusK,
+                                       row.number("H2O_wt") / 100, row.number("CO2_ppm") / 1e6);
     EXPECT_EQ(s.diagnostics.outcome, e->outcome) << id << " " << s.diagnostics.detail;
     if (e->outcome == Outcome::ok) {
       EXPECT_LE(relative(s.pressure_Pa / 1e6, e->P_MPa), 5e-8) << id;
@@ -181,7 +179,8 @@ TEST(MixedFluid, SaturationPressureRoundTrips) {
             const double T = tc + kZeroCelsiusK, h2o = w / 100, co2 = ppm / 1e6;
             const SaturationPressureResult s = model.saturation_pressure(melt, T, h2o, co2);
             if (s.diagnostics.outcome == Outcome::no_root) continue;  // more CO2 than the fit dissolves
-            ASSERT_EQ(s.diagnostics.outcome, Outcome::ok) << fit << " " << w << " " << ppm << " " << s.diagnostics.detail;
+            ASSERT_EQ(s.diagnostics.outcome, Outcome::ok)
+                << fit << " " << w << " " << ppm << " " << s.diagnostics.detail;
             const DissolvedResult d = model.dissolved_at_fluid(melt, s.pressure_Pa, T, s.fluid_h2o_mole_fraction);
             EXPECT_LE(relative(d.h2o_wt_fraction, h2o), 1e-12) << fit << " " << w << " " << ppm << " " << tc;
             EXPECT_LE(relative(d.co2_wt_fraction, co2), 1e-10) << fit << " " << w << " " << ppm << " " << tc;

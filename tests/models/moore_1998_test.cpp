@@ -57,9 +57,9 @@ TEST(Moore1998Reference, DissolvedH2O) {
   for (const auto& row : reference().rows()) {
     if (row.text("calc") != "dissolved") continue;
     const std::string id = row.text("case_id");
-    const DissolvedResult d = model.dissolved_at_fluid(kemtrav::test::melt_composition(row),
-                                                       row.number("P_MPa_in") * 1e6,
-                                                       row.number("T_C") + kZeroCelsiusK, row.number("XH2O_fl_in"));
+    const DissolvedResult d =
+        model.dissolved_at_fluid(kemtrav::test::melt_composition(row), row.number("P_MPa_in") * 1e6,
+                                 row.number("T_C") + kZeroCelsiusK, row.number("XH2O_fl_in"));
     ASSERT_EQ(d.diagnostics.outcome, Outcome::ok) << id << " " << d.diagnostics.detail;
     const double expected = row.number("H2O_liq_wt");
     if (expected == 0.0)
@@ -67,8 +67,7 @@ TEST(Moore1998Reference, DissolvedH2O) {
     else
       EXPECT_LE(relative(d.h2o_wt_fraction * 100, expected), kTolerance) << id;
     EXPECT_TRUE(std::isnan(d.co2_wt_fraction)) << id;
-    EXPECT_EQ(kemtrav::test::warned_ranges(d.diagnostics.warnings),
-              kemtrav::test::flagged_ranges(row.text("notes")))
+    EXPECT_EQ(kemtrav::test::warned_ranges(d.diagnostics.warnings), kemtrav::test::flagged_ranges(row.text("notes")))
         << id;
     ++checked;
   }
@@ -89,8 +88,7 @@ TEST(Moore1998Reference, SaturationPressure) {
     ASSERT_EQ(s.diagnostics.outcome, Outcome::ok) << id << " " << s.diagnostics.detail;
     EXPECT_LE(relative(s.pressure_Pa / 1e6, row.number("Psat_MPa")), kTolerance) << id;
     EXPECT_EQ(s.fluid_h2o_mole_fraction, row.number("XH2O_fl_in")) << id;
-    EXPECT_EQ(kemtrav::test::warned_ranges(s.diagnostics.warnings),
-              kemtrav::test::flagged_ranges(row.text("notes")))
+    EXPECT_EQ(kemtrav::test::warned_ranges(s.diagnostics.warnings), kemtrav::test::flagged_ranges(row.text("notes")))
         << id;
     ++checked;
   }
@@ -118,7 +116,8 @@ TEST(Moore1998Reference, TrueRootsWhereTheReferenceFailed) {
     if (row.text("status") != "failed") continue;
     ++failed;
     const std::string id = row.text("case_id");
-    const auto e = std::find_if(std::begin(expected), std::end(expected), [&](const Expected& x) { return id == x.id; });
+    const auto e =
+        std::find_if(std::begin(expected), std::end(expected), [&](const Expected& x) { return id == x.id; });
     ASSERT_NE(e, std::end(expected)) << id;
     const MeltComposition melt = kemtrav::test::melt_composition(row);
     const double T = row.number("T_C") + kZeroCelsiusK, h2o = row.number("H2O_wt") / 100;
@@ -167,7 +166,8 @@ TEST(Moore1998, LeavesCO2OutAndSaysSo) {
   EXPECT_EQ(with.fluid_h2o_mole_fraction, 1.0);
   EXPECT_EQ(with.diagnostics.warnings, without.diagnostics.warnings);
   EXPECT_TRUE(without.diagnostics.notices.empty());
-  EXPECT_EQ(with.diagnostics.notices, std::vector<std::string>{"CO2 2000 ppm left out: moore-1998 is a model of H2O alone"});
+  EXPECT_EQ(with.diagnostics.notices,
+            std::vector<std::string>{"CO2 2000 ppm left out: moore-1998 is a model of H2O alone"});
   EXPECT_FALSE(model.gives_co2());
   EXPECT_TRUE(model.gives_h2o());
 

@@ -28,8 +28,8 @@ inline constexpr double kNoUpperLimit = std::numeric_limits<double>::infinity();
 struct CalibrationRange {
   std::string_view quantity;  // the warning's first word: "pressure", "temperature", "H2O", "SiO2", ...
   ShownUnit unit;
-  double low;   // inclusive, in the unit shown
-  double high;  // inclusive, in the unit shown; kNoUpperLimit for a lower limit alone
+  double low;                                // inclusive, in the unit shown
+  double high;                               // inclusive, in the unit shown; kNoUpperLimit for a lower limit alone
   std::string_view what = "the calibrated";  // what the range is: "the calibrated", "the equation of state's"
 };
 
