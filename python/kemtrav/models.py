@@ -133,7 +133,7 @@ def _model_findings(findings: checks.Findings, r: dict, model: str) -> np.ndarra
     calibration warnings, one finding each per row; returns whether each row
     lies inside every calibration range."""
     noticed = np.array([bool(n) for n in r["notices"]], dtype=bool)
-    findings.add(f"left_out:{model}", noticed, lambda i: "; ".join(r["notices"][i]))
+    findings.add(f"other_volatile:{model}", noticed, lambda i: "; ".join(r["notices"][i]))
     warned = np.array([bool(w) for w in r["warnings"]], dtype=bool)
     # Of the kind "calibration:<model>", so that the command line's summary names the model.
     findings.add(f"calibration:{model}", warned, lambda i: "; ".join(r["warnings"][i]))
@@ -282,7 +282,7 @@ SHARED = {"saturation_pressure": ("T_C", "T_K"),
           "saturation_state": ("T_C", "T_K", "P_MPa", "P_bar", "coverage_distance"),
           "dissolved_at_fluid": ("T_C", "T_K", "P_MPa", "P_bar", "XH2O_fluid", "coverage_distance")}
 # Kinds of findings that come from the model (counted per model in a several-model table).
-MODEL_KINDS = ("calibration", "fallback", "qualified", "dropped", "left_out")
+MODEL_KINDS = ("calibration", "fallback", "qualified", "dropped", "left_out", "other_volatile")
 # Arguments of a table function that only the one-volatile models take (the others are not given them
 # among several models).
 ONE_VOLATILE_ARGUMENTS = ("XH2O_fluid",)
