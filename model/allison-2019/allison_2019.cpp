@@ -194,6 +194,7 @@ void add_h2o_left_out(double h2o, std::string_view name, std::vector<std::string
 
 void Allison2019::add_calibration_warnings(const MeltComposition& melt, double P, double T, double h2o, double,
                                            std::vector<std::string>& warnings) const {
+  warnings.reserve(warnings.size() + 6);  // at most one per range
   const CalibrationRange pressure = {"pressure", kShownMPa, fit_->lowest_experiment_bar / kBarPerMPa,
                                      kHighestPressureMPa};
   add_range_warning(pressure, P, name_, warnings);
@@ -205,7 +206,21 @@ void Allison2019::add_calibration_warnings(const MeltComposition& melt, double P
   }
   add_range_warning(kEosTemperature, T, name_, warnings);
   add_range_warning(kH2O, h2o, name_, warnings);
-  for (const OxideRange& o : fit_->oxides) add_range_warning(o.range, melt.*o.wt_percent, name_, warnings);
+  // The oxides outside the fit's melt in one warning (a melt of another
+  // volcano is outside in most of them).
+  std::string composition;
+  for (const OxideRange& o : fit_->oxides) {
+    const double v = melt.*o.wt_percent;
+    if (inside(o.range, v)) continue;
+    if (composition.empty()) {
+      composition.reserve(160);
+      composition.append("composition outside the calibrated melt of ").append(name_).append(": ");
+    } else {
+      composition.append(", ");
+    }
+    append_outside(composition, o.range, v);
+  }
+  if (!composition.empty()) warnings.push_back(composition.append(" wt %"));
 }
 
 SaturationPressureResult Allison2019::saturation_pressure_in_fluid(const MeltComposition& melt, double T, double h2o,

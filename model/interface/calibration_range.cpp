@@ -24,23 +24,39 @@ bool inside(const CalibrationRange& r, double v) {
   return !(v < limit_in_interface_units(r.unit, r.low) || v > limit_in_interface_units(r.unit, r.high));
 }
 
+// The value (interface units) in the unit shown, in the fewest digits (at
+// least 4) that still show it outside the range; returns the end of the text.
+char* shown_outside(const CalibrationRange& r, double v, char* out, std::size_t size) {
+  const double shown_value = (v - r.unit.offset) / r.unit.scale;
+  char* end = out;
+  for (int digits = 4; digits <= 17; ++digits) {
+    end = std::to_chars(out, out + size, shown_value, std::chars_format::general, digits).ptr;
+    double shown = 0.0;
+    std::from_chars(out, end, shown);
+    if (shown < r.low || shown > r.high) break;
+  }
+  return end;
+}
+
+void append_outside(std::string& text, const CalibrationRange& r, double v) {
+  char value[64];
+  char* value_end = shown_outside(r, v, value, sizeof value);
+  text.append(r.quantity).append(" ").append(value, value_end).append(" (");
+  append_formatted(text, 6, r.low);
+  text.append("-");
+  append_formatted(text, 6, r.high);
+  text.append(")");
+}
+
 bool add_range_warning(const CalibrationRange& r, double v, std::string_view model, std::vector<std::string>& warnings,
                        std::string_view suffix) {
   if (inside(r, v)) return false;
-  const double shown_value = (v - r.unit.offset) / r.unit.scale;
   const bool below = v < limit_in_interface_units(r.unit, r.low);
-  // The value in the fewest digits (at least 4) that still show it outside.
-  std::string value;
-  for (int digits = 4; digits <= 17; ++digits) {
-    value.clear();
-    append_formatted(value, digits, shown_value);
-    double shown = 0.0;
-    std::from_chars(value.data(), value.data() + value.size(), shown);
-    if (shown < r.low || shown > r.high) break;
-  }
+  char value[64];
+  char* value_end = shown_outside(r, v, value, sizeof value);
   std::string text;
-  text.reserve(96);
-  text.append(r.quantity).append(" ").append(value).append(" ").append(r.unit.name);
+  text.reserve(96 + model.size() + suffix.size());
+  text.append(r.quantity).append(" ").append(value, value_end).append(" ").append(r.unit.name);
   text.append(below ? " below " : " above ").append(r.what).append(" ");
   if (std::isinf(r.high)) {
     text.append("lowest ");

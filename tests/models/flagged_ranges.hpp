@@ -44,10 +44,21 @@ inline std::set<FlaggedRange> flagged_ranges(const std::string& notes) {
   return out;
 }
 
-// The ranges the warnings name.
+// The ranges the warnings name (a composition warning names each oxide it
+// lists).
 inline std::set<FlaggedRange> warned_ranges(const std::vector<std::string>& warnings) {
   std::set<FlaggedRange> out;
   for (const std::string& w : warnings) {
+    if (w.rfind("composition outside ", 0) == 0) {
+      // "composition outside the calibrated melt of <model>: TiO2 2.1 (0.93-1.13), MgO 8.2 (6.41-7.76) wt %"
+      std::size_t at = w.find(": ");
+      while (at != std::string::npos) {
+        at += 2;
+        out.insert({w.substr(at, w.find(' ', at) - at), "model"});
+        at = w.find(", ", at);
+      }
+      continue;
+    }
     out.insert({w.substr(0, w.find(' ')), w.find("equation of state") != std::string::npos ? "eos" : "model"});
   }
   return out;

@@ -45,4 +45,10 @@ bool inside(const CalibrationRange& range, double value);
 bool add_range_warning(const CalibrationRange& range, double value, std::string_view model,
                        std::vector<std::string>& warnings, std::string_view suffix = {});
 
+// Appends "<quantity> <value> (<low>-<high>)" to text: one member of a
+// warning that lists several quantities outside their ranges ("composition
+// outside the calibrated melt of allison-2019: TiO2 2.1 (0.93-1.13), MgO
+// 8.2 (6.41-7.76) wt %").
+void append_outside(std::string& text, const CalibrationRange& range, double value);
+
 }  // namespace kemtrav::models
