@@ -316,3 +316,16 @@ def test_a_one_volatile_model_takes_a_fixed_fluid_and_says_what_it_left_out(melt
     several = kemtrav.saturation_pressure(df, model=["dixon-1997", "moore-1998"], XH2O_fluid=0.5)
     assert (several["XH2O_fluid_moore-1998"] == 0.5).all()
     assert bits(several["P_MPa_dixon-1997"], kemtrav.saturation_pressure(df, model="dixon-1997")["P_MPa"])
+
+
+def test_command_line_fixed_fluid(tmp_path):
+    """satp --xh2o gives a one-volatile model's saturation pressure in that fluid, as the table function."""
+    source = ROOT / "examples" / "notebook" / "melt_inclusions.csv"
+    done = run("satp", str(source), "--model", "moore-1998", "--xh2o", "0.6", "-o", "moore.csv", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    out = pd.read_csv(tmp_path / "moore.csv", float_precision="round_trip")
+    expected = kemtrav.saturation_pressure(kemtrav.read_table(source), model="moore-1998", XH2O_fluid=0.6)
+    assert np.allclose(out["P_MPa"], expected["P_MPa"], rtol=0, atol=0)
+    assert "moore-1998: a volatile left out by a model of the other volatile alone" in done.stderr
+    refused = run("satp", str(source), "--model", "dixon-1997", "--xh2o", "0.6", "-o", "d.csv", cwd=tmp_path)
+    assert refused.returncode != 0 and "finds the fluid" in refused.stderr
