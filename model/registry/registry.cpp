@@ -10,6 +10,7 @@
 #include "kemtrav/models/liu_2005.hpp"
 #include "kemtrav/models/mixed_fluid.hpp"
 #include "kemtrav/models/moore_1998.hpp"
+#include "kemtrav/models/one_volatile_of.hpp"
 #include "kemtrav/models/shishkina_2014.hpp"
 
 namespace kemtrav::models {
@@ -40,12 +41,24 @@ constexpr std::array<Entry, 8> kModels = {{
     {kAllison, &allison, true},
 }};
 
+// The volatiles of Dixon (1997), whose H2O and CO2 each depend on their own
+// mole fraction in its ideally mixed fluid alone, as models of one volatile.
+const OneVolatileOf& dixon_water() {
+  static const OneVolatileOf m(dixon1997::instance(), true);
+  return m;
+}
+const OneVolatileOf& dixon_carbon() {
+  static const OneVolatileOf m(dixon1997::instance(), false);
+  return m;
+}
+
 // The models of one volatile, each usable alone and in a mixed fluid: the
 // water models, then the carbon models (every fit of Allison et al. 2019).
-std::vector<const OneVolatileModel*> water_models() { return {&moore1998::model()}; }
+std::vector<const OneVolatileModel*> water_models() { return {&moore1998::model(), &dixon_water()}; }
 std::vector<const OneVolatileModel*> carbon_models() {
   std::vector<const OneVolatileModel*> out;
   for (std::string_view n : allison2019::names()) out.push_back(allison2019::find(n));
+  out.push_back(&dixon_carbon());
   return out;
 }
 
@@ -69,8 +82,10 @@ const std::vector<std::unique_ptr<MixedFluid>>& mixed_fluids() {
 const SolubilityModel* find_model(std::string_view name) {
   for (const Entry& e : kModels)
     if (e.name == name) return &e.get();
-  // The fits of Allison et al. (2019) other than its default.
+  // The fits of Allison et al. (2019) other than its default; the volatiles of Dixon (1997).
   if (const OneVolatileModel* m = allison2019::find(name)) return m;
+  for (const OneVolatileOf* m : {&dixon_water(), &dixon_carbon()})
+    if (m->name() == name) return m;
   if (name.find('+') != std::string_view::npos)
     for (const auto& m : mixed_fluids())
       if (m->name() == name) return m.get();
@@ -85,6 +100,10 @@ std::vector<std::string_view> model_names() {
     if (e.name == kAllison)
       for (std::string_view n : allison2019::names())
         if (n != kAllison) names.push_back(n);
+    if (e.name == "dixon-1997") {
+      names.push_back(dixon_water().name());
+      names.push_back(dixon_carbon().name());
+    }
   }
   for (const auto& m : mixed_fluids()) names.push_back(m->name());
   return names;

@@ -212,4 +212,44 @@ TEST(MixedFluid, NamesEveryCombination) {
   EXPECT_EQ(find_model("moore-1998+nothing"), nullptr);
 }
 
+// The volatiles of Dixon (1997) as models of one volatile, put together
+// again as a mixed fluid, give Dixon (1997) back: its own solve and the
+// nested one agree on saturation pressure and fluid, and each half alone is
+// its one-volatile branch.  (A fault in the mixed fluid's coupling, X
+// against 1 - X, or in a half's choice of volatile shows here.)
+TEST(MixedFluid, DixonHalvesGiveDixonBack) {
+  const SolubilityModel& dixon = *find_model("dixon-1997");
+  const SolubilityModel* mixed = find_model("dixon-1997/h2o+dixon-1997/co2");
+  const SolubilityModel* water = find_model("dixon-1997/h2o");
+  const SolubilityModel* carbon = find_model("dixon-1997/co2");
+  ASSERT_TRUE(mixed != nullptr && water != nullptr && carbon != nullptr);
+  EXPECT_TRUE(water->gives_h2o() && !water->gives_co2() && carbon->gives_co2() && !carbon->gives_h2o());
+  const MeltComposition morb = {49.5, 1.5, 15.5, 1.2, 8.5, 0.17, 8.0, 11.5, 2.6, 0.2, 0.15, 0.0, 0.0};
+  for (const MeltComposition& melt : {kBasalt, morb})
+    for (double w : {0.0, 0.002, 0.01, 0.03, 0.05})
+      for (double ppm : {0.0, 30.0, 500.0, 3000.0})
+        for (double tc : {1100.0, 1250.0}) {
+          if (w == 0 && ppm == 0) continue;
+          const double T = tc + kZeroCelsiusK, h2o = w, co2 = ppm / 1e6;
+          const SaturationPressureResult d = dixon.saturation_pressure(melt, T, h2o, co2);
+          const SaturationPressureResult m = mixed->saturation_pressure(melt, T, h2o, co2);
+          ASSERT_EQ(d.diagnostics.outcome, Outcome::ok) << w << " " << ppm;
+          ASSERT_EQ(m.diagnostics.outcome, Outcome::ok) << w << " " << ppm << " " << m.diagnostics.detail;
+          EXPECT_LE(relative(m.pressure_Pa, d.pressure_Pa), 1e-8) << w << " " << ppm << " " << tc;
+          EXPECT_LE(std::fabs(m.fluid_h2o_mole_fraction - d.fluid_h2o_mole_fraction), 1e-8) << w << " " << ppm;
+          EXPECT_EQ(m.diagnostics.warnings, d.diagnostics.warnings) << w << " " << ppm;
+          if (ppm == 0) {
+            EXPECT_LE(relative(water->saturation_pressure(melt, T, h2o, 0).pressure_Pa, d.pressure_Pa), 1e-8) << w;
+          }
+          if (w == 0) {
+            EXPECT_LE(relative(carbon->saturation_pressure(melt, T, 0, co2).pressure_Pa, d.pressure_Pa), 1e-8) << ppm;
+          }
+        }
+  // Alone, a half leaves the other volatile out and says so.
+  const SaturationPressureResult alone = water->saturation_pressure(kBasalt, 1473.15, 0.02, 0.001);
+  EXPECT_EQ(alone.diagnostics.notices,
+            std::vector<std::string>{"CO2 1000 ppm left out: dixon-1997/h2o is a model of H2O alone"});
+  EXPECT_TRUE(std::isnan(water->dissolved_at_fluid(kBasalt, 1e8, 1473.15, 0.5).co2_wt_fraction));
+}
+
 }  // namespace
