@@ -39,8 +39,9 @@ INTERRUPTED = 130
 
 
 MODEL_HELP = ("the solubility model: kemtrav (the library's own, the default), dixon-1997, iacono-marziano-2012 "
-              "(or /manuscript, /anhydrous), liu-2005, shishkina-2014; a comma list, or 'all' for one column set "
-              "per model (P_MPa_dixon-1997, ...)")
+              "(or /manuscript, /anhydrous), liu-2005, shishkina-2014, moore-1998 (H2O alone), allison-2019 "
+              "(CO2 alone; /etna, /sunset-power, ...), moore-1998+allison-2019 (a water and a carbon model in one "
+              "fluid); a comma list, or 'all' for one column set per model (P_MPa_dixon-1997, ...)")
 
 
 def _floats(text: str) -> list:
@@ -258,7 +259,8 @@ def _parser() -> argparse.ArgumentParser:
     c.add_argument("--threads", type=int, default=0, help="threads (default 0: every CPU)")
     c.add_argument("--model", default="kemtrav",
                    help="the solubility model (default kemtrav, the library's own; or dixon-1997, "
-                   "iacono-marziano-2012, liu-2005, shishkina-2014, a comma list, or 'all': the statistics of "
+                   "iacono-marziano-2012, liu-2005, shishkina-2014, moore-1998, allison-2019, "
+                   "moore-1998+allison-2019, ..., a comma list, or 'all': the statistics of "
                    "every model inside and outside its calibration, and one panel per model in the figure)")
     text = ("figure of a file of results: kemtrav.out of the batch program, or a CSV or Excel table of the path "
             "command; a decompression path against pressure, a temperature path against temperature, or "

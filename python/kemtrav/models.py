@@ -3,8 +3,18 @@
 Every table function takes `model=`: the library's own model (the default,
 kemtrav.DEFAULT_MODEL, "kemtrav"), one published model by name
 ("dixon-1997", "iacono-marziano-2012", "iacono-marziano-2012/manuscript",
-"iacono-marziano-2012/anhydrous", "liu-2005", "shishkina-2014"), a list of
-names, or "all" (every model, the library's own first).
+"iacono-marziano-2012/anhydrous", "liu-2005", "shishkina-2014", the models
+of one volatile "moore-1998", "allison-2019" and its fits
+("allison-2019/etna", "allison-2019/sunset-power", ...), "dixon-1997/h2o",
+"dixon-1997/co2", and a water model with a carbon model in one fluid
+("moore-1998+allison-2019", "moore-1998+allison-2019/etna", ...)), a list of
+names, or "all" (see names()).
+
+A model of one volatile saturates its volatile in a fixed fluid
+(saturation_pressure's XH2O_fluid=: a water model's H2O fraction, 1 by
+default; a carbon model's CO2 fraction is 1 - XH2O_fluid, 0 by default),
+gives NaN for the other volatile, and says in the warnings which volatile of
+a melt it left out (a finding of its own, not a calibration warning).
 
 A published model gives the saturation pressure and the fluid, the
 dissolved contents and the closed-system state; it gives no densities and
