@@ -129,6 +129,12 @@ std::vector<std::string> model_names() {
   return names;
 }
 
+std::vector<std::string> model_names_of_all() {
+  std::vector<std::string> names{std::string(kDefaultModel)};
+  for (std::string_view n : models::model_names_of_all()) names.emplace_back(n);
+  return names;
+}
+
 const models::SolubilityModel& solubility_model(std::string_view name) {
   if (name == kDefaultModel) return kOwnModel;
   if (const models::SolubilityModel* m = models::find_model(name)) return *m;
@@ -143,8 +149,11 @@ std::vector<models::SaturationPressureResult> saturation_pressure_batch(const mo
   std::vector<models::SaturationPressureResult> out(inputs.size());
   detail::for_each_index(inputs.size(), threads, [&](std::size_t i) {
     const ModelPressureInput& in = inputs[i];
-    out[i] = model.saturation_pressure(in.melt, in.temperature_K, in.h2o_dissolved_wt_fraction,
-                                       in.co2_dissolved_wt_fraction);
+    out[i] = std::isnan(in.fluid_h2o_mole_fraction)
+                 ? model.saturation_pressure(in.melt, in.temperature_K, in.h2o_dissolved_wt_fraction,
+                                             in.co2_dissolved_wt_fraction)
+                 : model.saturation_pressure_in_fluid(in.melt, in.temperature_K, in.h2o_dissolved_wt_fraction,
+                                                      in.co2_dissolved_wt_fraction, in.fluid_h2o_mole_fraction);
   });
   return out;
 }

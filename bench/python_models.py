@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Times whole calls of the Python table function saturation_pressure with
-every model on the 578 published experiments (data/experiments.csv), on one
+every model "all" names (or those given) on the 578 published experiments (data/experiments.csv), on one
 thread, table work included (reading the columns, the input warnings, the
 coverage distance, the results' columns and warnings).
 
@@ -58,7 +58,7 @@ def main() -> int:
     n = len(df)
     print(f"saturation_pressure, {n} experiments, one thread: microseconds per row (median, fastest of "
           f"{args.repeats} calls)")
-    for model in args.model or list(kemtrav._kemtrav.model_names()):
+    for model in args.model or list(kemtrav._kemtrav.model_names_of_all()):
         call(df, model)  # warm-up
         times = []
         for _ in range(args.repeats):

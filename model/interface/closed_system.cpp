@@ -32,7 +32,7 @@ void merge_warnings(std::vector<std::string>& into, const std::vector<std::strin
 }
 
 StateResult closed_system_state(const SolubilityModel& model, const MeltComposition& melt, double P, double T, double W,
-                                double C) {
+                                double C, MassBalanceForm form) {
   if (!(std::isfinite(P) && P > 0.0)) return refused<StateResult>("pressure must be > 0 Pa");
   if (!(std::isfinite(T) && T > 0.0)) return refused<StateResult>("temperature must be > 0 K");
   if (!(std::isfinite(W) && std::isfinite(C) && W >= 0.0 && C >= 0.0 && W + C < 1.0))
@@ -101,6 +101,9 @@ StateResult closed_system_state(const SolubilityModel& model, const MeltComposit
   auto residual = [&](double x) {
     const DissolvedResult d = dissolved(x);
     const double y = fluid_h2o_weight_fraction(x);
+    if (form == MassBalanceForm::cross_multiplied)
+      return (W - d.h2o_wt_fraction) * ((1.0 - y) - d.co2_wt_fraction) -
+             (C - d.co2_wt_fraction) * (y - d.h2o_wt_fraction);
     const double phi = (C - d.co2_wt_fraction) / ((1.0 - y) - d.co2_wt_fraction);
     return (1.0 - phi) * d.h2o_wt_fraction + phi * y - W;
   };

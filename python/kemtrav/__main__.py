@@ -40,8 +40,9 @@ INTERRUPTED = 130
 
 
 MODEL_HELP = ("the solubility model: kemtrav (the library's own, the default), dixon-1997, iacono-marziano-2012 "
-              "(or /manuscript, /anhydrous), liu-2005, shishkina-2014; a comma list, or 'all' for one column set "
-              "per model (P_MPa_dixon-1997, ...)")
+              "(or /manuscript, /anhydrous), liu-2005, shishkina-2014, moore-1998 (H2O alone), allison-2019 "
+              "(CO2 alone; /etna, /sunset-power, ...), moore-1998+allison-2019 (a water and a carbon model in one "
+              "fluid); a comma list, or 'all' for one column set per model (P_MPa_dixon-1997, ...)")
 
 
 def _floats(text: str) -> list:
@@ -102,6 +103,9 @@ def _table_command(c: argparse.ArgumentParser, name: str) -> None:
         c.add_argument("--points", type=int, default=21, help="fluid compositions per isobar (default 21)")
     if name == "fluid":
         c.add_argument("--xh2o", type=float, help="H2O mole fraction of the fluid (else the column XH2O_fluid)")
+    if name == "satp":
+        c.add_argument("--xh2o", type=float, help="fixed fluid of a model of one volatile: its H2O mole fraction "
+                       "(moore-1998, default 1), the CO2 fraction being the rest (allison-2019, default 0)")
     if name == "path":
         p = c.add_mutually_exclusive_group()
         p.add_argument("--P-start-MPa", type=float, help="start of every path, MPa (default: each analysis' own "
@@ -181,7 +185,7 @@ def _run_table_command(args) -> int:
                        fe3_over_fe_total=args.fe3_fet, ignore=args.ignore, threads=args.threads,
                        progress=args.progress, model=args.model, **given_T)
         if args.command == "satp":
-            out = tables.saturation_pressure(df, T, **options)
+            out = tables.saturation_pressure(df, T, XH2O_fluid=args.xh2o, **options)
             if args.figure:
                 from . import figures
                 output.save_figure(figures.model_comparison_figure(out, name=pathlib.Path(args.table).name),
@@ -264,7 +268,8 @@ def _parser() -> argparse.ArgumentParser:
     c.add_argument("--threads", type=int, default=0, help="threads (default 0: every CPU)")
     c.add_argument("--model", default="kemtrav",
                    help="the solubility model (default kemtrav, the library's own; or dixon-1997, "
-                   "iacono-marziano-2012, liu-2005, shishkina-2014, a comma list, or 'all': the statistics of "
+                   "iacono-marziano-2012, liu-2005, shishkina-2014, moore-1998, allison-2019, "
+                   "moore-1998+allison-2019, ..., a comma list, or 'all': the statistics of "
                    "every model inside and outside its calibration, and one panel per model in the figure)")
     text = ("figure of a file of results: kemtrav.out of the batch program, or a CSV or Excel table of the path "
             "command; a decompression path against pressure, a temperature path against temperature, or "

@@ -104,6 +104,7 @@ KINDS = {
     "calibration": ("outside the model's calibration ranges (see the row's warnings)", ""),
     "left_out": ("an oxide left out of the library's own model, which does not have it (the published models use "
                  "it)", ""),
+    "other_volatile": ("a volatile left out by a model of the other volatile alone (see the row's warnings)", ""),
     "clipped": (f"draws below 0 set to 0 for more than {CLIPPED_SHARE * 100:g} % of the draws of a column — an "
                 "absolute standard deviation where a percentage was meant?", " (--sd H2O=5% is 5 % of the value)"),
 }

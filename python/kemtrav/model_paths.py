@@ -60,6 +60,8 @@ def _path(a, i, model, melt, pressures, temperatures, h2o, co2, open_fraction) -
         return r
     steps = []
     dropped = ""
+    # A volatile a one-volatile model does not give is not in its pure fluid: it all stays in the melt.
+    gives_h2o, gives_co2 = _kemtrav.model_gives(model)
     for p, t in zip(pressures, temperatures):
         r = _call(a, i, _kemtrav.model_saturation_state_arrays, model, melt, p, t, h2o, co2)
         r["h2o_total"], r["co2_total"] = np.array([h2o]), np.array([co2])
@@ -68,8 +70,8 @@ def _path(a, i, model, melt, pressures, temperatures, h2o, co2, open_fraction) -
         w = r["fluid_weight_fraction"][0]
         if r["outcome"][0] == models.OK and w > 0.0:
             melt_share = 1.0 - w
-            h2o_fluid = h2o - r["h2o_dissolved_wt_fraction"][0] * melt_share
-            co2_fluid = co2 - r["co2_dissolved_wt_fraction"][0] * melt_share
+            h2o_fluid = h2o - r["h2o_dissolved_wt_fraction"][0] * melt_share if gives_h2o else 0.0
+            co2_fluid = co2 - r["co2_dissolved_wt_fraction"][0] * melt_share if gives_co2 else 0.0
             rest = 1.0 - open_fraction * w
             h2o = (h2o - open_fraction * h2o_fluid) / rest
             co2 = (co2 - open_fraction * co2_fluid) / rest

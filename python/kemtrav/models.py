@@ -3,8 +3,18 @@
 Every table function takes `model=`: the library's own model (the default,
 kemtrav.DEFAULT_MODEL, "kemtrav"), one published model by name
 ("dixon-1997", "iacono-marziano-2012", "iacono-marziano-2012/manuscript",
-"iacono-marziano-2012/anhydrous", "liu-2005", "shishkina-2014"), a list of
-names, or "all" (every model, the library's own first).
+"iacono-marziano-2012/anhydrous", "liu-2005", "shishkina-2014", the models
+of one volatile "moore-1998", "allison-2019" and its fits
+("allison-2019/etna", "allison-2019/sunset-power", ...), "dixon-1997/h2o",
+"dixon-1997/co2", and a water model with a carbon model in one fluid
+("moore-1998+allison-2019", "moore-1998+allison-2019/etna", ...)), a list of
+names, or "all" (see names()).
+
+A model of one volatile saturates its volatile in a fixed fluid
+(saturation_pressure's XH2O_fluid=: a water model's H2O fraction, 1 by
+default; a carbon model's CO2 fraction is 1 - XH2O_fluid, 0 by default),
+gives NaN for the other volatile, and says in the warnings which volatile of
+a melt it left out (a finding of its own, not a calibration warning).
 
 A published model gives the saturation pressure and the fluid, the
 dissolved contents and the closed-system state; it gives no densities and
@@ -55,14 +65,17 @@ _MOLAR_MASS_FEO = _kemtrav.MOLAR_MASS_FEO
 
 def names(model) -> list:
     """The models a `model` argument names: None or one name (a list of one),
-    a list of names or a text of names separated by commas, or "all" (every
-    model, the library's own first).  An unknown name is an error listing
-    the models."""
+    a list of names or a text of names separated by commas, or "all" (the
+    library's own model first, every model of both volatiles with its
+    variants, moore-1998, allison-2019 and moore-1998+allison-2019; the other
+    fits of allison-2019 and their mixed fluids by name).  An unknown name
+    is an error listing the models."""
     known = list(_kemtrav.model_names())
     if model is None:
         return [DEFAULT_MODEL]
     if isinstance(model, str):
-        chosen = known if model.strip() == "all" else [m.strip() for m in model.split(",") if m.strip()]
+        chosen = (list(_kemtrav.model_names_of_all()) if model.strip() == "all"
+                  else [m.strip() for m in model.split(",") if m.strip()])
     else:
         chosen = [str(m).strip() for m in model]
     if not chosen:
@@ -126,8 +139,11 @@ def calibration_findings(findings: checks.Findings, a: Analyses, model: str, tem
 
 
 def _model_findings(findings: checks.Findings, r: dict, model: str) -> np.ndarray:
-    """The model's calibration warnings, one finding per row outside a
-    range; returns whether each row lies inside every range."""
+    """The model's notices (a volatile a one-volatile model left out) and
+    calibration warnings, one finding each per row; returns whether each row
+    lies inside every calibration range."""
+    noticed = np.array([bool(n) for n in r["notices"]], dtype=bool)
+    findings.add(f"other_volatile:{model}", noticed, lambda i: "; ".join(r["notices"][i]))
     warned = np.array([bool(w) for w in r["warnings"]], dtype=bool)
     # Of the kind "calibration:<model>", so that the command line's summary names the model.
     findings.add(f"calibration:{model}", warned, lambda i: "; ".join(r["warnings"][i]))
@@ -152,11 +168,11 @@ def _fluid_and_outcome(r: dict, distance) -> dict:
     return {"XH2O_fluid": x, "XCO2_fluid": 1.0 - x, "coverage_distance": distance, **_status(r)}
 
 
-def calculate(a: Analyses, function, model: str, oxides: np.ndarray, *args, threads=0) -> dict:
+def calculate(a: Analyses, function, model: str, oxides: np.ndarray, *args, threads=0, **kwargs) -> dict:
     """A calculation of a published model on every row; a melt the model
     refuses as a whole is a TableError."""
     try:
-        return function(model, oxides, *args, threads=threads)
+        return function(model, oxides, *args, threads=threads, **kwargs)
     except ValueError as e:
         raise TableError(f"model {model}: {e}") from None
 
@@ -178,15 +194,39 @@ def analyses(df, fe3_over_fe_total, ignore, need_volatiles=True) -> Analyses:
                     extra_oxides=EXTRA_OXIDES)
 
 
+def one_volatile(model: str) -> bool:
+    """Whether the model gives one volatile alone (moore-1998, allison-2019)."""
+    return sum(_kemtrav.model_gives(model)) == 1
+
+
+def fixed_fluid(model: str, XH2O_fluid):
+    """The fixed fluid of a saturation pressure: None (the model's own: a
+    one-volatile model's pure fluid), or XH2O_fluid for a one-volatile
+    model, whose CO2 fraction is 1 - XH2O_fluid; a model of both volatiles
+    finds the fluid itself (a TableError)."""
+    if XH2O_fluid is None:
+        return None
+    if not one_volatile(model):
+        raise TableError(f"model {model} finds the fluid of a saturated melt itself: XH2O_fluid= is for a model "
+                         "of one volatile (moore-1998, allison-2019, ...)")
+    x = float(XH2O_fluid)
+    if not 0.0 <= x <= 1.0:
+        raise TableError(f"XH2O_fluid={x:g} is no H2O mole fraction of the fluid (0 to 1)")
+    return x
+
+
 def saturation_pressure(df, T=None, *, model, T_C=None, T_K=None, temperature_unit=None, pressure_unit="MPa",
-                        fe3_over_fe_total=None, ignore=(), threads=0, progress=None) -> pd.DataFrame:
-    """kemtrav.tables.saturation_pressure with a published model."""
+                        fe3_over_fe_total=None, ignore=(), threads=0, progress=None, XH2O_fluid=None) -> pd.DataFrame:
+    """kemtrav.tables.saturation_pressure with a published model; a
+    one-volatile model's fluid is fixed at XH2O_fluid (by default its pure
+    fluid: 1 for a water model, 0 for a carbon model)."""
     T, given_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
     _check_units(pressure_unit, temperature_unit)
+    x = fixed_fluid(model, XH2O_fluid)
     a = analyses(df, fe3_over_fe_total, ignore)
     t = a.temperature(T, temperature_unit, given_unit)
     r = calculate(a, _kemtrav.model_saturation_pressure_arrays, model, oxide_matrix(a), t[0],
-                   *a.volatile_fractions(), threads=threads)
+                   *a.volatile_fractions(), fluid_h2o_mole_fraction=x, threads=threads)
     findings = a.findings(t[0])
     distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], r["pressure_Pa"], threads)
     inside = _model_findings(findings, r, model)
@@ -252,7 +292,10 @@ SHARED = {"saturation_pressure": ("T_C", "T_K"),
           "saturation_state": ("T_C", "T_K", "P_MPa", "P_bar", "coverage_distance"),
           "dissolved_at_fluid": ("T_C", "T_K", "P_MPa", "P_bar", "XH2O_fluid", "coverage_distance")}
 # Kinds of findings that come from the model (counted per model in a several-model table).
-MODEL_KINDS = ("calibration", "qualified", "dropped", "left_out")
+MODEL_KINDS = ("calibration", "qualified", "dropped", "left_out", "other_volatile")
+# Arguments of a table function that only the one-volatile models take (the others are not given them
+# among several models).
+ONE_VOLATILE_ARGUMENTS = ("XH2O_fluid",)
 
 
 def one_of_several(function, df, args, kwargs, name) -> pd.DataFrame:
@@ -260,7 +303,10 @@ def one_of_several(function, df, args, kwargs, name) -> pd.DataFrame:
     the library's own model leaves out the oxides only the published models
     have (P2O5), with a warning on every row where one is above 0."""
     if name != DEFAULT_MODEL:
+        if not one_volatile(name):
+            kwargs = {k: v for k, v in kwargs.items() if k not in ONE_VOLATILE_ARGUMENTS}
         return function(df, *args, model=name, **kwargs)
+    kwargs = {k: v for k, v in kwargs.items() if k not in ONE_VOLATILE_ARGUMENTS}
     from .tables import _names
     ignore = _names(kwargs.get("ignore"))
     ignored = {c.lower() for c in ignore}

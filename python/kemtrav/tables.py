@@ -694,18 +694,28 @@ def _published(function_name, df, args, model, **kwargs):
 
 
 def saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=None, temperature_unit=None, pressure_unit="MPa",
-                        fe3_over_fe_total=None, ignore=(), threads=0, progress=None, model=None) -> pd.DataFrame:
+                        fe3_over_fe_total=None, ignore=(), threads=0, progress=None, model=None,
+                        XH2O_fluid=None) -> pd.DataFrame:
     """Saturation pressure of each analysis (H2O and CO2 as dissolved in the
     melt).  T: the temperature of every row (degrees C, or K with
     temperature_unit='K'), or T_C= or T_K=; without any, the column T_C or
     T_K.  The output's temperatures are in temperature_unit, by default the
     unit of the temperature given (degrees C for T and the columns).
     model: the library's own (default), a published model by name, a list
-    of names or "all" (see kemtrav.models)."""
+    of names or "all" (see kemtrav.models).  XH2O_fluid: the fixed fluid of
+    a model of one volatile (moore-1998: its H2O mole fraction, 1 by
+    default; allison-2019: 1 - its CO2 mole fraction, 0 by default); the
+    models of both volatiles find the fluid themselves (among several
+    models they are not given it)."""
     if not _own_model(model):
+        extra = {} if XH2O_fluid is None else {"XH2O_fluid": XH2O_fluid}
         return _published("saturation_pressure", df, (T,), model, T_C=T_C, T_K=T_K,
                           temperature_unit=temperature_unit, pressure_unit=pressure_unit,
-                          fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, threads=threads, progress=progress)
+                          fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, threads=threads, progress=progress,
+                          **extra)
+    if XH2O_fluid is not None:
+        raise TableError("the library's own model finds the fluid of a saturated melt itself: XH2O_fluid= is for "
+                         "a model of one volatile (moore-1998, allison-2019, ...)")
     T, given_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
     _check_units(pressure_unit, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)

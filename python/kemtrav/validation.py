@@ -60,13 +60,26 @@ MODEL_OXIDES = list(_kemtrav.MODEL_OXIDES)
 
 def model_names(model) -> list:
     """The models a `model` argument names: one name, a list of names, or
-    "all" (every model, the library's own first)."""
+    "all" (the models kemtrav.models.names gives for it, the library's own
+    first)."""
     known = list(_kemtrav.model_names())
-    names = known if model == "all" else ([model] if isinstance(model, str) else list(model))
+    names = (list(_kemtrav.model_names_of_all()) if model == "all"
+             else ([model] if isinstance(model, str) else list(model)))
     unknown = [n for n in names if n not in known]
     if unknown:
         raise ValueError(f"unknown model {unknown[0]!r} (the models are {', '.join(known)})")
     return names
+
+
+def _measured_fluid(experiments: pd.DataFrame, model: str):
+    """The fluid a one-volatile model saturates an experiment's volatile in:
+    the experiment's measured XH2O_fluid (its pure fluid where none was
+    measured); None (the model's own fluid) for a model of both volatiles."""
+    if sum(_kemtrav.model_gives(model)) != 1 or "XH2O_fluid" not in experiments:
+        return None
+    x = pd.to_numeric(experiments["XH2O_fluid"], errors="coerce").to_numpy(float)
+    pure = 1.0 if _kemtrav.model_gives(model)[0] else 0.0
+    return np.where(np.isfinite(x) & (x >= 0) & (x <= 1), x, pure)
 
 
 def model_pressures(experiments: pd.DataFrame, threads=0, model=DEFAULT_MODEL) -> pd.DataFrame:
@@ -74,7 +87,9 @@ def model_pressures(experiments: pd.DataFrame, threads=0, model=DEFAULT_MODEL) -
     saturation pressure (P_model_MPa), its status and ln(P_model / P_exp).
     With a published model (model="dixon-1997", ...) also its calibration
     warnings and whether the experiment lies inside the model's calibration
-    (`calibrated`: no warning); with model="all" (or a list of names) the
+    (`calibrated`: no warning), and its notices (the volatile a one-volatile
+    model left out; such a model saturates its volatile in the experiment's
+    measured fluid, XH2O_fluid); with model="all" (or a list of names) the
     rows of every model one after the other, with a column `model`."""
     names = model_names(model)
     if len(names) > 1 or model == "all":
@@ -98,12 +113,15 @@ def model_pressures(experiments: pd.DataFrame, threads=0, model=DEFAULT_MODEL) -
         oxides = pd.DataFrame({ox: pd.to_numeric(experiments[ox], errors="coerce") if ox in experiments else 0.0
                                for ox in MODEL_OXIDES}).fillna(0.0).to_numpy(float)
         results = _kemtrav.model_saturation_pressure_arrays(names[0], oxides, T, h2o / units.WT_PERCENT,
-                                                            co2 / units.PPM, threads=threads)
+                                                            co2 / units.PPM, threads=threads,
+                                                            fluid_h2o_mole_fraction=_measured_fluid(experiments,
+                                                                                                    names[0]))
         p = columns.form("P_model_MPa", results)
         out["P_model_MPa"] = p
         out["status"] = [_kemtrav.OUTCOME_NAMES[code] for code in results["outcome"]]
         out["calibrated"] = [not w for w in results["warnings"]]
         out["warnings"] = ["; ".join(w) for w in results["warnings"]]
+        out["notices"] = ["; ".join(w) for w in results["notices"]]
     with np.errstate(divide="ignore", invalid="ignore"):
         ratio = np.where((p > 0) & np.isfinite(p), np.log(p / experiments["P_MPa"].to_numpy(float)), np.nan)
     out["ln_ratio"] = ratio

@@ -69,15 +69,17 @@ py::dict columns_of(const std::vector<Result>& results,
   }
   py::array_t<std::int8_t> codes(results.size());
   std::int8_t* c = codes.mutable_data();
-  py::list details, warnings;
+  py::list details, warnings, notices;
   for (const Result& r : results) {
     *c++ = static_cast<std::int8_t>(r.diagnostics.outcome);
     details.append(py::str(r.diagnostics.detail));
     warnings.append(py::cast(r.diagnostics.warnings));
+    notices.append(py::cast(r.diagnostics.notices));
   }
   out["outcome"] = codes;
   out["detail"] = details;
   out["warnings"] = warnings;
+  out["notices"] = notices;
   return out;
 }
 
@@ -102,6 +104,7 @@ void bind_models(py::module_& m) {
     m.attr("OUTCOME_NAMES") = py::cast(names);
   }
   m.def("model_names", &model_names, "Every model name, the library's own first.");
+  m.def("model_names_of_all", &model_names_of_all, "The models \"all\" names, the library's own first.");
   m.def(
       "model_gives",
       [](const std::string& name) {
@@ -112,14 +115,16 @@ void bind_models(py::module_& m) {
   m.def(
       "model_saturation_pressure_arrays",
       [](const std::string& name, const py::object& oxides, const py::object& t, const py::object& h2o,
-         const py::object& co2, int threads) {
+         const py::object& co2, const py::object& x, int threads) {
         const auto& model = model_named(name);
         const auto melts = compositions_from(oxides);
         const std::size_t n = melts.size();
         const auto tv = column(t, n, "temperature_K"), hv = column(h2o, n, "h2o_dissolved_wt_fraction"),
                    cv = column(co2, n, "co2_dissolved_wt_fraction");
+        // No fixed fluid: NaN, the model's own.
+        const auto xv = x.is_none() ? std::vector<double>(n, models::kNaN) : column(x, n, "fluid_h2o_mole_fraction");
         std::vector<ModelPressureInput> in(n);
-        for (std::size_t i = 0; i < n; ++i) in[i] = {melts[i], tv[i], hv[i], cv[i]};
+        for (std::size_t i = 0; i < n; ++i) in[i] = {melts[i], tv[i], hv[i], cv[i], xv[i]};
         std::vector<models::SaturationPressureResult> results;
         {
           py::gil_scoped_release release;
@@ -130,7 +135,8 @@ void bind_models(py::module_& m) {
             results, {{"pressure_Pa", &R::pressure_Pa}, {"fluid_h2o_mole_fraction", &R::fluid_h2o_mole_fraction}});
       },
       py::arg("model"), py::arg("oxides"), py::arg("temperature_K"), py::arg("h2o_dissolved_wt_fraction"),
-      py::arg("co2_dissolved_wt_fraction"), py::kw_only(), py::arg("threads") = 0);
+      py::arg("co2_dissolved_wt_fraction"), py::kw_only(), py::arg("fluid_h2o_mole_fraction") = py::none(),
+      py::arg("threads") = 0);
   m.def(
       "model_dissolved_at_fluid_arrays",
       [](const std::string& name, const py::object& oxides, const py::object& p, const py::object& t,

@@ -95,8 +95,12 @@ def test_several_models_give_one_column_set_each(melts):
     df = melts.drop(columns=["P_MPa", "XH2O_fluid"])
     out = kemtrav.saturation_pressure(df, model="all")
     assert len(out) == len(df)
-    assert out.attrs["kemtrav_models"] == list(_kemtrav.model_names())
-    for model in PUBLISHED:
+    # "all" is the library's own model, the models of both volatiles, and the one-volatile models and
+    # their mixed fluid in their default fits; every combination is there by name.
+    assert out.attrs["kemtrav_models"] == list(_kemtrav.model_names_of_all())
+    assert {"moore-1998", "allison-2019", "moore-1998+allison-2019"} <= set(out.attrs["kemtrav_models"])
+    assert "moore-1998+allison-2019/etna" in _kemtrav.model_names()
+    for model in out.attrs["kemtrav_models"][1:]:
         alone = kemtrav.saturation_pressure(df, model=model)
         for column in ("P_MPa", "XH2O_fluid", "status", "warnings", "coverage_distance"):
             assert list(out[f"{column}_{model}"]) == list(alone[column]), (model, column)
@@ -178,7 +182,7 @@ def test_command_line_every_model(tmp_path):
     assert done.returncode == 0, done.stderr
     out = pd.read_csv(tmp_path / "all.csv", float_precision="round_trip")
     expected = kemtrav.saturation_pressure(kemtrav.read_table(source), model="all")
-    for model in _kemtrav.model_names():
+    for model in _kemtrav.model_names_of_all():
         assert np.allclose(out[f"P_MPa_{model}"], expected[f"P_MPa_{model}"], rtol=0, atol=0, equal_nan=True)
     assert "8 of 8 rows: dixon-1997: outside the model's calibration ranges" in done.stderr
     assert (tmp_path / "all.png").stat().st_size > 10000
@@ -243,13 +247,23 @@ def test_one_path_per_model(melts, model):
     opened = kemtrav.decompression_paths(df, model=model, open_fraction=1.0)
     # The CO2 all but gone with the fluid is absent from the next step, said on that step; every step solved.
     assert set(opened["status"]) <= {"ok", "undersaturated"}
+    gives_h2o, gives_co2 = _kemtrav.model_gives(model)
     gone = opened["warnings"].str.contains("CO2 below 0.0001 ppm after the fluid's removal: set to 0")
-    assert gone.any() and (opened["CO2_total_ppm"][gone] == 0).all()
+    # (A pure-CO2 fluid leaves CO2 in the melt to the last step; the mixed fluid of Moore et al. 1998 and
+    # Allison et al. 2019 takes these melts' CO2 to exactly 0, in a fluid that is H2O to rounding, without
+    # passing through a trace.)
+    assert (gone.any() or not (gives_h2o and gives_co2) or "+" in model) and (opened["CO2_total_ppm"][gone] == 0).all()
     for _, path in opened.groupby("row"):
         ok = (path["status"] == "ok").to_numpy()
         fluid = ok & (path["fluid_wt_frac"].to_numpy() > 0)
         # All the fluid removed: the next step's totals are this step's dissolved contents.
         nxt = np.flatnonzero(fluid[:-1]) + 1
+        if not gives_h2o:
+            # A carbon model's fluid is pure CO2: the melt keeps the H2O, and the fluid's CO2 leaves.
+            assert np.isnan(path["H2O_melt_wt"]).all() and (np.diff(path["H2O_total_wt"].to_numpy()) >= 0).all()
+            assert np.allclose(path["CO2_total_ppm"].to_numpy()[nxt], path["CO2_melt_ppm"].to_numpy()[nxt - 1],
+                               rtol=1e-12)
+            continue
         assert np.allclose(path["H2O_total_wt"].to_numpy()[nxt], path["H2O_melt_wt"].to_numpy()[nxt - 1], rtol=1e-12)
         assert (np.diff(path["H2O_total_wt"].to_numpy()) <= 1e-12).all()
     several = kemtrav.decompression_paths(df, model=["kemtrav", model], ignore=())
@@ -282,3 +296,41 @@ def test_dask_passes_the_model_through(melts):
         assert bits(got[column], expected[column])
     got = kd.monte_carlo_saturation_pressure(ddf, model="liu-2005", draws=3, seed=1).compute(scheduler="synchronous")
     assert bits(got["P_MPa_p50"], kemtrav.saturation_pressure(df, model="liu-2005")["P_MPa"])
+
+
+def test_a_one_volatile_model_takes_a_fixed_fluid_and_says_what_it_left_out(melts):
+    """moore-1998 saturates the H2O in a fluid of H2O fraction XH2O_fluid (1 by default), allison-2019 the
+    CO2 in one of CO2 fraction 1 - XH2O_fluid (0 by default): the model's own numbers.  The volatile each
+    leaves out is said in the warnings, apart from the calibration; a model of both volatiles, or the
+    library's own, refuses a fixed fluid, and among several models only the one-volatile ones take it."""
+    df = melts.drop(columns=["P_MPa", "XH2O_fluid"])
+    T = melts["T_C"].to_numpy(float) + 273.15
+    h2o, co2 = melts["H2O"].to_numpy(float) / 100.0, melts["CO2"].to_numpy(float) / 1e6
+    for model, x, default in (("moore-1998", 0.7, 1.0), ("allison-2019/etna", 0.4, 0.0)):
+        r = _kemtrav.model_saturation_pressure_arrays(model, oxides(melts), T, h2o, co2, fluid_h2o_mole_fraction=x)
+        out = kemtrav.saturation_pressure(df, model=model, XH2O_fluid=x)
+        assert bits(out["P_MPa"], r["pressure_Pa"] / 1e6) and (out["XH2O_fluid"] == x).all()
+        pure = kemtrav.saturation_pressure(df, model=model)
+        assert (pure["XH2O_fluid"] == default).all()
+        left_out = "CO2" if default == 1.0 else "H2O"
+        assert all(f"{left_out} " in w and "left out" in w for w in pure["warnings"])
+        assert pure.attrs["kemtrav_calibrated"][model] == [not w for w in r["warnings"]]
+    for model in ("dixon-1997", None):
+        with pytest.raises(kemtrav.TableError, match="finds the fluid"):
+            kemtrav.saturation_pressure(df, model=model, XH2O_fluid=0.5)
+    several = kemtrav.saturation_pressure(df, model=["dixon-1997", "moore-1998"], XH2O_fluid=0.5)
+    assert (several["XH2O_fluid_moore-1998"] == 0.5).all()
+    assert bits(several["P_MPa_dixon-1997"], kemtrav.saturation_pressure(df, model="dixon-1997")["P_MPa"])
+
+
+def test_command_line_fixed_fluid(tmp_path):
+    """satp --xh2o gives a one-volatile model's saturation pressure in that fluid, as the table function."""
+    source = ROOT / "examples" / "notebook" / "melt_inclusions.csv"
+    done = run("satp", str(source), "--model", "moore-1998", "--xh2o", "0.6", "-o", "moore.csv", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    out = pd.read_csv(tmp_path / "moore.csv", float_precision="round_trip")
+    expected = kemtrav.saturation_pressure(kemtrav.read_table(source), model="moore-1998", XH2O_fluid=0.6)
+    assert np.allclose(out["P_MPa"], expected["P_MPa"], rtol=0, atol=0)
+    assert "moore-1998: a volatile left out by a model of the other volatile alone" in done.stderr
+    refused = run("satp", str(source), "--model", "dixon-1997", "--xh2o", "0.6", "-o", "d.csv", cwd=tmp_path)
+    assert refused.returncode != 0 and "finds the fluid" in refused.stderr

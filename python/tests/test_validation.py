@@ -299,8 +299,13 @@ def test_every_model_gives_a_row_per_experiment(experiments, all_rows, rows):
 def test_calibration_flag_is_the_absence_of_warnings(all_rows):
     published = all_rows[all_rows["model"] != "kemtrav"]
     assert (published["calibrated"] == (published["warnings"] == "")).all()
-    # Every published model finds some experiments inside its calibration and some outside.
+    # Every published model finds some experiments inside its calibration and some outside; but the
+    # Vesuvius fit of Allison et al. (2019), alone or in a mixed fluid, is calibrated at 1200 °C only with
+    # at most 0.5 wt % H2O, and no experiment of the table meets its ranges.
     for name, g in published.groupby("model"):
+        if name.endswith("allison-2019"):
+            assert not g["calibrated"].any(), name
+            continue
         assert g["calibrated"].any() and (~g["calibrated"]).any(), name
 
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -146,6 +147,32 @@ TEST(Models, BatchesEqualOneByOneCalls) {
       EXPECT_EQ(one.diagnostics.outcome, batch[i].diagnostics.outcome) << name << " " << i;
     }
   }
+}
+
+// A fixed fluid goes to a one-volatile model's saturation pressure in that
+// fluid; a model of both volatiles refuses it; "all" is a part of the names.
+TEST(Models, FixedFluidOfOneVolatileModels) {
+  std::vector<kemtrav::ModelPressureInput> inputs;
+  for (int i = 0; i < 6; ++i) inputs.push_back({kBasalt, 1473.15, 0.02, 0.002, 0.2 * i});
+  for (const char* name : {"moore-1998", "allison-2019/etna", "dixon-1997"}) {
+    const auto& model = kemtrav::solubility_model(name);
+    const auto batch = kemtrav::saturation_pressure_batch(model, inputs, 2);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const auto one = model.saturation_pressure_in_fluid(kBasalt, 1473.15, 0.02, 0.002, 0.2 * i);
+      EXPECT_EQ(one.diagnostics.outcome, batch[i].diagnostics.outcome) << name << " " << i;
+      EXPECT_TRUE(std::isnan(one.pressure_Pa) ? std::isnan(batch[i].pressure_Pa)
+                                              : one.pressure_Pa == batch[i].pressure_Pa)
+          << name << " " << i;
+    }
+  }
+  EXPECT_EQ(kemtrav::solubility_model("dixon-1997")
+                .saturation_pressure_in_fluid(kBasalt, 1473.15, 0.02, 0.002, 0.5)
+                .diagnostics.outcome,
+            Outcome::invalid_input);
+  const auto names = kemtrav::model_names(), all = kemtrav::model_names_of_all();
+  EXPECT_EQ(all.front(), "kemtrav");
+  for (const std::string& n : all) EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+  EXPECT_LT(all.size(), names.size());
 }
 
 }  // namespace

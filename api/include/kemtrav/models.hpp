@@ -31,8 +31,14 @@ namespace kemtrav {
 inline constexpr std::string_view kDefaultModel = "kemtrav";
 
 // Every model name, the library's own first, then the published models
-// (each model's default variant before its other variants).
+// (each model's default variant before its other variants), then every
+// mixed fluid of a water model and a carbon model ("moore-1998+allison-2019").
 std::vector<std::string> model_names();
+
+// The models "all" names in the tables: the library's own, every model of
+// both volatiles with its variants, moore-1998 and allison-2019 in their
+// default fits, and moore-1998+allison-2019.
+std::vector<std::string> model_names_of_all();
 
 // The model of that name.  Throws std::invalid_argument naming the models
 // there are when there is none.  The models are constant: any number of
@@ -46,6 +52,10 @@ struct ModelPressureInput {
   double temperature_K;
   double h2o_dissolved_wt_fraction;
   double co2_dissolved_wt_fraction;
+  // A fixed fluid (H2O mole fraction) for a one-volatile model
+  // (SolubilityModel::saturation_pressure_in_fluid); NaN: the model's own
+  // (a one-volatile model's pure fluid).
+  double fluid_h2o_mole_fraction = models::kNaN;
 };
 struct ModelFluidInput {
   models::MeltComposition melt;

@@ -55,13 +55,16 @@ enum class Outcome {
 std::string_view to_string(Outcome outcome);
 
 // Every result carries its outcome, a reason when it is not ok (for the
-// library's own model also a solution of its second route), and the
-// calibration warnings: one short text for each range of the model's
-// calibration that the inputs or the result lie outside.
+// library's own model also a solution of its second route), the calibration
+// warnings (one short text for each range of the model's calibration that the
+// inputs or the result lie outside) and notices.
 struct Diagnostics {
   Outcome outcome = Outcome::ok;
   std::string detail;
   std::vector<std::string> warnings;
+  // What the model did with inputs it does not use, apart from the
+  // calibration: a one-volatile model saying which volatile it left out.
+  std::vector<std::string> notices;
 };
 
 // The text of a calibration warning, with the numbers as the model shows
@@ -144,6 +147,50 @@ class SolubilityModel {
   // fluid that forms from the rest.
   virtual StateResult saturation_state(const MeltComposition& melt, double pressure_Pa, double temperature_K,
                                        double h2o_total_wt_fraction, double co2_total_wt_fraction) const = 0;
+
+  // The saturation pressure in a fluid of fixed H2O mole fraction x (the
+  // rest CO2), for a model of one volatile, which cannot find the fluid
+  // itself: a water model saturates its H2O in a fluid of H2O fraction x, a
+  // carbon model its CO2 in one of CO2 fraction 1 - x.  A model of both
+  // volatiles finds the fluid from the melt and refuses a fixed one
+  // (invalid_input).
+  virtual SaturationPressureResult saturation_pressure_in_fluid(const MeltComposition& melt, double temperature_K,
+                                                                double h2o_wt_fraction, double co2_wt_fraction,
+                                                                double fluid_h2o_mole_fraction) const;
+};
+
+// A model of one volatile (H2O alone or CO2 alone): its equations without
+// checks or warnings, for a mixed fluid of a water model and a carbon model
+// (model/mixed-fluid), and its calibration warnings apart.
+class OneVolatileModel : public SolubilityModel {
+ public:
+  // Whether the volatile is H2O (else CO2).
+  virtual bool is_water() const = 0;
+  bool gives_h2o() const override { return is_water(); }
+  bool gives_co2() const override { return !is_water(); }
+
+  // The dissolved content of the model's volatile (weight fraction) at P,
+  // T in a fluid whose mole fraction of that volatile is `own_fraction`
+  // (0 at P = 0 or own_fraction = 0); NaN where the equations give none.
+  // The arguments are not checked.
+  virtual double dissolved_own(const MeltComposition& melt, double pressure_Pa, double temperature_K,
+                               double own_fraction) const = 0;
+
+  // The mole fraction of the volatile in the fluid at which the melt holds
+  // `content` (weight fraction > 0) at P and T: a value above 1 where even
+  // the pure fluid dissolves less (its exact value then does not matter),
+  // NaN where it cannot be found.  The default solves dissolved_own by
+  // Brent's method; a model with an explicit inverse gives that.
+  virtual double own_fraction_for(const MeltComposition& melt, double pressure_Pa, double temperature_K,
+                                  double content) const;
+
+  // Appends the calibration warnings of a melt at P (NaN: no pressure, as
+  // for a saturation pressure that was not found) and T, whose dissolved
+  // H2O and CO2 (weight fractions) are those given; the model's own
+  // volatile is not the one these check.
+  virtual void add_calibration_warnings(const MeltComposition& melt, double pressure_Pa, double temperature_K,
+                                        double h2o_wt_fraction, double co2_wt_fraction,
+                                        std::vector<std::string>& warnings) const = 0;
 };
 
 }  // namespace kemtrav::models
