@@ -1,0 +1,168 @@
+// The page: the user's table to the worker, the worker's progress and
+// results to the page.  Nothing here computes; the worker runs the library.
+/* global KEMTRAV_WORKER */
+'use strict';
+
+const $ = (id) => document.getElementById(id);
+const SHOWN_ROWS = 1000;
+let worker = null;
+let running = false;
+let downloadUrl = null;
+
+// The worker from the module and its script (a Blob: it works from a local
+// server and from a file opened in the browser alike).
+function startWorker() {
+  const url = URL.createObjectURL(new Blob([KEMTRAV_WORKER], { type: 'text/javascript' }));
+  const w = new Worker(url);
+  w.onmessage = (event) => onMessage(event.data);
+  w.onerror = (event) => showError(`the calculation stopped: ${event.message}`);
+  return w;
+}
+
+function onMessage(m) {
+  if (m.type === 'ready') {
+    const select = $('model');
+    const chosen = select.value;
+    select.innerHTML = '';
+    for (const name of [...m.models, 'all']) {
+      const option = document.createElement('option');
+      option.value = name;
+      option.textContent = name === 'all' ? 'all (one column set per model)' : name;
+      select.appendChild(option);
+    }
+    if ([...m.models, 'all'].includes(chosen)) select.value = chosen;
+    select.disabled = false;
+    $('run').disabled = false;
+    document.body.dataset.version = m.version;
+  } else if (m.type === 'progress') {
+    $('progress').max = Math.max(m.rows, 1);
+    $('progress').value = m.done;
+    $('status').textContent = `${m.done} of ${m.rows} rows`;
+  } else if (m.type === 'error') {
+    finish();
+    showError(m.message);
+  } else if (m.type === 'done') {
+    finish();
+    const perRow = m.rows ? (1000 * m.seconds / m.rows).toPrecision(3) : '0';
+    $('status').textContent = `${m.rows} rows in ${m.seconds.toFixed(2)} s (${perRow} ms a row)`;
+    $('status').dataset.msPerRow = String(m.calculating_ms_per_row);
+    showResults(m.csv);
+  }
+}
+
+function showError(text) {
+  $('error').textContent = text;
+}
+
+function finish() {
+  running = false;
+  $('run').disabled = false;
+  $('cancel').hidden = true;
+  $('progress').hidden = true;
+}
+
+// The cells of CSV text (the result table: commas, quoted cells).
+function parseCsv(text) {
+  const rows = [];
+  let row = [], cell = '', quoted = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (quoted) {
+      if (c === '"') {
+        if (text[i + 1] === '"') { cell += '"'; i++; } else quoted = false;
+      } else cell += c;
+    } else if (c === '"') quoted = true;
+    else if (c === ',') { row.push(cell); cell = ''; }
+    else if (c === '\n') { row.push(cell); rows.push(row); row = []; cell = ''; }
+    else cell += c;
+  }
+  if (cell || row.length) { row.push(cell); rows.push(row); }
+  return rows;
+}
+
+function stem(name) {
+  return name.replace(/\.[^.]*$/, '') || 'table';
+}
+
+function showResults(csv) {
+  const rows = parseCsv(csv);
+  const header = rows[0] || [];
+  const table = $('results');
+  table.innerHTML = '';
+  const head = table.createTHead().insertRow();
+  for (const name of header) {
+    const th = document.createElement('th');
+    th.textContent = name;
+    head.appendChild(th);
+  }
+  const statusColumns = header.map((n, k) => (n === 'status' || n.startsWith('status_') ? k : -1)).filter((k) => k >= 0);
+  const body = table.createTBody();
+  const data = rows.slice(1);
+  for (const cells of data.slice(0, SHOWN_ROWS)) {
+    const tr = body.insertRow();
+    if (statusColumns.some((k) => !String(cells[k]).startsWith('ok'))) tr.className = 'not-ok';
+    cells.forEach((cell, k) => {
+      const td = tr.insertCell();
+      td.textContent = cell;
+      const name = header[k];
+      if (name === 'status' || name.startsWith('status_')) td.className = 'status text';
+      else if (name === 'warnings' || name.startsWith('warnings_')) td.className = 'warnings';
+      else if (Number.isNaN(Number(cell))) td.className = 'text';
+    });
+  }
+  $('shown').textContent = data.length > SHOWN_ROWS
+    ? `the first ${SHOWN_ROWS} of ${data.length} rows are shown; the CSV has every row` : '';
+  if (downloadUrl) URL.revokeObjectURL(downloadUrl);
+  downloadUrl = URL.createObjectURL(new Blob([csv], { type: 'text/csv' }));
+  const link = $('download');
+  link.href = downloadUrl;
+  const file = $('file').files[0];
+  link.download = `${stem(file ? file.name : 'table')}_satp.csv`;
+  link.hidden = false;
+}
+
+function number(id) {
+  const text = $(id).value.trim();
+  return text === '' ? null : Number(text);
+}
+
+async function run() {
+  const file = $('file').files[0];
+  showError('');
+  $('download').hidden = true;
+  $('results').innerHTML = '';
+  $('shown').textContent = '';
+  if (!file) {
+    showError('choose a table of analyses first');
+    return;
+  }
+  const text = await file.text();
+  const temperature = number('temperature');
+  const kelvinGiven = $('temperature-unit').value === 'K';
+  running = true;
+  $('run').disabled = true;
+  $('cancel').hidden = false;
+  $('progress').hidden = false;
+  $('progress').value = 0;
+  $('status').textContent = 'reading the table…';
+  worker.postMessage({
+    type: 'table', text, name: file.name, model: $('model').value,
+    T_C: kelvinGiven ? null : temperature, T_K: kelvinGiven ? temperature : null,
+    fe3: number('fe3'), ignore: $('ignore').value, bar: $('bar').checked, kelvin: $('kelvin').checked,
+  });
+}
+
+// Cancelling ends the worker at once, whatever it is calculating, and starts a new one.
+function cancel() {
+  if (!running) return;
+  worker.terminate();
+  finish();
+  $('status').textContent = 'cancelled';
+  $('model').disabled = true;
+  $('run').disabled = true;
+  worker = startWorker();
+}
+
+worker = startWorker();
+$('run').addEventListener('click', run);
+$('cancel').addEventListener('click', cancel);

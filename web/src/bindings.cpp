@@ -1,0 +1,84 @@
+// The module the page's worker loads: a table of analyses in, the result
+// table out, calculated a part at a time so that the worker can report
+// progress between parts.
+#include <emscripten/bind.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "kemtrav/version.hpp"
+#include "table.hpp"
+#include "text.hpp"
+
+namespace kemtrav::web {
+namespace {
+
+const Coverage& coverage() {
+  static const Coverage c = [] {
+    std::ifstream in("/experiments.csv", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return Coverage(text.str());
+  }();
+  return c;
+}
+
+std::optional<double> given(double x) { return std::isnan(x) ? std::nullopt : std::optional<double>(x); }
+
+// A table's saturation pressures; NaN for an option not given.  A table the
+// calculations cannot take leaves error() with the package's message.
+class TableRun {
+ public:
+  TableRun(const std::string& text, const std::string& name, const std::string& model, double T_C, double T_K,
+           double fe3, const std::string& ignore, bool bar, bool kelvin) {
+    Options o;
+    o.T_C = given(T_C);
+    o.T_K = given(T_K);
+    o.fe3_over_fe_total = given(fe3);
+    if (!ignore.empty()) o.ignore = {ignore};
+    o.bar = bar;
+    o.kelvin = kelvin;
+    o.model = model;
+    try {
+      run_ = std::make_unique<SaturationPressureTable>(read_csv(text, name), o, coverage());
+    } catch (const std::exception& e) {
+      error_ = e.what();
+    }
+  }
+  std::string error() const { return error_; }
+  double rows() const { return run_ ? static_cast<double>(run_->rows()) : 0.0; }
+  void calculate(double start, double stop) {
+    if (run_) run_->calculate(static_cast<std::size_t>(start), static_cast<std::size_t>(stop));
+  }
+  std::string csv() const { return run_ ? run_->csv() : ""; }
+
+ private:
+  std::unique_ptr<SaturationPressureTable> run_;
+  std::string error_;
+};
+
+std::string names() {
+  std::string out;
+  for (const std::string& n : model_names()) out += (out.empty() ? "" : "\n") + n;
+  return out;
+}
+
+std::string version() { return std::string(kemtrav::version()); }
+
+}  // namespace
+}  // namespace kemtrav::web
+
+EMSCRIPTEN_BINDINGS(kemtrav_web) {
+  using kemtrav::web::TableRun;
+  emscripten::class_<TableRun>("TableRun")
+      .constructor<const std::string&, const std::string&, const std::string&, double, double, double,
+                   const std::string&, bool, bool>()
+      .function("error", &TableRun::error)
+      .function("rows", &TableRun::rows)
+      .function("calculate", &TableRun::calculate)
+      .function("csv", &TableRun::csv);
+  emscripten::function("modelNames", &kemtrav::web::names);
+  emscripten::function("version", &kemtrav::web::version);
+}

@@ -1,0 +1,51 @@
+// The saturation pressure of every analysis of a table, as the Python
+// package's `satp` command makes its result table: the columns recognised by
+// their names, aliases and units, the same checks and error texts, the
+// library's results beside the inputs, and the warnings of each row.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "coverage.hpp"
+#include "csv.hpp"
+
+namespace kemtrav::web {
+
+struct Options {
+  std::optional<double> T_C, T_K;  // the temperature of every analysis, else the column T_C or T_K
+  std::optional<double> fe3_over_fe_total;
+  std::vector<std::string> ignore;  // columns left out
+  bool bar = false;                 // pressures written in bar (else MPa)
+  bool kelvin = false;              // temperatures written in K (else degrees C)
+  std::string model;                // a model's name, "all", or "" for the library's own
+};
+
+class SaturationPressureTable {
+ public:
+  // Checks the table and makes every melt; throws TableError.
+  SaturationPressureTable(Table table, const Options& options, const Coverage& coverage);
+  ~SaturationPressureTable();
+  std::size_t rows() const;
+  // The calculations of rows start .. stop - 1, of every model chosen.
+  void calculate(std::size_t start, std::size_t stop);
+  // The result table (every row calculated) as CSV.
+  std::string csv() const;
+  // Its columns.
+  std::vector<OutColumn> columns() const;
+
+  struct Part;
+
+ private:
+  Table table_;
+  Options options_;
+  const Coverage& coverage_;
+  std::vector<std::unique_ptr<Part>> parts_;
+};
+
+// Every model name, the library's own first.
+std::vector<std::string> model_names();
+
+}  // namespace kemtrav::web
