@@ -9,13 +9,22 @@ namespace kemtrav::web {
 std::string shortest(double x) {
   if (std::isnan(x)) return "nan";
   if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+  // The fewest significant digits that read back to x: x rounded to 15
+  // digits less its trailing zeros when that reads back (every text of 15
+  // digits or fewer that reads back is that one), else 16, else 17 digits.
   char buf[40];
-  // The fewest significant digits that read back to x.
-  for (int precision = 0; precision <= 17; ++precision) {
+  std::string s;
+  for (const int precision : {14, 15, 16}) {
     std::snprintf(buf, sizeof buf, "%.*e", precision, x);
-    if (std::strtod(buf, nullptr) == x) break;
+    s = buf;
+    if (precision == 14) {
+      std::size_t e = s.find('e'), end = e;
+      while (end > 0 && s[end - 1] == '0') --end;
+      if (end > 0 && s[end - 1] == '.') --end;
+      s.erase(end, e - end);
+    }
+    if (std::strtod(s.c_str(), nullptr) == x) break;
   }
-  std::string s(buf);
   const std::size_t e = s.find('e');
   const int exponent = std::atoi(s.c_str() + e + 1);
   std::string digits;
@@ -24,6 +33,7 @@ std::string shortest(double x) {
     if (s[i] == '-') negative = true;
     if (s[i] >= '0' && s[i] <= '9') digits += s[i];
   }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   std::string out = negative ? "-" : "";
   if (exponent >= -4 && exponent < 16) {
     if (exponent >= 0) {

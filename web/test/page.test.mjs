@@ -1,0 +1,330 @@
+// The page in a real browser: Debian's Chromium, headless, driven by
+// playwright-core.  The page is served from build-web/ on 127.0.0.1 (and
+// opened as a file); tables are uploaded through its file input, and the
+// CSV it offers for download is compared with the Python package's command
+// line on the same table (`python3 -m kemtrav satp TABLE --model NAME -o`):
+// the same columns, identical text cells, numbers within 1e-12 relative.
+// Needs build-web/ (scripts/web) and build-python/ (scripts/build-python).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const site = path.join(root, 'build-web');
+const work = path.join(site, 'test');
+const python = '/usr/bin/python3';
+
+// glibc chooses, on a CPU with FMA, variants of exp, log and pow whose last
+// bits differ from the plain ones; WebAssembly has no FMA and its C library
+// computes them as glibc's plain variants do.  The 1e-12 comparison is with
+// the command line on glibc's plain variants; the one with the command line
+// as it runs by default is reported (and held to 1e-10).
+const PLAIN_LIBM = 'glibc.cpu.hwcaps=-AVX2_Usable,-FMA_Usable,-AVX2,-FMA';
+const TOLERANCE = 1e-12;
+const DEFAULT_LIBM_TOLERANCE = 1e-10;
+
+let server, browser, base;
+const timing = {};
+
+function kemtrav(args, env = {}) {
+  const r = spawnSync(python, ['-m', 'kemtrav', ...args], {
+    cwd: work, encoding: 'utf8',
+    env: { ...process.env, PYTHONPATH: path.join(root, 'build-python', 'python'), PYTHONNOUSERSITE: '1', ...env },
+  });
+  return r;
+}
+
+// The cells of a CSV file (quoted cells, doubled quotes).
+function parseCsv(text) {
+  const rows = [];
+  let row = [], cell = '', quoted = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (quoted) {
+      if (c === '"') {
+        if (text[i + 1] === '"') { cell += '"'; i++; } else quoted = false;
+      } else cell += c;
+    } else if (c === '"') quoted = true;
+    else if (c === ',') { row.push(cell); cell = ''; }
+    else if (c === '\n') { row.push(cell); rows.push(row); row = []; cell = ''; }
+    else if (c !== '\r') cell += c;
+  }
+  if (cell || row.length) { row.push(cell); rows.push(row); }
+  return rows;
+}
+
+const NUMBER = /^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$|^[-+]?inf$/;
+
+// The coverage distance of an analysis at an experiment is close to 0, and
+// the difference of two nearly equal points keeps only the absolute
+// precision of their coordinates (about 1e-15 units): it is compared
+// relative to the larger of the distance and 1 unit.
+const isDistance = (column) => column === 'coverage_distance' || column.startsWith('coverage_distance_');
+
+// The largest relative difference of the numbers of two result tables, per
+// column (`relative`; `checked`: held to the tolerance, the distances as
+// above); a difference of columns, rows or text is an assertion failure.
+function compareTables(expected, actual, what) {
+  const a = parseCsv(expected), b = parseCsv(actual);
+  assert.deepEqual(b[0], a[0], `${what}: the columns`);
+  assert.equal(b.length, a.length, `${what}: the rows`);
+  const worst = {}, relative = {};
+  for (let r = 1; r < a.length; r++) {
+    for (let k = 0; k < a[0].length; k++) {
+      const x = a[r][k], y = b[r][k];
+      if (x === y) continue;
+      const numeric = NUMBER.test(x) && NUMBER.test(y);
+      assert.ok(numeric, `${what}: row ${r}, column ${a[0][k]}: ${JSON.stringify(y)} where the command line has ${JSON.stringify(x)}`);
+      const u = Number(x.replace('inf', 'Infinity')), v = Number(y.replace('inf', 'Infinity'));
+      const larger = Math.max(Math.abs(u), Math.abs(v));
+      const name = a[0][k];
+      relative[name] = Math.max(relative[name] || 0, Math.abs(u - v) / larger);
+      worst[name] = Math.max(worst[name] || 0, Math.abs(u - v) / (isDistance(name) ? Math.max(larger, 1) : larger));
+    }
+  }
+  Object.defineProperty(worst, 'relative', { value: relative, enumerable: false });
+  return worst;
+}
+
+const largest = (worst) => Math.max(0, ...Object.values(worst));
+
+function serve(dir) {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.csv': 'text/csv' };
+  return new Promise((resolve) => {
+    const s = http.createServer((req, res) => {
+      const file = path.join(dir, decodeURIComponent(new URL(req.url, 'http://x').pathname));
+      if (!file.startsWith(dir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+        const index = path.join(file, 'index.html');
+        if (fs.existsSync(index)) {
+          res.writeHead(200, { 'Content-Type': 'text/html' });
+          res.end(fs.readFileSync(index));
+          return;
+        }
+        res.writeHead(404);
+        res.end();
+        return;
+      }
+      res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+      res.end(fs.readFileSync(file));
+    });
+    s.listen(0, '127.0.0.1', () => resolve(s));
+  });
+}
+
+// Tables made from the published experiments: every row with the oxides, H2O,
+// CO2 and T_K (an empty H2O or CO2 read as 0), without and with P2O5.
+function writeTables() {
+  fs.mkdirSync(work, { recursive: true });
+  const rows = parseCsv(fs.readFileSync(path.join(root, 'data', 'experiments.csv'), 'utf8'));
+  const head = rows[0];
+  const col = (name) => head.indexOf(name);
+  const oxides = ['SiO2', 'TiO2', 'Al2O3', 'Fe2O3', 'FeO', 'MnO', 'MgO', 'CaO', 'Na2O', 'K2O'];
+  const body = rows.slice(1).filter((r) => r.length > 1);
+  const line = (r, p2o5) => [r[col('exp_id')], ...oxides.map((o) => r[col(o)]), ...(p2o5 ? [r[col('P2O5')] || '0'] : []),
+    r[col('H2O_wt')] || '0', r[col('CO2_ppm')] || '0', r[col('T_K')]].join(',');
+  const header = (p2o5) => ['Sample', ...oxides, ...(p2o5 ? ['P2O5'] : []), 'H2O', 'CO2', 'T_K'].join(',');
+  fs.writeFileSync(path.join(work, 'experiments.csv'), [header(false), ...body.map((r) => line(r, false))].join('\n') + '\n');
+  fs.writeFileSync(path.join(work, 'experiments_p2o5.csv'),
+    [header(true), ...body.map((r) => line(r, true))].join('\n') + '\n');
+  // A long table: the experiments over and over, 20,000 analyses.
+  const long = [header(false)];
+  for (let i = 0; long.length <= 20000; i++) long.push(line(body[i % body.length], false));
+  fs.writeFileSync(path.join(work, 'long.csv'), long.join('\n') + '\n');
+  return body.length;
+}
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(site, 'index.html')), 'build-web/index.html: run scripts/web first');
+  writeTables();
+  server = await serve(site);
+  base = `http://127.0.0.1:${server.address().port}/`;
+  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox'] });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+  fs.writeFileSync(path.join(work, 'timing.json'), JSON.stringify(timing, null, 2) + '\n');
+});
+
+async function openPage(url = base) {
+  const context = await browser.newContext({ acceptDownloads: true });
+  const page = await context.newPage();
+  // Anything the page asks of the network beyond its own files fails the test.
+  const foreign = [];
+  page.on('request', (r) => {
+    const u = r.url();
+    if (!(u.startsWith(base) || u.startsWith('file:') || u.startsWith('blob:') || u.startsWith('data:'))) foreign.push(u);
+  });
+  await page.goto(url);
+  await page.waitForSelector('#run:not([disabled])');
+  return { page, context, foreign };
+}
+
+// Runs a table through the page: the result CSV, or the error text.
+async function runTable(page, file, model, options = {}) {
+  await page.setInputFiles('#file', file);
+  await page.getByLabel('Model').selectOption(model);
+  if (options.temperature !== undefined) await page.fill('#temperature', String(options.temperature));
+  await page.getByRole('button', { name: 'Run' }).click();
+  const done = await Promise.race([
+    page.waitForSelector('#download:not([hidden])', { timeout: 300000 }).then(() => 'download'),
+    page.waitForFunction(() => document.getElementById('error').textContent !== '', null, { timeout: 300000 })
+      .then(() => 'error'),
+  ]);
+  if (done === 'error') return { error: await page.textContent('#error') };
+  const [download] = await Promise.all([page.waitForEvent('download'), page.getByText('Download CSV').click()]);
+  const csv = fs.readFileSync(await download.path(), 'utf8');
+  const msPerRow = Number(await page.getAttribute('#status', 'data-ms-per-row'));
+  return { csv, msPerRow, name: download.suggestedFilename() };
+}
+
+test('the Model list offers every model of the library by name, and all', async () => {
+  const { page, context } = await openPage();
+  const options = await page.getByLabel('Model').locator('option').evaluateAll((o) => o.map((x) => x.value));
+  const expected = kemtrav(['satp', '--help']).stdout;
+  for (const name of ['kemtrav', 'dixon-1997', 'iacono-marziano-2012', 'liu-2005', 'shishkina-2014']) {
+    assert.ok(options.includes(name), `${name} among ${options}`);
+    assert.ok(expected.includes(name));
+  }
+  assert.equal(options[0], 'kemtrav');
+  assert.equal(options[options.length - 1], 'all');
+  await context.close();
+});
+
+test('the CSV of every model equals the command line\'s on the 578 experiments', async (t) => {
+  const { page, context, foreign } = await openPage();
+  const models = await page.getByLabel('Model').locator('option').evaluateAll((o) => o.map((x) => x.value));
+  const report = {};
+  for (const model of models) {
+    const table = model === 'all' ? 'experiments_p2o5.csv' : 'experiments.csv';
+    const file = path.join(work, table);
+    const out = `expected_${model.replace('/', '_')}.csv`;
+    const plain = kemtrav(['satp', table, '--model', model, '-o', out], { GLIBC_TUNABLES: PLAIN_LIBM });
+    assert.equal(plain.status, 0, plain.stderr);
+    const byDefault = kemtrav(['satp', table, '--model', model, '-o', `default_${out}`]);
+    assert.equal(byDefault.status, 0, byDefault.stderr);
+    const got = await runTable(page, file, model);
+    assert.equal(got.error, undefined, `${model}: ${got.error}`);
+    assert.equal(got.name, `${table.replace('.csv', '')}_satp.csv`);
+    const worst = compareTables(fs.readFileSync(path.join(work, out), 'utf8'), got.csv, model);
+    const worstDefault = compareTables(fs.readFileSync(path.join(work, `default_${out}`), 'utf8'), got.csv, model);
+    report[model] = {
+      plain_libm: largest(worst.relative), default_libm: largest(worstDefault.relative),
+      columns_plain_libm: worst.relative, columns_default_libm: worstDefault.relative,
+    };
+    assert.ok(largest(worst) <= TOLERANCE, `${model}: ${JSON.stringify(worst)}`);
+    assert.ok(largest(worstDefault) <= DEFAULT_LIBM_TOLERANCE, `${model}: ${JSON.stringify(worstDefault)}`);
+    if (model === 'kemtrav') timing.chromium_ms_per_row = got.msPerRow;
+  }
+  timing.largest_relative_difference = report;
+  t.diagnostic(`largest relative difference per model: ${JSON.stringify(report)}`);
+  assert.deepEqual(foreign, []);
+  await context.close();
+});
+
+test('the saturation pressures of the 578 experiments: time per row in Chromium against the native library', async (t) => {
+  const { page, context } = await openPage();
+  const chromiumRuns = [];
+  for (let i = 0; i < 3; i++) chromiumRuns.push((await runTable(page, path.join(work, 'experiments.csv'), 'kemtrav')).msPerRow);
+  const native = spawnSync(python, ['-c', `
+import time, numpy as np, pandas as pd
+from kemtrav import _kemtrav, tables
+a = tables.Analyses(tables.read_table("experiments.csv"))
+t = a.temperature(None, "K")[0]
+h, c = a.volatile_fractions()
+best = 1e9
+for _ in range(3):
+    s = time.perf_counter()
+    _kemtrav.saturation_pressure_arrays(a.oxide_matrix(), t, h, c, threads=1)
+    best = min(best, (time.perf_counter() - s) / a.n)
+print(best * 1000)
+`], { cwd: work, encoding: 'utf8', env: { ...process.env, PYTHONPATH: path.join(root, 'build-python', 'python') } });
+  assert.equal(native.status, 0, native.stderr);
+  timing.chromium_ms_per_row = Math.min(...chromiumRuns);
+  timing.native_ms_per_row = Number(native.stdout);
+  timing.ratio = timing.chromium_ms_per_row / timing.native_ms_per_row;
+  t.diagnostic(`ms per row: Chromium ${timing.chromium_ms_per_row.toFixed(3)}, native ${timing.native_ms_per_row.toFixed(3)}` +
+    ` (${timing.ratio.toFixed(2)}x)`);
+  await context.close();
+});
+
+// Bad tables: the page shows the command line's message, word for word.
+const BAD = {
+  'unknown_oxide.csv': 'SiO2,TiO2,Al2O3,Fe2O3,FeO,MnO,MgO,CaO,Na20,K2O,H2O,CO2,T_C\n50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,2.0,500,1200\n',
+  'negative.csv': 'Sample,SiO2,TiO2,Al2O3,Fe2O3,FeO,MnO,MgO,CaO,Na2O,K2O,H2O,CO2,T_C\nA1,50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,2.0,500,1200\n\nA2,50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,-2.0,500,1200\n',
+  'text_cell.csv': 'SiO2,TiO2,Al2O3,Fe2O3,FeO,MnO,MgO,CaO,Na2O,K2O,H2O,CO2,T_C\n50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,2.0,n.d.,1200\n',
+  'total_iron.csv': 'SiO2,TiO2,Al2O3,FeOT,MnO,MgO,CaO,Na2O,K2O,H2O,CO2,T_C\n50.5,1.5,15.5,9.4,0.17,7.8,11.5,2.7,0.15,2.0,500,1200\n',
+  'no_temperature.csv': 'SiO2,TiO2,Al2O3,Fe2O3,FeO,MnO,MgO,CaO,Na2O,K2O,H2O,CO2\n50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,2.0,500\n',
+  'decimal_comma.csv': 'SiO2;TiO2;Al2O3;Fe2O3;FeO;MnO;MgO;CaO;Na2O;K2O;H2O;CO2;T_C\n50,5;1,5;15,5;1;8,5;0,17;7,8;11,5;2,7;0,15;2;500;x\n',
+  'wrong_unit.csv': 'SiO2,TiO2,Al2O3,Fe2O3,FeO,MnO,MgO,CaO,Na2O,K2O,H2O (mol%),CO2,T_C\n50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,2.0,500,1200\n',
+};
+
+test('a bad table shows the command line\'s error text', async () => {
+  const { page, context } = await openPage();
+  for (const [name, text] of Object.entries(BAD)) {
+    fs.writeFileSync(path.join(work, name), text);
+    const cli = kemtrav(['satp', name, '-o', 'bad_out.csv']);
+    assert.equal(cli.status, 1, `${name}: the command line takes it`);
+    const expected = cli.stderr.trim().replace(/^kemtrav: /, '');
+    const got = await runTable(page, path.join(work, name), 'kemtrav');
+    assert.equal(got.error, expected, name);
+    assert.ok(await page.locator('#download').isHidden());
+  }
+  await context.close();
+});
+
+test('a table of 20,000 analyses: progress while the page stays responsive, then cancel, then a new run', async (t) => {
+  const { page, context } = await openPage();
+  await page.setInputFiles('#file', path.join(work, 'long.csv'));
+  await page.getByLabel('Model').selectOption('kemtrav');
+  await page.getByRole('button', { name: 'Run' }).click();
+  await page.waitForFunction(() => Number(document.getElementById('progress').value) > 500);
+  // The page answers at once while the worker computes.
+  const lags = [];
+  for (let i = 0; i < 5; i++) {
+    const s = Date.now();
+    await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
+    lags.push(Date.now() - s);
+  }
+  t.diagnostic(`page round trips while computing: ${lags.join(' ')} ms`);
+  assert.ok(Math.max(...lags) < 250, `${lags}`);
+  const before = Number(await page.getAttribute('#progress', 'value'));
+  await page.waitForFunction((b) => Number(document.getElementById('progress').value) > b, before);
+  assert.match(await page.textContent('#status'), /^\d+ of 20000 rows$/);
+  await page.getByRole('button', { name: 'Cancel' }).click();
+  assert.equal(await page.textContent('#status'), 'cancelled');
+  assert.ok(await page.locator('#download').isHidden());
+  assert.ok(await page.locator('#cancel').isHidden());
+  // A new worker takes the next table.
+  await page.waitForSelector('#run:not([disabled])');
+  const got = await runTable(page, path.join(work, 'experiments.csv'), 'dixon-1997');
+  assert.equal(got.error, undefined);
+  assert.equal(parseCsv(got.csv).length, 579);
+  await context.close();
+});
+
+test('the whole table of 20,000 analyses finishes', async (t) => {
+  const { page, context } = await openPage();
+  const s = Date.now();
+  const got = await runTable(page, path.join(work, 'long.csv'), 'kemtrav');
+  assert.equal(got.error, undefined);
+  assert.equal(parseCsv(got.csv).length, 20001);
+  timing.long_table_seconds = (Date.now() - s) / 1000;
+  t.diagnostic(`20,000 analyses in ${timing.long_table_seconds} s`);
+  await context.close();
+});
+
+test('the page works opened as a file', async () => {
+  const { page, context, foreign } = await openPage(pathToFileURL(path.join(site, 'index.html')).href);
+  const got = await runTable(page, path.join(work, 'experiments.csv'), 'liu-2005');
+  assert.equal(got.error, undefined);
+  assert.equal(parseCsv(got.csv).length, 579);
+  assert.deepEqual(foreign, []);
+  await context.close();
+});
