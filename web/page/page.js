@@ -33,7 +33,11 @@ function onMessage(m) {
     if ([...m.models, 'all'].includes(chosen)) select.value = chosen;
     select.disabled = false;
     $('run').disabled = false;
+    $('calculate').disabled = false;
     document.body.dataset.version = m.version;
+  } else if (m.type === 'analysis') {
+    $('calculate').disabled = false;
+    showAnalysis(m.result);
   } else if (m.type === 'progress') {
     $('progress').max = Math.max(m.rows, 1);
     $('progress').value = m.done;
@@ -160,9 +164,85 @@ function cancel() {
   $('status').textContent = 'cancelled';
   $('model').disabled = true;
   $('run').disabled = true;
+  $('calculate').disabled = true;
   worker = startWorker();
 }
 
+const OXIDES = ['SiO2', 'TiO2', 'Al2O3', 'Fe2O3', 'FeO', 'MnO', 'MgO', 'CaO', 'Na2O', 'K2O', 'P2O5'];
+const figures = {};
+
+function calculate() {
+  $('an-error').textContent = '';
+  const values = OXIDES.map((o) => Number($(`ox-${o}`).value));
+  const h2o = Number($('an-H2O').value), co2 = Number($('an-CO2').value), t = Number($('an-T').value);
+  const isobars = $('an-isobars').value.split(',').map((v) => v.trim()).filter((v) => v).map(Number);
+  const open = Number($('an-open').value || 0);
+  const bad = [...values, h2o, co2, t, open, ...isobars].some((v) => !Number.isFinite(v));
+  if (bad) {
+    $('an-error').textContent = 'every field needs a number';
+    return;
+  }
+  $('calculate').disabled = true;
+  $('an-result').textContent = 'calculating…';
+  worker.postMessage({ type: 'analysis', oxides: values, T_K: t + 273.15, h2o, co2,
+    isobars_Pa: isobars.map((p) => p * 1e6), open_fraction: open, model: $('model').value === 'all' ? 'kemtrav' : $('model').value });
+}
+
+function showAnalysis(r) {
+  if (r.error) {
+    $('an-result').textContent = '';
+    $('an-error').textContent = r.error;
+    $('figures').hidden = true;
+    return;
+  }
+  const s = r.saturation;
+  const p = s.P === null ? 'none' : `${(s.P / 1e6).toPrecision(5)} MPa`;
+  const x = s.x === null ? '' : `, fluid XH2O ${s.x.toPrecision(4)}`;
+  $('an-result').textContent = `${r.model}: saturation pressure ${p}${x} (${s.status})` +
+    (s.warnings.length ? `; ${s.warnings.join('; ')}` : '');
+  const { figure } = window.kemtravFigures;
+  const isobars = r.isobars.map((b) => ({
+    label: `${Number((b.P / 1e6).toPrecision(6))} MPa`,
+    points: b.points.map((q) => [q.h2o * 100, q.co2 * 1e6]),
+  }));
+  const path = r.path.map((q) => [q.h2o * 100, q.co2 * 1e6]);
+  const sample = [[Number($('an-H2O').value), Number($('an-CO2').value)]];
+  figures.diagram = figure([{
+    title: `H2O–CO2 of the melt, ${$('an-T').value} °C (${r.model})`, xLabel: 'H2O dissolved, wt %', yLabel: 'CO2 dissolved, ppm',
+    series: [...isobars, { label: 'degassing path', points: path, colour: '#000', dashed: true },
+      { label: 'the analysis', points: sample, colour: '#ffbf00', dots: true }],
+  }], { id: 'diagram', width: 620, height: 440 });
+  const P = (q) => q.P / 1e6;
+  const panels = [
+    { title: 'H2O in the melt', xLabel: 'H2O dissolved, wt %', yLabel: 'pressure, MPa', yDown: true,
+      series: [{ points: r.path.map((q) => [q.h2o * 100, P(q)]) }] },
+    { title: 'CO2 in the melt', xLabel: 'CO2 dissolved, ppm', yLabel: 'pressure, MPa', yDown: true,
+      series: [{ points: r.path.map((q) => [q.co2 * 1e6, P(q)]), colour: COLOURS_PATH[1] }] },
+  ];
+  if (r.path.some((q) => q.gas_vol !== null)) {
+    panels.push({ title: 'Fluid in the magma', xLabel: 'fluid, vol %', yLabel: 'pressure, MPa', yDown: true,
+      series: [{ points: r.path.map((q) => [q.gas_vol === null ? NaN : q.gas_vol * 100, P(q)]), colour: COLOURS_PATH[2] }] });
+  } else {
+    panels.push({ title: 'Fluid composition', xLabel: 'XH2O of the fluid', yLabel: 'pressure, MPa', yDown: true,
+      series: [{ points: r.path.map((q) => [q.x === null ? NaN : q.x, P(q)]), colour: COLOURS_PATH[2] }] });
+  }
+  figures.path = figure(panels, { id: 'path-figure', width: 340, height: 380 });
+  $('diagram-box').replaceChildren(figures.diagram);
+  $('path-box').replaceChildren(figures.path);
+  $('figures').hidden = false;
+}
+const COLOURS_PATH = ['#1f77b4', '#d62728', '#2ca02c'];
+
+for (const button of document.querySelectorAll('button.save')) {
+  button.addEventListener('click', () => {
+    const svg = figures[button.dataset.figure];
+    const name = `kemtrav_${button.dataset.figure}.${button.dataset.kind}`;
+    if (button.dataset.kind === 'svg') window.kemtravFigures.saveAs(window.kemtravFigures.svgBlob(svg), name);
+    else window.kemtravFigures.savePng(svg, name);
+  });
+}
+
 worker = startWorker();
+$('calculate').addEventListener('click', calculate);
 $('run').addEventListener('click', run);
 $('cancel').addEventListener('click', cancel);

@@ -54,6 +54,11 @@ onmessage = (event) => {
   ready.then(() => {
     try {
       if (event.data.type === 'table') runTable(event.data);
+      if (event.data.type === 'analysis') {
+        const a = event.data;
+        postMessage({ type: 'analysis', result: JSON.parse(module_.analysis(a.oxides, a.T_K, a.h2o, a.co2,
+          a.isobars_Pa.join(','), a.open_fraction, a.model)) });
+      }
     } catch (e) {
       postMessage({ type: 'error', message: String(e && e.message ? e.message : e) });
     }

@@ -2,12 +2,16 @@
 // table out, calculated a part at a time so that the worker can report
 // progress between parts.
 #include <emscripten/bind.h>
+#include <emscripten/val.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "analysis.hpp"
 #include "kemtrav/version.hpp"
 #include "table.hpp"
 #include "text.hpp"
@@ -67,6 +71,26 @@ std::string names() {
 
 std::string version() { return std::string(kemtrav::version()); }
 
+// One analysis: oxides (11 numbers, wt %), the temperature in K, dissolved
+// H2O (wt %) and CO2 (ppm), the isobars' pressures (Pa, comma-separated).
+std::string analysis(const emscripten::val& oxides, double T_K, double h2o, double co2, const std::string& isobars,
+                     double open_fraction, const std::string& model) {
+  AnalysisInput in;
+  for (int k = 0; k < 11; ++k) in.oxides[k] = oxides[k].as<double>();
+  in.temperature_K = T_K;
+  in.h2o_wt_percent = h2o;
+  in.co2_ppm = co2;
+  std::size_t at = 0;
+  while (at < isobars.size()) {
+    const std::size_t end = std::min(isobars.find(',', at), isobars.size());
+    if (end > at) in.isobars_Pa.push_back(std::strtod(isobars.substr(at, end - at).c_str(), nullptr));
+    at = end + 1;
+  }
+  in.open_fraction = open_fraction;
+  in.model = model;
+  return analysis_json(in);
+}
+
 }  // namespace
 }  // namespace kemtrav::web
 
@@ -81,4 +105,5 @@ EMSCRIPTEN_BINDINGS(kemtrav_web) {
       .function("csv", &TableRun::csv);
   emscripten::function("modelNames", &kemtrav::web::names);
   emscripten::function("version", &kemtrav::web::version);
+  emscripten::function("analysis", &kemtrav::web::analysis);
 }

@@ -1,0 +1,126 @@
+#include "analysis.hpp"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "kemtrav/kemtrav.hpp"
+#include "text.hpp"
+
+namespace kemtrav::web {
+namespace {
+
+std::string num(double x) { return std::isfinite(x) ? shortest(x) : "null"; }
+
+std::string str(const std::string& s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", u);
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string strings(const std::vector<std::string>& v) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < v.size(); ++i) out += (i ? "," : "") + str(v[i]);
+  return out + "]";
+}
+
+// A point of an isobar: dissolved H2O and CO2 (weight fractions) at a fluid.
+std::string point(double x, double h2o, double co2, const std::string& status) {
+  return "{\"x\":" + num(x) + ",\"h2o\":" + num(h2o) + ",\"co2\":" + num(co2) + ",\"status\":" + str(status) + "}";
+}
+
+std::string step(double p, double h2o, double co2, double x, double gas_vol, double gas_wt, const std::string& status) {
+  return "{\"P\":" + num(p) + ",\"h2o\":" + num(h2o) + ",\"co2\":" + num(co2) + ",\"x\":" + num(x) +
+         ",\"gas_vol\":" + num(gas_vol) + ",\"gas_wt\":" + num(gas_wt) + ",\"status\":" + str(status) + "}";
+}
+
+}  // namespace
+
+std::string analysis_json(const AnalysisInput& in) {
+  const std::string name = in.model.empty() ? std::string(kDefaultModel) : in.model;
+  const double h2o = in.h2o_wt_percent / 100.0, co2 = in.co2_ppm / 1e6;
+  const double T = in.temperature_K;
+  std::string out = "{\"model\":" + str(name);
+  try {
+    if (name == kDefaultModel) {
+      std::array<double, 10> ten{};
+      for (int k = 0; k < 10; ++k) ten[k] = in.oxides[k];
+      const Melt melt = Melt::from_wt_percent(Oxides::from_array(ten));
+      const SaturationPressure s = saturation_pressure(melt, T, h2o, co2);
+      out += ",\"saturation\":{\"P\":" + num(s.pressure_Pa) + ",\"x\":" + num(s.fluid.h2o_mole_fraction) +
+             ",\"status\":" + str(std::string(to_string(s.status))) + ",\"warnings\":" + strings(s.warnings) + "}";
+      out += ",\"isobars\":[";
+      for (std::size_t i = 0; i < in.isobars_Pa.size(); ++i) {
+        out += std::string(i ? "," : "") + "{\"P\":" + num(in.isobars_Pa[i]) + ",\"points\":[";
+        const auto curve = isobar(melt, in.isobars_Pa[i], T, in.isobar_points);
+        for (std::size_t k = 0; k < curve.size(); ++k) {
+          const auto& c = curve[k];
+          out += (k ? "," : "") + point(c.fluid.h2o_mole_fraction, c.h2o_dissolved_wt_fraction,
+                                        c.co2_dissolved_wt_fraction, std::string(to_string(c.status)));
+        }
+        out += "]}";
+      }
+      out += "],\"path\":[";
+      if (std::isfinite(s.pressure_Pa) && s.ok()) {
+        const auto path = decompression_path(melt, T, h2o, co2, standard_decompression_pressures(s.pressure_Pa),
+                                             in.open_fraction);
+        for (std::size_t k = 0; k < path.size(); ++k) {
+          const auto& p = path[k];
+          out += (k ? "," : "") + step(p.pressure_Pa, p.h2o_dissolved_wt_fraction, p.co2_dissolved_wt_fraction,
+                                       p.fluid.h2o_mole_fraction, p.properties.fluid_volume_fraction,
+                                       p.properties.fluid_weight_fraction, std::string(to_string(p.status)));
+        }
+      }
+      out += "]";
+    } else {
+      const models::SolubilityModel& model = solubility_model(name);
+      const auto& o = in.oxides;
+      const models::MeltComposition melt{o[0], o[1], o[2], o[3], o[4], o[5], o[6], o[7], o[8], o[9], o[10],
+                                         in.h2o_wt_percent, in.co2_ppm / 1e4};
+      const auto s = model.saturation_pressure(melt, T, h2o, co2);
+      out += ",\"saturation\":{\"P\":" + num(s.pressure_Pa) + ",\"x\":" + num(s.fluid_h2o_mole_fraction) +
+             ",\"status\":" + str(std::string(models::to_string(s.diagnostics.outcome))) +
+             ",\"warnings\":" + strings(s.diagnostics.warnings) + "}";
+      out += ",\"isobars\":[";
+      for (std::size_t i = 0; i < in.isobars_Pa.size(); ++i) {
+        out += std::string(i ? "," : "") + "{\"P\":" + num(in.isobars_Pa[i]) + ",\"points\":[";
+        for (int k = 0; k < in.isobar_points; ++k) {
+          // From pure H2O (first) to pure CO2 (last), as the library's isobars.
+          const double x = 1.0 - static_cast<double>(k) / (in.isobar_points - 1);
+          const auto d = model.dissolved_at_fluid(melt, in.isobars_Pa[i], T, x);
+          out += (k ? "," : "") + point(x, d.h2o_wt_fraction, d.co2_wt_fraction,
+                                        std::string(models::to_string(d.diagnostics.outcome)));
+        }
+        out += "]}";
+      }
+      // A closed-system path: the model's state of the analysis' contents at each pressure.
+      out += "],\"path\":[";
+      if (std::isfinite(s.pressure_Pa)) {
+        const auto pressures = standard_decompression_pressures(s.pressure_Pa);
+        for (std::size_t k = 0; k < pressures.size(); ++k) {
+          const auto r = model.saturation_state(melt, pressures[k], T, h2o, co2);
+          out += (k ? "," : "") + step(pressures[k], r.h2o_dissolved_wt_fraction, r.co2_dissolved_wt_fraction,
+                                       r.fluid_h2o_mole_fraction, std::nan(""), r.fluid_wt_fraction,
+                                       std::string(models::to_string(r.diagnostics.outcome)));
+        }
+      }
+      out += "]";
+    }
+  } catch (const std::exception& e) {
+    return "{\"model\":" + str(name) + ",\"error\":" + str(e.what()) + "}";
+  }
+  return out + "}";
+}
+
+}  // namespace kemtrav::web

@@ -1,0 +1,26 @@
+// One analysis typed into the page's form: its saturation pressure, the
+// isobars of its melt and its decompression path from that pressure, as the
+// text of a JSON object the page draws from.  The numbers are the library's:
+// Pa, K and weight fractions, NaN written null.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace kemtrav::web {
+
+struct AnalysisInput {
+  std::array<double, 11> oxides{};  // wt %: SiO2 TiO2 Al2O3 Fe2O3 FeO MnO MgO CaO Na2O K2O P2O5
+  double temperature_K = 0.0;
+  double h2o_wt_percent = 0.0;      // dissolved
+  double co2_ppm = 0.0;             // dissolved
+  std::vector<double> isobars_Pa;
+  int isobar_points = 21;
+  double open_fraction = 0.0;       // of the path (the library's own model)
+  std::string model;                // "" or a model's name
+};
+
+std::string analysis_json(const AnalysisInput& in);
+
+}  // namespace kemtrav::web
