@@ -18,6 +18,6 @@ for name, text in (("engine.js", engine),):
     part = out / f".{name}.part"
     part.write_text(text, encoding="utf-8")
     part.replace(out / name)
-for name in ("index.html", "page.js", "figures.js"):
+for name in ("index.html", "page.js", "figures.js", "xlsx.js"):
     shutil.copyfile(page / name, out / f".{name}.part")
     (out / f".{name}.part").replace(out / name)

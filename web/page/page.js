@@ -125,6 +125,18 @@ function showResults(csv) {
   link.hidden = false;
 }
 
+// The sheets of a workbook in the Sheet list; the one chosen (the first for a new workbook).
+function fillSheets(names) {
+  const select = $('sheet');
+  const same = select.options.length === names.length && names.every((n, k) => select.options[k].value === n);
+  if (!same) {
+    select.innerHTML = '';
+    for (const n of names) select.appendChild(new Option(n, n));
+  }
+  $('sheet-row').hidden = false;
+  return Math.max(0, select.selectedIndex);
+}
+
 function number(id) {
   const text = $(id).value.trim();
   return text === '' ? null : Number(text);
@@ -140,7 +152,22 @@ async function run() {
     showError('choose a table of analyses first');
     return;
   }
-  const text = await file.text();
+  let table;
+  if (/\.(xlsx|xlsm)$/i.test(file.name)) {
+    try {
+      const book = await window.kemtravWorkbook.readWorkbook(await file.arrayBuffer());
+      const chosen = fillSheets(book.sheets);
+      table = { cells: await book.read(chosen), sheet: book.sheets[chosen], sheets: book.sheets };
+    } catch (e) {
+      showError(`${file.name}: ${e.message}`);
+      return;
+    }
+  } else if (/\.xls$/i.test(file.name)) {
+    showError(`${file.name}: the old Excel format .xls is not read; save the sheet as .xlsx or CSV`);
+    return;
+  } else {
+    table = { text: await file.text() };
+  }
   const temperature = number('temperature');
   const kelvinGiven = $('temperature-unit').value === 'K';
   running = true;
@@ -150,7 +177,7 @@ async function run() {
   $('progress').value = 0;
   $('status').textContent = 'reading the table…';
   worker.postMessage({
-    type: 'table', text, name: file.name, model: $('model').value,
+    type: 'table', ...table, name: file.name, model: $('model').value,
     T_C: kelvinGiven ? null : temperature, T_K: kelvinGiven ? temperature : null,
     fe3: number('fe3'), ignore: $('ignore').value, bar: $('bar').checked, kelvin: $('kelvin').checked,
   });
@@ -241,6 +268,12 @@ for (const button of document.querySelectorAll('button.save')) {
     else window.kemtravFigures.savePng(svg, name);
   });
 }
+
+// A new file: its sheets, if a workbook, are listed again.
+$('file').addEventListener('change', () => {
+  $('sheet').innerHTML = '';
+  $('sheet-row').hidden = true;
+});
 
 worker = startWorker();
 $('calculate').addEventListener('click', calculate);

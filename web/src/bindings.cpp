@@ -29,14 +29,29 @@ const Coverage& coverage() {
   return c;
 }
 
+std::vector<std::string> split(const std::string& text, char sep) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t end = text.find(sep, at);
+    out.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) return out;
+    at = end + 1;
+  }
+}
+
 std::optional<double> given(double x) { return std::isnan(x) ? std::nullopt : std::optional<double>(x); }
 
 // A table's saturation pressures; NaN for an option not given.  A table the
 // calculations cannot take leaves error() with the package's message.
 class TableRun {
  public:
-  TableRun(const std::string& text, const std::string& name, const std::string& model, double T_C, double T_K,
-           double fe3, const std::string& ignore, bool bar, bool kelvin) {
+  // `sheet` empty: `text` is a CSV file; else `text` holds the cells of
+  // that sheet of a workbook whose sheets are `sheets` (cells separated by
+  // \x1f, rows by \x1e, as are the sheets' names).
+  TableRun(const std::string& text, const std::string& name, const std::string& sheet, const std::string& sheets,
+           const std::string& model, double T_C, double T_K, double fe3, const std::string& ignore, bool bar,
+           bool kelvin) {
     Options o;
     o.T_C = given(T_C);
     o.T_K = given(T_K);
@@ -46,7 +61,17 @@ class TableRun {
     o.kelvin = kelvin;
     o.model = model;
     try {
-      run_ = std::make_unique<SaturationPressureTable>(read_csv(text, name), o, coverage());
+      if (sheet.empty()) {
+        run_ = std::make_unique<SaturationPressureTable>(read_csv(text, name), o, coverage());
+      } else {
+        Source source;
+        source.name = name;
+        source.sheet = sheet;
+        source.sheets = split(sheets, '\x1e');
+        std::vector<std::vector<std::string>> rows;
+        for (const std::string& row : split(text, '\x1e')) rows.push_back(split(row, '\x1f'));
+        run_ = std::make_unique<SaturationPressureTable>(read_cells(rows, std::move(source)), o, coverage());
+      }
     } catch (const std::exception& e) {
       error_ = e.what();
     }
@@ -97,8 +122,8 @@ std::string analysis(const emscripten::val& oxides, double T_K, double h2o, doub
 EMSCRIPTEN_BINDINGS(kemtrav_web) {
   using kemtrav::web::TableRun;
   emscripten::class_<TableRun>("TableRun")
-      .constructor<const std::string&, const std::string&, const std::string&, double, double, double,
-                   const std::string&, bool, bool>()
+      .constructor<const std::string&, const std::string&, const std::string&, const std::string&,
+                   const std::string&, double, double, double, const std::string&, bool, bool>()
       .function("error", &TableRun::error)
       .function("rows", &TableRun::rows)
       .function("calculate", &TableRun::calculate)

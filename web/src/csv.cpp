@@ -1,6 +1,7 @@
 #include "csv.hpp"
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <regex>
@@ -249,9 +250,22 @@ Table read_csv(const std::string& whole, const std::string& name) {
   return table_of(records_of(lines, skip, f.separator), f.decimal, std::move(source));
 }
 
-Table read_cells(const std::vector<std::vector<std::string>>& rows, const std::vector<bool>&, Source source) {
+Table read_cells(const std::vector<std::vector<std::string>>& rows, Source source) {
+  // The header as wide as the widest row (its missing names are "Unnamed: k");
+  // rows without any cell are left out, the sheet's row numbers kept.
+  std::size_t width = 0;
+  for (const auto& r : rows) width = std::max(width, r.size());
   std::vector<Record> records;
-  for (std::size_t r = 0; r < rows.size(); ++r) records.push_back({rows[r], static_cast<int>(r) + 1});
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    bool any = r == 0;
+    for (const std::string& c : rows[r]) any = any || !c.empty();
+    if (!any) {
+      source.skipped.push_back(static_cast<int>(r) + 1);
+      continue;
+    }
+    records.push_back({rows[r], static_cast<int>(r) + 1});
+  }
+  if (!records.empty()) records[0].fields.resize(width);
   return table_of(records, '.', std::move(source));
 }
 

@@ -44,10 +44,10 @@ struct Table {
 // `text`: the whole file.  Throws TableError for a file that is no table.
 Table read_csv(const std::string& text, const std::string& name);
 
-// Cells of a sheet (rows of text, the first the header; a number as its
-// shortest text), read as read_csv reads a file's fields.
-Table read_cells(const std::vector<std::vector<std::string>>& rows, const std::vector<bool>& numeric_cells_hint,
-                 Source source);
+// The cells of a sheet of a workbook (rows of text, the first the header; a
+// number as the workbook writes it), read as read_csv reads a file's fields;
+// rows without any cell are left out, the others keep their row numbers.
+Table read_cells(const std::vector<std::vector<std::string>>& rows, Source source);
 
 // A number as a CSV cell may write it (decimal point or comma), or nothing.
 std::optional<double> parse_number(const std::string& cell, char decimal = '.');

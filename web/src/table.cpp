@@ -228,8 +228,8 @@ std::string cell_as_text(const Column& c, std::size_t i) {
 std::string place(const Table& t, std::size_t row) {
   std::size_t line = row + 2;
   std::string where;
+  for (const int skipped : t.source.skipped) line += static_cast<std::size_t>(skipped) <= line;
   if (!t.source.sheet) {
-    for (const int skipped : t.source.skipped) line += static_cast<std::size_t>(skipped) <= line;
     where = t.source.name + " line " + std::to_string(line);
   } else {
     where = t.source.name + " sheet " + quoted(*t.source.sheet) + " row " + std::to_string(line);
