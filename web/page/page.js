@@ -225,6 +225,8 @@ function showAnalysis(r) {
   const s = r.saturation;
   const p = s.P === null ? 'none' : `${(s.P / 1e6).toPrecision(5)} MPa`;
   const x = s.x === null ? '' : `, fluid XH2O ${s.x.toPrecision(4)}`;
+  $('an-result').dataset.pressurePa = String(s.P);
+  $('an-result').dataset.pathSteps = String(r.path.length);
   $('an-result').textContent = `${r.model}: saturation pressure ${p}${x} (${s.status})` +
     (s.warnings.length ? `; ${s.warnings.join('; ')}` : '');
   const { figure } = window.kemtravFigures;

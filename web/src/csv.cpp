@@ -134,9 +134,44 @@ std::vector<Record> records_of(const std::vector<std::string>& lines, const std:
   return out;
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a cell is written as a whole number: blanks, a sign, digits, blanks.
 bool integer_text(const std::string& cell) {
-  static const std::regex integer(R"(\s*[-+]?\d+\s*)");
-  return std::regex_match(cell, integer);
+  std::size_t i = 0, n = cell.size();
+  while (i < n && is_space(cell[i])) ++i;
+  if (i < n && (cell[i] == '-' || cell[i] == '+')) ++i;
+  const std::size_t digits = i;
+  while (i < n && is_digit(cell[i])) ++i;
+  if (i == digits) return false;
+  while (i < n && is_space(cell[i])) ++i;
+  return i == n;
+}
+
+// Whether text is a decimal number: blanks, a sign, digits with a point,
+// an exponent, blanks; or inf, infinity, nan in any case.
+bool number_text(const std::string& text) {
+  std::size_t i = 0, n = text.size();
+  while (i < n && is_space(text[i])) ++i;
+  while (n > i && is_space(text[n - 1])) --n;
+  if (i < n && (text[i] == '-' || text[i] == '+')) ++i;
+  const std::string word = lower(text.substr(i, n - i));
+  if (word == "inf" || word == "infinity" || word == "nan") return true;
+  std::size_t digits = 0;
+  while (i < n && is_digit(text[i])) ++i, ++digits;
+  if (i < n && text[i] == '.') {
+    ++i;
+    while (i < n && is_digit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < n && (text[i] == '-' || text[i] == '+')) ++i;
+    std::size_t exponent = 0;
+    while (i < n && is_digit(text[i])) ++i, ++exponent;
+    if (exponent == 0) return false;
+  }
+  return i == n;
 }
 
 std::string header_names_unique(std::vector<std::string>& names) {
@@ -213,8 +248,6 @@ Table table_of(const std::vector<Record>& records, char decimal, Source source) 
 }  // namespace
 
 std::optional<double> parse_number(const std::string& cell, char decimal) {
-  static const std::regex number(R"(\s*[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?\s*)");
-  static const std::regex special(R"(\s*[-+]?(inf|infinity|nan)\s*)", std::regex::icase);
   std::string text = cell;
   if (decimal != '.') {
     if (text.find('.') != std::string::npos) return std::nullopt;
@@ -222,7 +255,7 @@ std::optional<double> parse_number(const std::string& cell, char decimal) {
       if (c == decimal) c = '.';
     }
   }
-  if (!std::regex_match(text, number) && !std::regex_match(text, special)) return std::nullopt;
+  if (!number_text(text)) return std::nullopt;
   return std::strtod(text.c_str(), nullptr);
 }
 

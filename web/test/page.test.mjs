@@ -328,3 +328,105 @@ test('the page works opened as a file', async () => {
   assert.deepEqual(foreign, []);
   await context.close();
 });
+
+// Workbooks made with openpyxl, as a user's spreadsheet program would save them.
+function writeWorkbooks() {
+  const r = spawnSync(python, ['-c', `
+import csv, openpyxl
+rows = list(csv.reader(open("experiments.csv")))
+def sheet(ws, rows):
+    for k, r in enumerate(rows):
+        ws.append([r[0]] + [float(x) if k else x for x in r[1:]])
+wb = openpyxl.Workbook(); ws = wb.active; ws.title = "analyses"
+sheet(ws, rows[:40]); ws.append([]); sheet(ws, rows[40:41])
+wb.create_sheet("notes").append(["a note"])
+wb.save("book.xlsx")
+wb = openpyxl.Workbook(); ws = wb.active; ws.title = "notes"; ws.append(["a note"])
+sheet(wb.create_sheet("analyses"), rows[:10])
+wb.save("notes_first.xlsx")
+wb = openpyxl.Workbook(); ws = wb.active; ws.title = "analyses"
+bad = [r[:] for r in rows[:6]]; bad[5][11] = "-1.5"
+sheet(ws, bad[:4]); ws.append([]); sheet(ws, bad[4:])
+wb.save("bad_book.xlsx")
+`], { cwd: work, encoding: 'utf8' });
+  assert.equal(r.status, 0, r.stderr);
+}
+
+test('an Excel workbook: the CSV equals the command line\'s, any sheet, and its errors name the sheet and row', async () => {
+  writeWorkbooks();
+  const { page, context } = await openPage();
+  const cli = kemtrav(['satp', 'book.xlsx', '-o', 'book_expected.csv'], { GLIBC_TUNABLES: PLAIN_LIBM });
+  assert.equal(cli.status, 0, cli.stderr);
+  let got = await runTable(page, path.join(work, 'book.xlsx'), 'kemtrav');
+  assert.equal(got.error, undefined, got.error);
+  assert.ok(largest(compareTables(fs.readFileSync(path.join(work, 'book_expected.csv'), 'utf8'), got.csv, 'book.xlsx')) <= TOLERANCE);
+  for (const name of ['bad_book.xlsx', 'notes_first.xlsx']) {
+    const bad = kemtrav(['satp', name, '-o', 'bad_out.csv']);
+    assert.equal(bad.status, 1);
+    got = await runTable(page, path.join(work, name), 'kemtrav');
+    assert.equal(got.error, bad.stderr.trim().replace(/^kemtrav: /, ''), name);
+  }
+  // The sheet the message names, chosen in the page.
+  await page.selectOption('#sheet', 'analyses');
+  await page.getByRole('button', { name: 'Run' }).click();
+  await page.waitForSelector('#download:not([hidden])');
+  const [download] = await Promise.all([page.waitForEvent('download'), page.getByText('Download CSV').click()]);
+  const sheet = kemtrav(['satp', 'notes_first.xlsx', '--sheet', 'analyses', '-o', 'sheet_expected.csv'],
+    { GLIBC_TUNABLES: PLAIN_LIBM });
+  assert.equal(sheet.status, 0, sheet.stderr);
+  assert.ok(largest(compareTables(fs.readFileSync(path.join(work, 'sheet_expected.csv'), 'utf8'),
+    fs.readFileSync(await download.path(), 'utf8'), 'notes_first.xlsx, sheet analyses')) <= TOLERANCE);
+  await context.close();
+});
+
+test('one analysis in the form: the library\'s saturation pressure, the diagram and the path figure as SVG and PNG', async () => {
+  const { page, context } = await openPage();
+  await page.setViewportSize({ width: 1300, height: 1000 });
+  for (const model of ['kemtrav', 'dixon-1997']) {
+    await page.getByLabel('Model').selectOption(model);
+    await page.getByRole('button', { name: 'Calculate' }).click();
+    await page.waitForFunction((m) => document.getElementById('an-result').textContent.startsWith(`${m}:`), model);
+    const shown = Number(await page.getAttribute('#an-result', 'data-pressure-pa'));
+    const library = spawnSync(python, ['-c', `
+import kemtrav
+from kemtrav import _kemtrav
+import numpy as np
+ox = np.array([[50.5, 1.5, 15.5, 1.0, 8.5, 0.17, 7.8, 11.5, 2.7, 0.15]])
+if "${model}" == "kemtrav":
+    r = _kemtrav.saturation_pressure_arrays(ox, 1473.15, 0.03, 0.001, threads=1)
+else:
+    r = _kemtrav.model_saturation_pressure_arrays("${model}", np.hstack([ox, [[0.0]]]), 1473.15, 0.03, 0.001, threads=1)
+print(repr(float(r["pressure_Pa"][0])))
+`], { encoding: 'utf8', env: { ...process.env, PYTHONPATH: path.join(root, 'build-python', 'python'), GLIBC_TUNABLES: PLAIN_LIBM } });
+    assert.equal(library.status, 0, library.stderr);
+    const expected = Number(library.stdout);
+    assert.ok(Math.abs(shown - expected) <= TOLERANCE * expected, `${model}: ${shown} against ${expected}`);
+    // The diagram: an isobar per pressure, the degassing path, the analysis.
+    const diagram = page.locator('#diagram');
+    assert.equal(await diagram.locator('polyline.curve').count(), 5);
+    assert.equal(await diagram.locator('circle.point').count(), 1);
+    assert.deepEqual(await diagram.locator('text.legend').allTextContents(),
+      ['50 MPa', '100 MPa', '200 MPa', '300 MPa', 'degassing path', 'the analysis']);
+    const box = await diagram.boundingBox();
+    assert.ok(box.width > 400 && box.height > 300);
+    // The path figure: three panels, one curve each, from the saturation pressure down to 0.1 MPa.
+    const figure = page.locator('#path-figure');
+    assert.equal(await figure.locator('g.panel').count(), 3);
+    assert.equal(await figure.locator('polyline.curve').count(), 3);
+    assert.ok(Number(await page.getAttribute('#an-result', 'data-path-steps')) > 100);
+  }
+  const [svg] = await Promise.all([page.waitForEvent('download'), page.getByText('Diagram as SVG').click()]);
+  const text = fs.readFileSync(await svg.path(), 'utf8');
+  assert.match(text, /^<svg [^>]*xmlns="http:\/\/www.w3.org\/2000\/svg"/);
+  assert.equal((text.match(/<polyline /g) || []).length, 5);
+  const [png] = await Promise.all([page.waitForEvent('download'), page.getByText('Path as PNG').click()]);
+  const bytes = fs.readFileSync(await png.path());
+  assert.equal(bytes.subarray(1, 4).toString(), 'PNG');
+  assert.equal(bytes.readUInt32BE(16), 2 * 3 * 340);
+  // The whole page with a result table and both figures.
+  await runTable(page, path.join(work, 'experiments.csv'), 'kemtrav');
+  await page.getByRole('button', { name: 'Calculate' }).click();
+  await page.waitForFunction(() => document.getElementById('an-result').textContent.startsWith('kemtrav:'));
+  await page.screenshot({ path: path.join(work, 'page.png'), fullPage: true });
+  await context.close();
+});
