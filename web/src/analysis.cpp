@@ -73,8 +73,8 @@ std::string analysis_json(const AnalysisInput& in) {
       }
       out += "],\"path\":[";
       if (std::isfinite(s.pressure_Pa) && s.ok()) {
-        const auto path = decompression_path(melt, T, h2o, co2, standard_decompression_pressures(s.pressure_Pa),
-                                             in.open_fraction);
+        const auto path =
+            decompression_path(melt, T, h2o, co2, standard_decompression_pressures(s.pressure_Pa), in.open_fraction);
         for (std::size_t k = 0; k < path.size(); ++k) {
           const auto& p = path[k];
           out += (k ? "," : "") + step(p.pressure_Pa, p.h2o_dissolved_wt_fraction, p.co2_dissolved_wt_fraction,
@@ -86,8 +86,8 @@ std::string analysis_json(const AnalysisInput& in) {
     } else {
       const models::SolubilityModel& model = solubility_model(name);
       const auto& o = in.oxides;
-      const models::MeltComposition melt{o[0], o[1], o[2], o[3], o[4], o[5], o[6], o[7], o[8], o[9], o[10],
-                                         in.h2o_wt_percent, in.co2_ppm / 1e4};
+      const models::MeltComposition melt{
+          o[0], o[1], o[2], o[3], o[4], o[5], o[6], o[7], o[8], o[9], o[10], in.h2o_wt_percent, in.co2_ppm / 1e4};
       const auto s = model.saturation_pressure(melt, T, h2o, co2);
       out += ",\"saturation\":{\"P\":" + num(s.pressure_Pa) + ",\"x\":" + num(s.fluid_h2o_mole_fraction) +
              ",\"status\":" + str(std::string(models::to_string(s.diagnostics.outcome))) +
@@ -99,8 +99,8 @@ std::string analysis_json(const AnalysisInput& in) {
           // From pure H2O (first) to pure CO2 (last), as the library's isobars.
           const double x = 1.0 - static_cast<double>(k) / (in.isobar_points - 1);
           const auto d = model.dissolved_at_fluid(melt, in.isobars_Pa[i], T, x);
-          out += (k ? "," : "") + point(x, d.h2o_wt_fraction, d.co2_wt_fraction,
-                                        std::string(models::to_string(d.diagnostics.outcome)));
+          out += (k ? "," : "") +
+                 point(x, d.h2o_wt_fraction, d.co2_wt_fraction, std::string(models::to_string(d.diagnostics.outcome)));
         }
         out += "]}";
       }

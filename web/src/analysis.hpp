@@ -13,12 +13,12 @@ namespace kemtrav::web {
 struct AnalysisInput {
   std::array<double, 11> oxides{};  // wt %: SiO2 TiO2 Al2O3 Fe2O3 FeO MnO MgO CaO Na2O K2O P2O5
   double temperature_K = 0.0;
-  double h2o_wt_percent = 0.0;      // dissolved
-  double co2_ppm = 0.0;             // dissolved
+  double h2o_wt_percent = 0.0;  // dissolved
+  double co2_ppm = 0.0;         // dissolved
   std::vector<double> isobars_Pa;
   int isobar_points = 21;
-  double open_fraction = 0.0;       // of the path (the library's own model)
-  std::string model;                // "" or a model's name
+  double open_fraction = 0.0;  // of the path (the library's own model)
+  std::string model;           // "" or a model's name
 };
 
 std::string analysis_json(const AnalysisInput& in);

@@ -122,8 +122,8 @@ std::string analysis(const emscripten::val& oxides, double T_K, double h2o, doub
 EMSCRIPTEN_BINDINGS(kemtrav_web) {
   using kemtrav::web::TableRun;
   emscripten::class_<TableRun>("TableRun")
-      .constructor<const std::string&, const std::string&, const std::string&, const std::string&,
-                   const std::string&, double, double, double, const std::string&, bool, bool>()
+      .constructor<const std::string&, const std::string&, const std::string&, const std::string&, const std::string&,
+                   double, double, double, const std::string&, bool, bool>()
       .function("error", &TableRun::error)
       .function("rows", &TableRun::rows)
       .function("calculate", &TableRun::calculate)

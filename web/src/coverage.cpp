@@ -17,8 +17,8 @@ std::array<double, 10> features(const std::array<double, 10>& ox, double tempera
   const double feot = ox[4] + kFeOPerFe2O3 * ox[3];
   const double total = feot + ox[5] + (ox[0] + (((((ox[1] + ox[2]) + ox[6]) + ox[7]) + ox[8]) + ox[9]));
   const double scale = 100.0 / total;
-  return {ox[0] * scale, ox[1] * scale, ox[2] * scale, feot * scale, ox[6] * scale, ox[7] * scale, ox[8] * scale,
-          ox[9] * scale, temperature_K, std::log10(pressure_Pa / 1e6)};
+  return {ox[0] * scale, ox[1] * scale, ox[2] * scale, feot * scale,  ox[6] * scale,
+          ox[7] * scale, ox[8] * scale, ox[9] * scale, temperature_K, std::log10(pressure_Pa / 1e6)};
 }
 
 double distance_between(const std::array<double, 10>& a, const std::array<double, 10>& b) {

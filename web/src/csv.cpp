@@ -13,9 +13,9 @@ namespace kemtrav::web {
 namespace {
 
 // The cells that stand for no value, as the reader of the Python package takes them.
-const std::set<std::string> kNoValue = {"",     "#N/A", "#N/A N/A", "#NA",  "-1.#IND", "-1.#QNAN", "-NaN",
-                                        "-nan", "1.#IND", "1.#QNAN", "<NA>", "N/A",     "NA",       "NULL",
-                                        "NaN",  "None", "n/a",      "nan",  "null"};
+const std::set<std::string> kNoValue = {"",     "#N/A",   "#N/A N/A", "#NA",  "-1.#IND", "-1.#QNAN", "-NaN",
+                                        "-nan", "1.#IND", "1.#QNAN",  "<NA>", "N/A",     "NA",       "NULL",
+                                        "NaN",  "None",   "n/a",      "nan",  "null"};
 
 // Lines as str.splitlines() cuts them (\n, \r\n, \r).
 std::vector<std::string> lines_of(const std::string& text) {

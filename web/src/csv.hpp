@@ -55,9 +55,9 @@ std::optional<double> parse_number(const std::string& cell, char decimal = '.');
 // One column of a result table.
 struct OutColumn {
   std::string name;
-  const Column* input = nullptr;     // a column of the table given, written as read
-  std::vector<double> numbers;       // or numbers (NaN: an empty cell)
-  std::vector<std::string> texts;    // or texts
+  const Column* input = nullptr;   // a column of the table given, written as read
+  std::vector<double> numbers;     // or numbers (NaN: an empty cell)
+  std::vector<std::string> texts;  // or texts
   bool is_text = false;
 };
 

@@ -12,12 +12,12 @@
 namespace kemtrav::web {
 namespace {
 
-const std::vector<std::string> kOxides = {"SiO2", "TiO2", "Al2O3", "Fe2O3", "FeO",
-                                          "MnO",  "MgO",  "CaO",   "Na2O",  "K2O"};
+const std::vector<std::string> kOxides = {"SiO2", "TiO2", "Al2O3", "Fe2O3", "FeO", "MnO", "MgO", "CaO", "Na2O", "K2O"};
 // The oxides the published models take beyond the library's own.
 const std::vector<std::string> kExtraOxides = {"P2O5"};
 const char* const kTotalIronNames[] = {"feot", "feo*", "feo_t", "feotot", "feo_tot"};
-const char* const kRatioNames[] = {"fe3+/fet", "fe3/fet", "fe3_fet", "fe3+/fe_t", "fe3/fe", "fe3+/fe", "fe3_over_fe_total"};
+const char* const kRatioNames[] = {"fe3+/fet", "fe3/fet", "fe3_fet",          "fe3+/fe_t",
+                                   "fe3/fe",   "fe3+/fe", "fe3_over_fe_total"};
 const char* const kH2ONames[] = {"h2o", "h2o_wt", "h2o_wt%", "h2o (wt%)"};
 const char* const kCO2Names[] = {"co2", "co2_ppm", "co2 (ppm)"};
 const char* const kSampleColumns[] = {"sample", "sample name", "sample_name", "sample id", "sample_id", "name",
@@ -171,14 +171,14 @@ std::optional<std::pair<std::string, double>> header(const std::string& name, co
   }
   const std::string own = canonical == "CO2" ? "ppm" : "wt";
   static const std::map<std::string, std::string> words = {
-      {"wt.%", "wt%"}, {"wt%", "wt%"}, {"wt", "wt%"},  {"wt.", "wt%"},  {"wtpct", "wt%"},
-      {"wt_pct", "wt%"}, {"%", "wt%"}, {"ppm", "ppm"}, {"ppmw", "ppm"}, {"ppmwt", "ppm"}, {"mg/kg", "mg/kg"}};
+      {"wt.%", "wt%"}, {"wt%", "wt%"}, {"wt", "wt%"},   {"wt.", "wt%"},   {"wtpct", "wt%"},  {"wt_pct", "wt%"},
+      {"%", "wt%"},    {"ppm", "ppm"}, {"ppmw", "ppm"}, {"ppmwt", "ppm"}, {"mg/kg", "mg/kg"}};
   const auto word = words.find(unit);
   const bool readable = word != words.end() && canonical != "Fe3_FeT";
   if (!readable) {
     const std::string wanted = canonical == "CO2" ? "ppm (or wt%)" : canonical == "H2O" ? "wt% (or ppm)" : "wt%";
-    throw TableError("column " + quoted(name) + ": the unit " + quoted(m[2].str()) + " is not read; give " +
-                     canonical + " in " + wanted + ", with the unit in the header, e.g. '" + canonical + " (" +
+    throw TableError("column " + quoted(name) + ": the unit " + quoted(m[2].str()) + " is not read; give " + canonical +
+                     " in " + wanted + ", with the unit in the header, e.g. '" + canonical + " (" +
                      wanted.substr(0, wanted.find(' ')) + ")'");
   }
   if (canonical != "H2O" && canonical != "CO2" && word->second != "wt%") {
@@ -293,8 +293,7 @@ struct Analyses {
   }
   const std::vector<double>& value(const std::string& canonical) const { return *find(canonical); }
 
-  Analyses(const Table& table, const Options& o, const std::vector<std::string>& ignore, bool extra_oxides)
-      : t(table) {
+  Analyses(const Table& table, const Options& o, const std::vector<std::string>& ignore, bool extra_oxides) : t(table) {
     const Known known = known_names(extra_oxides);
     std::set<std::string> ignored;
     for (const std::string& n : names_of(ignore)) ignored.insert(lower(n));
@@ -350,8 +349,8 @@ struct Analyses {
           }
         }
         hint = "; the sheet " + quoted(*t.source.sheet) + " of " + t.source.name +
-               " has no analyses: choose another with --sheet " + other + " (the workbook's sheets: " +
-               join(t.source.sheets, ", ") + ")";
+               " has no analyses: choose another with --sheet " + other +
+               " (the workbook's sheets: " + join(t.source.sheets, ", ") + ")";
       } else if (t.columns.size() == 1 && t.columns[0].name.find_first_of(";\t|") != std::string::npos) {
         hint = "; the table has one column whose header holds ';', tabs or '|': read the file with read_table";
       }
@@ -376,7 +375,8 @@ struct Analyses {
       }
       values.emplace_back(name, std::move(v));
     }
-    if (total_iron && !find("Fe3_FeT")) values.emplace_back("Fe3_FeT", std::vector<double>(t.rows, *o.fe3_over_fe_total));
+    if (total_iron && !find("Fe3_FeT"))
+      values.emplace_back("Fe3_FeT", std::vector<double>(t.rows, *o.fe3_over_fe_total));
     check_contents();
   }
 
@@ -657,8 +657,15 @@ SaturationPressureTable::SaturationPressureTable(Table table, const Options& opt
         const std::array<double, 10> c = part->a->oxides(i);
         try {
           if (part->a->total_iron) {
-            const OxidesTotalIron o{.SiO2 = c[0], .TiO2 = c[1], .Al2O3 = c[2], .FeOT = c[4], .MnO = c[5],
-                                    .MgO = c[6], .CaO = c[7], .Na2O = c[8], .K2O = c[9]};
+            const OxidesTotalIron o{.SiO2 = c[0],
+                                    .TiO2 = c[1],
+                                    .Al2O3 = c[2],
+                                    .FeOT = c[4],
+                                    .MnO = c[5],
+                                    .MgO = c[6],
+                                    .CaO = c[7],
+                                    .Na2O = c[8],
+                                    .K2O = c[9]};
             part->melts.push_back(Melt::from_wt_percent_total_iron(o, part->a->value("Fe3_FeT")[i]));
           } else {
             part->melts.push_back(Melt::from_wt_percent(Oxides::from_array(c)));
@@ -685,8 +692,8 @@ SaturationPressureTable::SaturationPressureTable(Table table, const Options& opt
           c[4] = (1.0 - ratio) * total;
         }
         const auto* p2o5 = part->a->find("P2O5");
-        part->compositions[i] = {c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9],
-                                 p2o5 ? (*p2o5)[i] : 0.0, 0.0, 0.0};
+        part->compositions[i] = {c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], p2o5 ? (*p2o5)[i] : 0.0,
+                                 0.0,  0.0};
       }
       part->results.resize(n);
     }
