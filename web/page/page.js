@@ -204,7 +204,9 @@ function calculate() {
   const h2o = Number($('an-H2O').value), co2 = Number($('an-CO2').value), t = Number($('an-T').value);
   const isobars = $('an-isobars').value.split(',').map((v) => v.trim()).filter((v) => v).map(Number);
   const open = Number($('an-open').value || 0);
-  const bad = [...values, h2o, co2, t, open, ...isobars].some((v) => !Number.isFinite(v));
+  const stateP = $('an-P').value.trim() === '' ? 0 : Number($('an-P').value) * 1e6;
+  const fluidX = $('an-x').value.trim() === '' ? -1 : Number($('an-x').value);
+  const bad = [...values, h2o, co2, t, open, stateP, fluidX, ...isobars].some((v) => !Number.isFinite(v));
   if (bad) {
     $('an-error').textContent = 'every field needs a number';
     return;
@@ -212,7 +214,7 @@ function calculate() {
   $('calculate').disabled = true;
   $('an-result').textContent = 'calculating…';
   worker.postMessage({ type: 'analysis', oxides: values, T_K: t + 273.15, h2o, co2,
-    isobars_Pa: isobars.map((p) => p * 1e6), open_fraction: open, model: $('model').value === 'all' ? 'kemtrav' : $('model').value });
+    isobars_Pa: isobars.map((p) => p * 1e6), open_fraction: open, state_Pa: stateP, fluid_x: fluidX, model: $('model').value === 'all' ? 'kemtrav' : $('model').value });
 }
 
 function showAnalysis(r) {
@@ -229,6 +231,22 @@ function showAnalysis(r) {
   $('an-result').dataset.pathSteps = String(r.path.length);
   $('an-result').textContent = `${r.model}: saturation pressure ${p}${x} (${s.status})` +
     (s.warnings.length ? `; ${s.warnings.join('; ')}` : '');
+  const lines = [];
+  const g = (v, digits = 4) => (v === null ? 'none' : Number(v.toPrecision(digits)));
+  if (r.state) {
+    const st = r.state;
+    lines.push(`saturation state at ${g(st.P / 1e6, 6)} MPa (${st.status}): dissolved H2O ${g(st.h2o * 100)} wt %, ` +
+      `CO2 ${g(st.co2 * 1e6)} ppm; fluid XH2O ${g(st.x)}, ${g(st.gas_wt === null ? null : st.gas_wt * 100)} wt %` +
+      (st.gas_vol === null ? '' : `, ${g(st.gas_vol * 100)} vol %`) + (st.warnings.length ? `; ${st.warnings.join('; ')}` : ''));
+  }
+  if (r.dissolved) {
+    const d = r.dissolved;
+    lines.push(`dissolved at ${g(d.P / 1e6, 6)} MPa with a fluid of XH2O ${g(d.x)} (${d.status}): H2O ${g(d.h2o * 100)} wt %, ` +
+      `CO2 ${g(d.co2 * 1e6)} ppm` + (d.warnings.length ? `; ${d.warnings.join('; ')}` : ''));
+  }
+  $('an-more').dataset.state = JSON.stringify(r.state || null);
+  $('an-more').dataset.dissolved = JSON.stringify(r.dissolved || null);
+  $('an-more').replaceChildren(...lines.map((text) => Object.assign(document.createElement('div'), { textContent: text, className: 'row' })));
   const { figure } = window.kemtravFigures;
   const isobars = r.isobars.map((b) => ({
     label: `${Number((b.P / 1e6).toPrecision(6))} MPa`,

@@ -59,7 +59,7 @@ onmessage = (event) => {
       if (event.data.type === 'analysis') {
         const a = event.data;
         postMessage({ type: 'analysis', result: JSON.parse(module_.analysis(a.oxides, a.T_K, a.h2o, a.co2,
-          a.isobars_Pa.join(','), a.open_fraction, a.model)) });
+          a.isobars_Pa.join(','), a.open_fraction, a.model, a.state_Pa, a.fluid_x)) });
       }
     } catch (e) {
       postMessage({ type: 'error', message: String(e && e.message ? e.message : e) });

@@ -71,7 +71,23 @@ std::string analysis_json(const AnalysisInput& in) {
         }
         out += "]}";
       }
-      out += "],\"path\":[";
+      out += "]";
+      if (in.state_Pa > 0) {
+        const SaturationState st = saturation_state(melt, in.state_Pa, T, h2o, co2);
+        out += ",\"state\":{\"P\":" + num(st.pressure_Pa) + ",\"h2o\":" + num(st.h2o_dissolved_wt_fraction) +
+               ",\"co2\":" + num(st.co2_dissolved_wt_fraction) + ",\"x\":" + num(st.fluid.h2o_mole_fraction) +
+               ",\"gas_wt\":" + num(st.properties.fluid_weight_fraction) +
+               ",\"gas_vol\":" + num(st.properties.fluid_volume_fraction) +
+               ",\"rho_mix\":" + num(st.properties.mixture_density_kg_m3) +
+               ",\"status\":" + str(std::string(to_string(st.status))) + ",\"warnings\":" + strings(st.warnings) + "}";
+        if (in.fluid_h2o_mole_fraction >= 0) {
+          const DissolvedAtFluid d = dissolved_at_fluid(melt, in.state_Pa, T, in.fluid_h2o_mole_fraction);
+          out += ",\"dissolved\":{\"P\":" + num(d.pressure_Pa) + ",\"x\":" + num(d.fluid.h2o_mole_fraction) +
+                 ",\"h2o\":" + num(d.h2o_dissolved_wt_fraction) + ",\"co2\":" + num(d.co2_dissolved_wt_fraction) +
+                 ",\"status\":" + str(std::string(to_string(d.status))) + ",\"warnings\":" + strings(d.warnings) + "}";
+        }
+      }
+      out += ",\"path\":[";
       if (std::isfinite(s.pressure_Pa) && s.ok()) {
         const auto path =
             decompression_path(melt, T, h2o, co2, standard_decompression_pressures(s.pressure_Pa), in.open_fraction);
@@ -104,8 +120,24 @@ std::string analysis_json(const AnalysisInput& in) {
         }
         out += "]}";
       }
+      out += "]";
+      if (in.state_Pa > 0) {
+        const auto st = model.saturation_state(melt, in.state_Pa, T, h2o, co2);
+        out += ",\"state\":{\"P\":" + num(in.state_Pa) + ",\"h2o\":" + num(st.h2o_dissolved_wt_fraction) +
+               ",\"co2\":" + num(st.co2_dissolved_wt_fraction) + ",\"x\":" + num(st.fluid_h2o_mole_fraction) +
+               ",\"gas_wt\":" + num(st.fluid_wt_fraction) + ",\"gas_vol\":null,\"rho_mix\":null,\"status\":" +
+               str(std::string(models::to_string(st.diagnostics.outcome))) +
+               ",\"warnings\":" + strings(st.diagnostics.warnings) + "}";
+        if (in.fluid_h2o_mole_fraction >= 0) {
+          const auto d = model.dissolved_at_fluid(melt, in.state_Pa, T, in.fluid_h2o_mole_fraction);
+          out += ",\"dissolved\":{\"P\":" + num(in.state_Pa) + ",\"x\":" + num(in.fluid_h2o_mole_fraction) +
+                 ",\"h2o\":" + num(d.h2o_wt_fraction) + ",\"co2\":" + num(d.co2_wt_fraction) +
+                 ",\"status\":" + str(std::string(models::to_string(d.diagnostics.outcome))) +
+                 ",\"warnings\":" + strings(d.diagnostics.warnings) + "}";
+        }
+      }
       // A closed-system path: the model's state of the analysis' contents at each pressure.
-      out += "],\"path\":[";
+      out += ",\"path\":[";
       if (std::isfinite(s.pressure_Pa)) {
         const auto pressures = standard_decompression_pressures(s.pressure_Pa);
         for (std::size_t k = 0; k < pressures.size(); ++k) {

@@ -17,8 +17,10 @@ struct AnalysisInput {
   double co2_ppm = 0.0;         // dissolved
   std::vector<double> isobars_Pa;
   int isobar_points = 21;
-  double open_fraction = 0.0;  // of the path (the library's own model)
-  std::string model;           // "" or a model's name
+  double open_fraction = 0.0;             // of the path (the library's own model)
+  double state_Pa = 0.0;                  // the saturation state of the contents as totals at this pressure (0: none)
+  double fluid_h2o_mole_fraction = -1.0;  // the dissolved contents at state_Pa with this fluid (below 0: none)
+  std::string model;                      // "" or a model's name
 };
 
 std::string analysis_json(const AnalysisInput& in);

@@ -98,8 +98,10 @@ std::string version() { return std::string(kemtrav::version()); }
 
 // One analysis: oxides (11 numbers, wt %), the temperature in K, dissolved
 // H2O (wt %) and CO2 (ppm), the isobars' pressures (Pa, comma-separated).
+// state_Pa: the pressure of a saturation state and of dissolved contents at
+// the fluid fluid_x (0, and below 0: none).
 std::string analysis(const emscripten::val& oxides, double T_K, double h2o, double co2, const std::string& isobars,
-                     double open_fraction, const std::string& model) {
+                     double open_fraction, const std::string& model, double state_Pa, double fluid_x) {
   AnalysisInput in;
   for (int k = 0; k < 11; ++k) in.oxides[k] = oxides[k].as<double>();
   in.temperature_K = T_K;
@@ -113,6 +115,8 @@ std::string analysis(const emscripten::val& oxides, double T_K, double h2o, doub
   }
   in.open_fraction = open_fraction;
   in.model = model;
+  in.state_Pa = state_Pa;
+  in.fluid_h2o_mole_fraction = fluid_x;
   return analysis_json(in);
 }
 

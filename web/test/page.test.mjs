@@ -379,7 +379,7 @@ test('an Excel workbook: the CSV equals the command line\'s, any sheet, and its 
   await context.close();
 });
 
-test('one analysis in the form: the library\'s saturation pressure, the diagram and the path figure as SVG and PNG', async () => {
+test('one analysis in the form: the library\'s saturation pressure, state and dissolved contents, the diagram and the path figure as SVG and PNG', async () => {
   const { page, context } = await openPage();
   await page.setViewportSize({ width: 1300, height: 1000 });
   for (const model of ['kemtrav', 'dixon-1997']) {
@@ -415,6 +415,31 @@ print(repr(float(r["pressure_Pa"][0])))
     assert.equal(await figure.locator('polyline.curve').count(), 3);
     assert.ok(Number(await page.getAttribute('#an-result', 'data-path-steps')) > 100);
   }
+  // The saturation state of the contents as totals at 100 MPa, and the dissolved contents there with XH2O 0.5.
+  await page.getByLabel('Model').selectOption('kemtrav');
+  await page.fill('#an-P', '100');
+  await page.fill('#an-x', '0.5');
+  await page.getByRole('button', { name: 'Calculate' }).click();
+  await page.waitForFunction(() => document.getElementById('an-more').dataset.dissolved !== undefined &&
+    document.getElementById('an-more').dataset.dissolved !== 'null');
+  const state = JSON.parse(await page.getAttribute('#an-more', 'data-state'));
+  const dissolved = JSON.parse(await page.getAttribute('#an-more', 'data-dissolved'));
+  const library = spawnSync(python, ['-c', `
+from kemtrav import _kemtrav
+import numpy as np
+ox = np.array([[50.5, 1.5, 15.5, 1.0, 8.5, 0.17, 7.8, 11.5, 2.7, 0.15]])
+s = _kemtrav.saturation_state_arrays(ox, 1e8, 1473.15, 0.03, 0.001, threads=1)
+d = _kemtrav.dissolved_at_fluid_arrays(ox, 1e8, 1473.15, 0.5, threads=1)
+print(repr([float(s[k][0]) for k in ("h2o_dissolved_wt_fraction", "co2_dissolved_wt_fraction", "fluid_h2o_mole_fraction", "fluid_volume_fraction")]
+           + [float(d[k][0]) for k in ("h2o_dissolved_wt_fraction", "co2_dissolved_wt_fraction")]))
+`], { encoding: 'utf8', env: { ...process.env, PYTHONPATH: path.join(root, 'build-python', 'python'), GLIBC_TUNABLES: PLAIN_LIBM } });
+  assert.equal(library.status, 0, library.stderr);
+  const expected = JSON.parse(library.stdout);
+  const shown = [state.h2o, state.co2, state.x, state.gas_vol, dissolved.h2o, dissolved.co2];
+  shown.forEach((v, k) => assert.ok(Math.abs(v - expected[k]) <= TOLERANCE * Math.abs(expected[k]), `${k}: ${v} against ${expected[k]}`));
+  assert.match(await page.textContent('#an-more'), /^saturation state at 100 MPa \(ok\)/);
+  await page.fill('#an-P', '');
+  await page.fill('#an-x', '');
   const [svg] = await Promise.all([page.waitForEvent('download'), page.getByText('Diagram as SVG').click()]);
   const text = fs.readFileSync(await svg.path(), 'utf8');
   assert.match(text, /^<svg [^>]*xmlns="http:\/\/www.w3.org\/2000\/svg"/);
