@@ -121,7 +121,7 @@ function showResults(csv) {
   const link = $('download');
   link.href = downloadUrl;
   const file = $('file').files[0];
-  link.download = `${stem(file ? file.name : 'table')}_satp.csv`;
+  link.download = `${stem(file ? file.name : 'table')}_${$('calculation').value}.csv`;
   link.hidden = false;
 }
 
@@ -177,7 +177,10 @@ async function run() {
   $('progress').value = 0;
   $('status').textContent = 'reading the table…';
   worker.postMessage({
-    type: 'table', ...table, name: file.name, model: $('model').value,
+    type: 'table', ...table, name: file.name, model: $('model').value, calculation: $('calculation').value,
+    P_MPa: $('pressure-unit').value === 'MPa' ? number('pressure') : null,
+    P_bar: $('pressure-unit').value === 'bar' ? number('pressure') : null,
+    xh2o: number('xh2o'),
     T_C: kelvinGiven ? null : temperature, T_K: kelvinGiven ? temperature : null,
     fe3: number('fe3'), ignore: $('ignore').value, bar: $('bar').checked, kelvin: $('kelvin').checked,
   });
@@ -288,6 +291,15 @@ for (const button of document.querySelectorAll('button.save')) {
     else window.kemtravFigures.savePng(svg, name);
   });
 }
+
+// The fields each calculation takes.
+function showFields() {
+  const c = $('calculation').value;
+  $('pressure-row').hidden = c === 'satp';
+  $('fluid-row').hidden = c !== 'fluid';
+}
+$('calculation').addEventListener('change', showFields);
+showFields();
 
 // A new file: its sheets, if a workbook, are listed again.
 $('file').addEventListener('change', () => {

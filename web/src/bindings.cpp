@@ -49,10 +49,16 @@ class TableRun {
   // `sheet` empty: `text` is a CSV file; else `text` holds the cells of
   // that sheet of a workbook whose sheets are `sheets` (cells separated by
   // \x1f, rows by \x1e, as are the sheets' names).
-  TableRun(const std::string& text, const std::string& name, const std::string& sheet, const std::string& sheets,
-           const std::string& model, double T_C, double T_K, double fe3, const std::string& ignore, bool bar,
-           bool kelvin) {
+  TableRun(const std::string& calculation, const std::string& text, const std::string& name, const std::string& sheet,
+           const std::string& sheets, const std::string& model, double T_C, double T_K, double P_MPa, double P_bar,
+           double xh2o, double fe3, const std::string& ignore, bool bar, bool kelvin) {
     Options o;
+    o.calculation = calculation == "state"   ? Calculation::saturation_state
+                    : calculation == "fluid" ? Calculation::dissolved_at_fluid
+                                             : Calculation::saturation_pressure;
+    o.P_MPa = given(P_MPa);
+    o.P_bar = given(P_bar);
+    o.xh2o = given(xh2o);
     o.T_C = given(T_C);
     o.T_K = given(T_K);
     o.fe3_over_fe_total = given(fe3);
@@ -127,7 +133,7 @@ EMSCRIPTEN_BINDINGS(kemtrav_web) {
   using kemtrav::web::TableRun;
   emscripten::class_<TableRun>("TableRun")
       .constructor<const std::string&, const std::string&, const std::string&, const std::string&, const std::string&,
-                   double, double, double, const std::string&, bool, bool>()
+                   const std::string&, double, double, double, double, double, double, const std::string&, bool, bool>()
       .function("error", &TableRun::error)
       .function("rows", &TableRun::rows)
       .function("calculate", &TableRun::calculate)

@@ -293,7 +293,11 @@ struct Analyses {
   }
   const std::vector<double>& value(const std::string& canonical) const { return *find(canonical); }
 
-  Analyses(const Table& table, const Options& o, const std::vector<std::string>& ignore, bool extra_oxides) : t(table) {
+  bool need_volatiles = true;
+
+  Analyses(const Table& table, const Options& o, const std::vector<std::string>& ignore, bool extra_oxides,
+           bool volatiles)
+      : t(table), need_volatiles(volatiles) {
     const Known known = known_names(extra_oxides);
     std::set<std::string> ignored;
     for (const std::string& n : names_of(ignore)) ignored.insert(lower(n));
@@ -332,8 +336,10 @@ struct Analyses {
       if (!(total_iron && (ox == "Fe2O3" || ox == "FeO"))) required.push_back(ox);
     }
     if (total_iron) required.insert(required.begin() + 3, "FeOT");
-    required.push_back("H2O");
-    required.push_back("CO2");
+    if (need_volatiles) {
+      required.push_back("H2O");
+      required.push_back("CO2");
+    }
     std::vector<std::string> missing;
     for (const auto& r : required) {
       if (!column(r)) missing.push_back(r);
@@ -384,6 +390,7 @@ struct Analyses {
   // that leave no melt, a ratio Fe3+/FeT outside 0..1.
   void check_contents() const {
     for (const auto& [name, v] : values) {
+      if ((name == "H2O" || name == "CO2") && !need_volatiles) continue;
       for (std::size_t i = 0; i < t.rows; ++i) {
         bool bad = !(std::isfinite(v[i]) && v[i] >= 0);
         if (name == "Fe3_FeT") bad = bad || v[i] > 1;
@@ -395,6 +402,7 @@ struct Analyses {
         throw TableError(place(t, i) + ", " + what + ": " + general(v[i]) + unit + " is not " + limit);
       }
     }
+    if (!need_volatiles) return;
     const auto& h2o = value("H2O");
     const auto& co2 = value("CO2");
     for (std::size_t i = 0; i < t.rows; ++i) {
@@ -404,6 +412,85 @@ struct Analyses {
                          " ppm leave no melt (together 100 wt% or more)");
       }
     }
+  }
+
+  // The pressures in Pa of every row, the same in the output's unit, and
+  // whether the table has them under the output's name.
+  struct Pressures {
+    std::vector<double> pa, shown;
+    bool in_table = false;
+  };
+  Pressures pressures(const Options& o) const {
+    const std::string unit = o.bar ? "bar" : "MPa";
+    const double factor = o.bar ? 1e5 : 1e6;
+    auto check = [&](const std::vector<double>& pa, const std::vector<double>& shown, const std::string& shown_unit,
+                     const Column* c) {
+      for (std::size_t i = 0; i < t.rows; ++i) {
+        if (pa[i] >= kMinPressure_Pa && pa[i] <= kMaxPressure_Pa) continue;
+        const std::string where =
+            c ? place(t, i) + ", column " + quoted(c->name) : std::string("the pressure (--P-MPa or --P-bar)");
+        throw TableError(where + ": " + general(shown[i]) + " " + shown_unit +
+                         " is no pressure the model takes (1 Pa to 1e12 Pa, 1e-5 to 1e7 bar)");
+      }
+    };
+    Pressures out;
+    if (o.P_MPa || o.P_bar) {
+      // A pressure given in the other unit is converted in decimal, from the number as typed.
+      const double given =
+          o.P_MPa ? (o.bar ? decimal_shift(*o.P_MPa, 1) : *o.P_MPa) : (o.bar ? *o.P_bar : decimal_shift(*o.P_bar, -1));
+      out.shown.assign(t.rows, given);
+      out.pa.assign(t.rows, given * factor);
+      check(out.pa, out.shown, unit, nullptr);
+      return out;
+    }
+    static const std::vector<std::pair<std::string, double>> names = {{"p_mpa", 1e6}, {"p_bar", 1e5}, {"p_pa", 1.0}};
+    std::vector<std::pair<std::string, double>> found;
+    for (const auto& n : names) {
+      if (extra.count(n.first)) found.push_back(n);
+    }
+    if (found.empty()) throw TableError("missing pressure: give --P-MPa or --P-bar, or one column P_MPa or P_bar");
+    if (found.size() > 1) {
+      std::vector<std::string> headers;
+      for (const auto& n : found) headers.push_back(extra.at(n.first)->name);
+      throw TableError("several pressure columns: " + join(headers, " "));
+    }
+    const Column& c = *extra.at(found[0].first);
+    const std::vector<double> values = number_column(t, c);
+    out.pa = values;
+    for (double& v : out.pa) v *= found[0].second;
+    const std::string shown_unit = found[0].first == "p_mpa" ? "MPa" : found[0].first.substr(2);
+    check(out.pa, values, shown_unit, &c);
+    if (found[0].second == factor) {
+      out.shown = values;
+      out.in_table = c.name == "P_" + unit;
+    } else {
+      out.shown = out.pa;
+      for (double& v : out.shown) v /= factor;
+    }
+    return out;
+  }
+
+  // The H2O mole fraction of the fluid of every row, and whether the table gave it.
+  std::pair<std::vector<double>, bool> fluids(const Options& o) const {
+    std::vector<double> x;
+    bool in_table = false;
+    if (o.xh2o) {
+      x.assign(t.rows, *o.xh2o);
+    } else {
+      std::vector<const Column*> found;
+      for (const Column& c : t.columns) {
+        if (lower(stripped(c.name)) == "xh2o_fluid") found.push_back(&c);
+      }
+      if (found.size() != 1) throw TableError("missing fluid composition: give --xh2o or one column XH2O_fluid");
+      x = number_column(t, *found[0]);
+      in_table = true;
+    }
+    for (std::size_t i = 0; i < t.rows; ++i) {
+      if (x[i] >= 0 && x[i] <= 1) continue;
+      const std::string where = in_table ? place(t, i) + ", column 'XH2O_fluid'" : std::string("--xh2o");
+      throw TableError(where + ": " + general(x[i]) + " is no H2O mole fraction of the fluid (0 to 1)");
+    }
+    return {x, in_table};
   }
 
   // The temperatures in K of every row, the given ones remembered.
@@ -493,13 +580,15 @@ std::string temperature_said(double value, const std::string& unit) {
   return "T " + general(value) + (unit == "C" ? " °C" : " K");
 }
 
-// The findings about the inputs: contents most likely in another unit, an
-// oxide total far from 100, temperatures most likely in the other unit.
-Findings input_findings(const Analyses& a, const std::vector<double>& kelvin) {
+std::string pressure_high(double p_Pa) { return "P " + general(p_Pa / 1e6) + " MPa above 1000 MPa"; }
+
+// The findings about the inputs: contents most likely in another unit (when
+// the calculation takes the contents), an oxide total far from 100,
+// temperatures most likely in the other unit, pressures given above every
+// experiment.
+Findings input_findings(const Analyses& a, const std::vector<double>& kelvin, const std::vector<double>* pressure_Pa) {
   const std::size_t n = a.t.rows;
   Findings f(n);
-  const auto& co2 = a.value("CO2");
-  const auto& h2o = a.value("H2O");
   // One kind after the other, each over every row.
   auto kind = [&](auto test) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -507,31 +596,35 @@ Findings input_findings(const Analyses& a, const std::vector<double>& kelvin) {
       if (t) f.add(i, *t);
     }
   };
-  kind([&](std::size_t i) -> std::optional<std::string> {
-    if (co2[i] > 0 && co2[i] < kLeastCO2_ppm) return "CO2 " + general(co2[i]) + " ppm below 5 ppm: in wt%?";
-    return std::nullopt;
-  });
-  kind([&](std::size_t i) -> std::optional<std::string> {
-    if (co2[i] > kMostCO2_ppm) return "CO2 " + general(co2[i]) + " ppm above 30000 ppm";
-    return std::nullopt;
-  });
-  bool any_wet = false, all_dry_fraction = true;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (h2o[i] > 0) {
-      any_wet = true;
-      all_dry_fraction = all_dry_fraction && h2o[i] < kLeastH2O_wt;
-    }
-  }
-  if (any_wet && all_dry_fraction) {
+  if (a.need_volatiles) {
+    const auto& co2 = a.value("CO2");
+    const auto& h2o = a.value("H2O");
     kind([&](std::size_t i) -> std::optional<std::string> {
-      if (h2o[i] > 0) return "H2O " + general(h2o[i]) + " wt% below 0.1 wt% on every row: a fraction?";
+      if (co2[i] > 0 && co2[i] < kLeastCO2_ppm) return "CO2 " + general(co2[i]) + " ppm below 5 ppm: in wt%?";
+      return std::nullopt;
+    });
+    kind([&](std::size_t i) -> std::optional<std::string> {
+      if (co2[i] > kMostCO2_ppm) return "CO2 " + general(co2[i]) + " ppm above 30000 ppm";
+      return std::nullopt;
+    });
+    bool any_wet = false, all_dry_fraction = true;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (h2o[i] > 0) {
+        any_wet = true;
+        all_dry_fraction = all_dry_fraction && h2o[i] < kLeastH2O_wt;
+      }
+    }
+    if (any_wet && all_dry_fraction) {
+      kind([&](std::size_t i) -> std::optional<std::string> {
+        if (h2o[i] > 0) return "H2O " + general(h2o[i]) + " wt% below 0.1 wt% on every row: a fraction?";
+        return std::nullopt;
+      });
+    }
+    kind([&](std::size_t i) -> std::optional<std::string> {
+      if (h2o[i] > kMostH2O_wt) return "H2O " + general(h2o[i]) + " wt% above 15 wt%";
       return std::nullopt;
     });
   }
-  kind([&](std::size_t i) -> std::optional<std::string> {
-    if (h2o[i] > kMostH2O_wt) return "H2O " + general(h2o[i]) + " wt% above 15 wt%";
-    return std::nullopt;
-  });
   kind([&](std::size_t i) -> std::optional<std::string> {
     const double total = oxide_total(a.oxides(i));
     if (!(total >= kLeastTotal_wt && total <= kMostTotal_wt))
@@ -555,10 +648,14 @@ Findings input_findings(const Analyses& a, const std::vector<double>& kelvin) {
       return std::nullopt;
     });
   }
+  if (pressure_Pa != nullptr) {
+    kind([&](std::size_t i) -> std::optional<std::string> {
+      if ((*pressure_Pa)[i] > kTestedMaxPressure_Pa) return pressure_high((*pressure_Pa)[i]);
+      return std::nullopt;
+    });
+  }
   return f;
 }
-
-std::string pressure_high(double p_Pa) { return "P " + general(p_Pa / 1e6) + " MPa above 1000 MPa"; }
 
 // A column of results, as a number per row or a text per row.
 OutColumn numbers(std::string name, std::vector<double> v) {
@@ -605,11 +702,19 @@ struct SaturationPressureTable::Part {
   bool own = false;
   std::unique_ptr<Analyses> a;
   std::vector<double> kelvin;
+  Analyses::Pressures pressures;  // of a state or of dissolved contents
+  std::vector<double> fluids;     // of dissolved contents: the H2O mole fraction of the fluid
+  bool fluids_in_table = false;
   std::vector<std::string> left_out;  // columns the library's own model leaves out among several
   std::vector<Melt> melts;
   std::vector<models::MeltComposition> compositions;
-  std::vector<SaturationPressure> own_results;
-  std::vector<models::SaturationPressureResult> results;
+  // The library's own model's results, or a published model's, of the calculation.
+  std::vector<SaturationPressure> own_pressures;
+  std::vector<SaturationState> own_states;
+  std::vector<DissolvedAtFluid> own_dissolved;
+  std::vector<models::SaturationPressureResult> pressure_results;
+  std::vector<models::StateResult> state_results;
+  std::vector<models::DissolvedResult> dissolved_results;
   const models::SolubilityModel* published = nullptr;
 };
 
@@ -631,6 +736,7 @@ SaturationPressureTable::SaturationPressureTable(Table table, const Options& opt
   }
   const bool several = chosen.size() > 1 || model == "all";
   const std::size_t n = table_.rows;
+  const Calculation kind = options.calculation;
   for (const std::string& name : chosen) {
     auto part = std::make_unique<Part>();
     part->model = name;
@@ -648,8 +754,14 @@ SaturationPressureTable::SaturationPressureTable(Table table, const Options& opt
       }
       ignore.insert(ignore.end(), part->left_out.begin(), part->left_out.end());
     }
-    part->a = std::make_unique<Analyses>(table_, options, ignore, !part->own);
+    part->a = std::make_unique<Analyses>(table_, options, ignore, !part->own, kind != Calculation::dissolved_at_fluid);
+    if (kind != Calculation::saturation_pressure) part->pressures = part->a->pressures(options);
     part->kelvin = part->a->temperatures(options);
+    if (kind == Calculation::dissolved_at_fluid) {
+      auto [x, in_table] = part->a->fluids(options);
+      part->fluids = std::move(x);
+      part->fluids_in_table = in_table;
+    }
     if (part->own) {
       // Every melt made before any is calculated: a melt the library refuses names its row.
       part->melts.reserve(n);
@@ -674,7 +786,9 @@ SaturationPressureTable::SaturationPressureTable(Table table, const Options& opt
           throw TableError(place(table_, i) + ": " + safe(e.what()));
         }
       }
-      part->own_results.resize(n);
+      part->own_pressures.resize(kind == Calculation::saturation_pressure ? n : 0);
+      part->own_states.resize(kind == Calculation::saturation_state ? n : 0);
+      part->own_dissolved.resize(kind == Calculation::dissolved_at_fluid ? n : 0);
     } else {
       try {
         part->published = &solubility_model(name);
@@ -682,6 +796,9 @@ SaturationPressureTable::SaturationPressureTable(Table table, const Options& opt
         throw TableError("model " + name + ": " + e.what());
       }
       part->compositions.resize(n);
+      const auto* p2o5 = part->a->find("P2O5");
+      const auto* h2o = part->a->find("H2O");
+      const auto* co2 = part->a->find("CO2");
       for (std::size_t i = 0; i < n; ++i) {
         std::array<double, 10> c = part->a->oxides(i);
         if (part->a->total_iron) {
@@ -691,11 +808,25 @@ SaturationPressureTable::SaturationPressureTable(Table table, const Options& opt
           c[3] = ratio * total * (kMolarMassFe2O3 / 2.0) / kMolarMassFeO;
           c[4] = (1.0 - ratio) * total;
         }
-        const auto* p2o5 = part->a->find("P2O5");
-        part->compositions[i] = {c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], p2o5 ? (*p2o5)[i] : 0.0,
-                                 0.0,  0.0};
+        // Dissolved contents at a fluid carry the table's H2O and CO2 (wt %) into the melt.
+        const bool carried = kind == Calculation::dissolved_at_fluid;
+        part->compositions[i] = {c[0],
+                                 c[1],
+                                 c[2],
+                                 c[3],
+                                 c[4],
+                                 c[5],
+                                 c[6],
+                                 c[7],
+                                 c[8],
+                                 c[9],
+                                 p2o5 ? (*p2o5)[i] : 0.0,
+                                 carried && h2o ? (*h2o)[i] : 0.0,
+                                 carried && co2 ? (*co2)[i] / kPpmPerWtPercent : 0.0};
       }
-      part->results.resize(n);
+      part->pressure_results.resize(kind == Calculation::saturation_pressure ? n : 0);
+      part->state_results.resize(kind == Calculation::saturation_state ? n : 0);
+      part->dissolved_results.resize(kind == Calculation::dissolved_at_fluid ? n : 0);
     }
     parts_.push_back(std::move(part));
   }
@@ -707,15 +838,33 @@ std::size_t SaturationPressureTable::rows() const { return table_.rows; }
 
 void SaturationPressureTable::calculate(std::size_t start, std::size_t stop) {
   stop = std::min(stop, table_.rows);
+  const Calculation kind = options_.calculation;
   for (auto& part : parts_) {
-    const auto& h2o = part->a->value("H2O");
-    const auto& co2 = part->a->value("CO2");
+    const auto* h2o = part->a->find("H2O");
+    const auto* co2 = part->a->find("CO2");
     for (std::size_t i = start; i < stop; ++i) {
-      const double h = h2o[i] / 100.0, c = co2[i] / 1e6;
-      if (part->own) {
-        part->own_results[i] = saturation_pressure(part->melts[i], part->kelvin[i], h, c);
+      const double T = part->kelvin[i];
+      if (kind == Calculation::dissolved_at_fluid) {
+        const double P = part->pressures.pa[i], x = part->fluids[i];
+        if (part->own) {
+          part->own_dissolved[i] = dissolved_at_fluid(part->melts[i], P, T, x);
+        } else {
+          part->dissolved_results[i] = part->published->dissolved_at_fluid(part->compositions[i], P, T, x);
+        }
+        continue;
+      }
+      const double h = (*h2o)[i] / 100.0, c = (*co2)[i] / 1e6;
+      if (kind == Calculation::saturation_state) {
+        const double P = part->pressures.pa[i];
+        if (part->own) {
+          part->own_states[i] = saturation_state(part->melts[i], P, T, h, c);
+        } else {
+          part->state_results[i] = part->published->saturation_state(part->compositions[i], P, T, h, c);
+        }
+      } else if (part->own) {
+        part->own_pressures[i] = saturation_pressure(part->melts[i], T, h, c);
       } else {
-        part->results[i] = part->published->saturation_pressure(part->compositions[i], part->kelvin[i], h, c);
+        part->pressure_results[i] = part->published->saturation_pressure(part->compositions[i], T, h, c);
       }
     }
   }
@@ -754,90 +903,194 @@ std::vector<double> pressures_in(const std::vector<double>& pa, bool bar) {
 
 }  // namespace
 
+namespace {
+
+// The library's statuses that qualify ok, as findings, by name.
+template <class Result>
+void status_findings(Findings& f, const std::vector<Result>& r) {
+  std::set<std::string> names;
+  for (const auto& ri : r) names.insert(std::string(to_string(ri.status)));
+  for (const std::string& s : names) {
+    std::string text;
+    if (s == "ok_after_fallback") {
+      text = "result from a fallback route of the solver";
+    } else if (s.rfind("ok_", 0) == 0) {
+      text = s.find("dropped") != std::string::npos
+                 ? "a volatile below the model's absent threshold dropped from the calculation"
+                 : "result whose status qualifies ok";
+    } else {
+      continue;
+    }
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      if (to_string(r[i].status) == s) f.add(i, "status " + s + ": " + text);
+    }
+  }
+}
+
+double log10_of(double v) { return v > 0 ? std::log10(v) : (v == 0 ? -INFINITY : std::nan("")); }
+
+// A column of the field of every result.
+template <class Result, class Get>
+std::vector<double> field(const std::vector<Result>& r, Get get) {
+  std::vector<double> out(r.size());
+  for (std::size_t i = 0; i < r.size(); ++i) out[i] = get(r[i]);
+  return out;
+}
+
+std::vector<double> times(std::vector<double> v, double factor) {
+  for (double& x : v) x *= factor;
+  return v;
+}
+
+// A content exactly as given reads as the table's own number (1.8, not 1.8000000000000003).
+std::vector<double> as_given(const std::vector<double>& fraction, const std::vector<double>& given, double per) {
+  std::vector<double> out(fraction.size());
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = fraction[i] == given[i] / per ? given[i] : fraction[i] * per;
+  return out;
+}
+
+}  // namespace
+
 std::vector<OutColumn> SaturationPressureTable::columns() const {
   const std::size_t n = table_.rows;
   const std::string P = options_.bar ? "P_bar" : "P_MPa";
   const std::string T = options_.kelvin ? "T_K" : "T_C";
+  const Calculation kind = options_.calculation;
   std::vector<std::vector<OutColumn>> tables;
   for (const auto& part : parts_) {
     const Analyses& a = *part->a;
-    Findings f = input_findings(a, part->kelvin);
-    std::vector<double> pressure(n), x(n), distance(n);
+    const bool given_pressure = kind != Calculation::saturation_pressure;
+    Findings f = input_findings(a, part->kelvin, given_pressure ? &part->pressures.pa : nullptr);
+    std::vector<double> pressure = given_pressure ? part->pressures.pa : std::vector<double>(n);
+    std::vector<double> distance(n);
     std::vector<std::string> status(n), messages(n);
     std::vector<OutColumn> cols;
-    const auto& h2o = a.value("H2O");
-    const auto& co2 = a.value("CO2");
-    auto coverage = [&](std::size_t i) {
-      distance[i] = coverage_.distance(a.oxides(i), part->kelvin[i], pressure[i]);
-      if (distance[i] > coverage_.threshold()) {
-        f.add(i, "coverage distance " + fixed(distance[i], 2) + " above " + fixed(coverage_.threshold(), 2) +
-                     ": far from the experiments");
+    auto coverage = [&]() {
+      for (std::size_t i = 0; i < n; ++i) {
+        distance[i] = coverage_.distance(a.oxides(i), part->kelvin[i], pressure[i]);
+        if (distance[i] > coverage_.threshold()) {
+          f.add(i, "coverage distance " + fixed(distance[i], 2) + " above " + fixed(coverage_.threshold(), 2) +
+                       ": far from the experiments");
+        }
       }
     };
-    if (part->own) {
-      const auto& r = part->own_results;
-      for (std::size_t i = 0; i < n; ++i) pressure[i] = r[i].pressure_Pa;
-      // Qualified statuses, by name, then pressures above every experiment.
-      std::set<std::string> names;
-      for (const auto& ri : r) names.insert(std::string(to_string(ri.status)));
-      for (const std::string& s : names) {
-        std::string text;
-        if (s == "ok_after_fallback") {
-          text = "result from a fallback route of the solver";
-        } else if (s.rfind("ok_", 0) == 0) {
-          text = s.find("dropped") != std::string::npos
-                     ? "a volatile below the model's absent threshold dropped from the calculation"
-                     : "result whose status qualifies ok";
-        } else {
-          continue;
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-          if (to_string(r[i].status) == s) f.add(i, "status " + s + ": " + text);
-        }
-      }
-      for (std::size_t i = 0; i < n; ++i) {
-        if (pressure[i] > kTestedMaxPressure_Pa) f.add(i, pressure_high(pressure[i]));
-      }
-      for (std::size_t i = 0; i < n; ++i) coverage(i);
-      std::vector<double> h2o_out(n), co2_out(n), xco2(n), rho(n), visc(n);
-      for (std::size_t i = 0; i < n; ++i) {
-        // A content exactly as given reads as the table's own number.
-        h2o_out[i] = r[i].h2o_dissolved_wt_fraction == h2o[i] / 100.0 ? h2o[i] : r[i].h2o_dissolved_wt_fraction * 100.0;
-        co2_out[i] = r[i].co2_dissolved_wt_fraction == co2[i] / 1e6 ? co2[i] : r[i].co2_dissolved_wt_fraction * 1e6;
-        x[i] = r[i].fluid.h2o_mole_fraction;
-        xco2[i] = r[i].fluid.co2_mole_fraction;
-        rho[i] = r[i].properties.melt_density_kg_m3;
-        const double v = r[i].properties.melt_viscosity_Pa_s;
-        visc[i] = v > 0 ? std::log10(v) : (v == 0 ? -INFINITY : std::nan(""));
-        status[i] = std::string(to_string(r[i].status));
-        messages[i] = stripped(r[i].messages);
-      }
-      cols.push_back(numbers(P, pressures_in(pressure, options_.bar)));
+    // The conditions: the pressure (unless the table has it under the output's name) and the temperature.
+    auto conditions = [&](const std::vector<double>& shown_pressure, bool pressure_in_table) {
+      if (!pressure_in_table) cols.push_back(numbers(P, shown_pressure));
       if (auto t = a.temperature_column(options_, part->kelvin)) cols.push_back(numbers(T, *t));
-      cols.push_back(numbers("H2O_wt", h2o_out));
-      cols.push_back(numbers("CO2_ppm", co2_out));
-      cols.push_back(numbers("XH2O_fluid", x));
-      cols.push_back(numbers("XCO2_fluid", xco2));
-      cols.push_back(numbers("rho_melt_kgm3", rho));
-      cols.push_back(numbers("log10_visc_melt_Pas", visc));
-    } else {
-      const auto& r = part->results;
-      for (std::size_t i = 0; i < n; ++i) pressure[i] = r[i].pressure_Pa;
-      for (std::size_t i = 0; i < n; ++i) coverage(i);
-      std::vector<double> xco2(n);
+    };
+    auto calibration = [&](const auto& r) {
       for (std::size_t i = 0; i < n; ++i) {
         if (!r[i].diagnostics.warnings.empty()) f.add(i, join(r[i].diagnostics.warnings, "; "));
-        x[i] = r[i].fluid_h2o_mole_fraction;
-        xco2[i] = 1.0 - x[i];
         status[i] = std::string(models::to_string(r[i].diagnostics.outcome));
         messages[i] = r[i].diagnostics.detail;
       }
-      cols.push_back(numbers(P, pressures_in(pressure, options_.bar)));
-      if (auto t = a.temperature_column(options_, part->kelvin)) cols.push_back(numbers(T, *t));
-      cols.push_back(numbers("H2O_wt", h2o));
-      cols.push_back(numbers("CO2_ppm", co2));
+    };
+    auto outcome = [&](const auto& r) {
+      for (std::size_t i = 0; i < n; ++i) {
+        status[i] = std::string(to_string(r[i].status));
+        messages[i] = stripped(r[i].messages);
+      }
+    };
+    const std::vector<double> shown_pressure = given_pressure ? part->pressures.shown : std::vector<double>();
+    const bool pressure_in_table = given_pressure && part->pressures.in_table;
+    if (kind == Calculation::saturation_pressure && part->own) {
+      const auto& r = part->own_pressures;
+      pressure = field(r, [](const auto& x) { return x.pressure_Pa; });
+      status_findings(f, r);
+      for (std::size_t i = 0; i < n; ++i) {
+        if (pressure[i] > kTestedMaxPressure_Pa) f.add(i, pressure_high(pressure[i]));
+      }
+      coverage();
+      outcome(r);
+      conditions(pressures_in(pressure, options_.bar), false);
+      cols.push_back(numbers("H2O_wt", as_given(field(r, [](const auto& x) { return x.h2o_dissolved_wt_fraction; }),
+                                                a.value("H2O"), 100.0)));
+      cols.push_back(numbers("CO2_ppm", as_given(field(r, [](const auto& x) { return x.co2_dissolved_wt_fraction; }),
+                                                 a.value("CO2"), 1e6)));
+      cols.push_back(numbers("XH2O_fluid", field(r, [](const auto& x) { return x.fluid.h2o_mole_fraction; })));
+      cols.push_back(numbers("XCO2_fluid", field(r, [](const auto& x) { return x.fluid.co2_mole_fraction; })));
+      cols.push_back(numbers("rho_melt_kgm3", field(r, [](const auto& x) { return x.properties.melt_density_kg_m3; })));
+      cols.push_back(numbers("log10_visc_melt_Pas",
+                             field(r, [](const auto& x) { return log10_of(x.properties.melt_viscosity_Pa_s); })));
+    } else if (kind == Calculation::saturation_pressure) {
+      const auto& r = part->pressure_results;
+      pressure = field(r, [](const auto& x) { return x.pressure_Pa; });
+      coverage();
+      calibration(r);
+      const std::vector<double> x = field(r, [](const auto& y) { return y.fluid_h2o_mole_fraction; });
+      conditions(pressures_in(pressure, options_.bar), false);
+      cols.push_back(numbers("H2O_wt", a.value("H2O")));
+      cols.push_back(numbers("CO2_ppm", a.value("CO2")));
       cols.push_back(numbers("XH2O_fluid", x));
+      std::vector<double> xco2(n);
+      for (std::size_t i = 0; i < n; ++i) xco2[i] = 1.0 - x[i];
       cols.push_back(numbers("XCO2_fluid", xco2));
+    } else if (kind == Calculation::saturation_state && part->own) {
+      const auto& r = part->own_states;
+      status_findings(f, r);
+      coverage();
+      outcome(r);
+      conditions(shown_pressure, pressure_in_table);
+      cols.push_back(numbers(
+          "H2O_melt_wt",
+          as_given(field(r, [](const auto& x) { return x.h2o_dissolved_wt_fraction; }), a.value("H2O"), 100.0)));
+      cols.push_back(
+          numbers("CO2_melt_ppm",
+                  as_given(field(r, [](const auto& x) { return x.co2_dissolved_wt_fraction; }), a.value("CO2"), 1e6)));
+      cols.push_back(numbers("XH2O_fluid", field(r, [](const auto& x) { return x.fluid.h2o_mole_fraction; })));
+      cols.push_back(numbers("XCO2_fluid", field(r, [](const auto& x) { return x.fluid.co2_mole_fraction; })));
+      cols.push_back(
+          numbers("fluid_wt_frac", field(r, [](const auto& x) { return x.properties.fluid_weight_fraction; })));
+      cols.push_back(
+          numbers("gas_vol_frac", field(r, [](const auto& x) { return x.properties.fluid_volume_fraction; })));
+      cols.push_back(numbers("rho_melt_kgm3", field(r, [](const auto& x) { return x.properties.melt_density_kg_m3; })));
+      cols.push_back(
+          numbers("rho_fluid_kgm3", field(r, [](const auto& x) { return x.properties.fluid_density_kg_m3; })));
+      cols.push_back(
+          numbers("rho_mix_kgm3", field(r, [](const auto& x) { return x.properties.mixture_density_kg_m3; })));
+      cols.push_back(numbers("log10_visc_melt_Pas",
+                             field(r, [](const auto& x) { return log10_of(x.properties.melt_viscosity_Pa_s); })));
+      cols.push_back(numbers("log10_visc_magma_Pas",
+                             field(r, [](const auto& x) { return log10_of(x.properties.magma_viscosity_Pa_s); })));
+    } else if (kind == Calculation::saturation_state) {
+      const auto& r = part->state_results;
+      coverage();
+      calibration(r);
+      conditions(shown_pressure, pressure_in_table);
+      const std::vector<double> x = field(r, [](const auto& y) { return y.fluid_h2o_mole_fraction; });
+      cols.push_back(
+          numbers("H2O_melt_wt", times(field(r, [](const auto& y) { return y.h2o_dissolved_wt_fraction; }), 100.0)));
+      cols.push_back(
+          numbers("CO2_melt_ppm", times(field(r, [](const auto& y) { return y.co2_dissolved_wt_fraction; }), 1e6)));
+      cols.push_back(numbers("XH2O_fluid", x));
+      std::vector<double> xco2(n);
+      for (std::size_t i = 0; i < n; ++i) xco2[i] = 1.0 - x[i];
+      cols.push_back(numbers("XCO2_fluid", xco2));
+      cols.push_back(numbers("fluid_wt_frac", field(r, [](const auto& y) { return y.fluid_wt_fraction; })));
+    } else if (part->own) {
+      const auto& r = part->own_dissolved;
+      status_findings(f, r);
+      coverage();
+      outcome(r);
+      conditions(shown_pressure, pressure_in_table);
+      if (!part->fluids_in_table) cols.push_back(numbers("XH2O_fluid", part->fluids));
+      cols.push_back(
+          numbers("H2O_melt_wt", times(field(r, [](const auto& x) { return x.h2o_dissolved_wt_fraction; }), 100.0)));
+      cols.push_back(
+          numbers("CO2_melt_ppm", times(field(r, [](const auto& x) { return x.co2_dissolved_wt_fraction; }), 1e6)));
+      cols.push_back(numbers(options_.bar ? "P_check_bar" : "P_check_MPa",
+                             pressures_in(field(r, [](const auto& x) { return x.check_pressure_Pa; }), options_.bar)));
+      cols.push_back(
+          numbers("XH2O_fluid_check", field(r, [](const auto& x) { return x.check_fluid_h2o_mole_fraction; })));
+    } else {
+      const auto& r = part->dissolved_results;
+      coverage();
+      calibration(r);
+      conditions(shown_pressure, pressure_in_table);
+      if (!part->fluids_in_table) cols.push_back(numbers("XH2O_fluid", part->fluids));
+      cols.push_back(numbers("H2O_melt_wt", times(field(r, [](const auto& x) { return x.h2o_wt_fraction; }), 100.0)));
+      cols.push_back(numbers("CO2_melt_ppm", times(field(r, [](const auto& x) { return x.co2_wt_fraction; }), 1e6)));
     }
     cols.push_back(numbers("coverage_distance", distance));
     cols.push_back(texts("status", status));
@@ -861,7 +1114,11 @@ std::vector<OutColumn> SaturationPressureTable::columns() const {
     tables.push_back(joined(table_, std::move(cols)));
   }
   if (parts_.size() == 1 && stripped(options_.model) != "all") return tables[0];
-  // One column set per model, each named with the model; the temperature given once; the warnings last.
+  // One column set per model, each named with the model; the conditions given (and the coverage distance
+  // of a state or of dissolved contents, at the pressure given) once; the warnings last.
+  std::set<std::string> shared = {"T_C", "T_K"};
+  if (kind != Calculation::saturation_pressure) shared.insert({"P_MPa", "P_bar", "coverage_distance"});
+  if (kind == Calculation::dissolved_at_fluid) shared.insert("XH2O_fluid");
   std::vector<OutColumn> out, warnings;
   std::set<std::string> taken;
   for (const Column& c : table_.columns) {
@@ -874,7 +1131,7 @@ std::vector<OutColumn> SaturationPressureTable::columns() const {
   for (std::size_t k = 0; k < parts_.size(); ++k) {
     for (OutColumn& c : tables[k]) {
       if (c.input != nullptr) continue;
-      if (c.name == "T_C" || c.name == "T_K") {
+      if (shared.count(c.name)) {
         if (!taken.count(c.name)) {
           taken.insert(c.name);
           out.push_back(c);

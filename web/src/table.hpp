@@ -1,7 +1,9 @@
-// The saturation pressure of every analysis of a table, as the Python
-// package's `satp` command makes its result table: the columns recognised by
-// their names, aliases and units, the same checks and error texts, the
-// library's results beside the inputs, and the warnings of each row.
+// The saturation pressure, the saturation state or the dissolved contents at
+// a fluid of every analysis of a table, as the Python package's `satp`,
+// `state` and `fluid` commands make their result tables: the columns
+// recognised by their names, aliases and units, the same checks and error
+// texts, the library's results beside the inputs, and the warnings of each
+// row.
 #pragma once
 
 #include <memory>
@@ -14,8 +16,14 @@
 
 namespace kemtrav::web {
 
+// The calculations of a table: the commands satp, state and fluid.
+enum class Calculation { saturation_pressure, saturation_state, dissolved_at_fluid };
+
 struct Options {
-  std::optional<double> T_C, T_K;  // the temperature of every analysis, else the column T_C or T_K
+  Calculation calculation = Calculation::saturation_pressure;
+  std::optional<double> P_MPa, P_bar;  // the pressure of every analysis, else the column P_MPa, P_bar or P_Pa
+  std::optional<double> xh2o;          // the fluid of every analysis, else the column XH2O_fluid
+  std::optional<double> T_C, T_K;      // the temperature of every analysis, else the column T_C or T_K
   std::optional<double> fe3_over_fe_total;
   std::vector<std::string> ignore;  // columns left out
   bool bar = false;                 // pressures written in bar (else MPa)

@@ -53,6 +53,18 @@ std::string shortest(double x) {
   return out + tail;
 }
 
+double decimal_shift(double x, int places) {
+  if (!std::isfinite(x) || x == 0) return x;
+  std::string s = shortest(x);
+  // In scientific form: digits and an exponent moved by `places`.
+  std::string mantissa = s, exponent = "0";
+  if (const std::size_t e = s.find('e'); e != std::string::npos) {
+    mantissa = s.substr(0, e);
+    exponent = s.substr(e + 1);
+  }
+  return std::strtod((mantissa + "e" + std::to_string(std::atoi(exponent.c_str()) + places)).c_str(), nullptr);
+}
+
 std::string general(double x, int precision) {
   if (std::isnan(x)) return "nan";
   if (std::isinf(x)) return x > 0 ? "inf" : "-inf";

@@ -20,6 +20,9 @@ std::string fixed(double x, int decimals);
 std::string quoted(std::string_view text);
 // Text inside a message whose double braces cannot be read as a placeholder.
 std::string safe(std::string_view text);
+// x times 10^places, from the shortest text of x as a decimal number (so
+// that 1001 bar is 100.1 MPa, not 100.10000000000001).
+double decimal_shift(double x, int places);
 std::string stripped(std::string_view text);
 std::string lower(std::string_view text);
 bool is_space(char c);

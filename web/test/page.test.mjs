@@ -169,8 +169,14 @@ async function openPage(url = base) {
 // Runs a table through the page: the result CSV, or the error text.
 async function runTable(page, file, model, options = {}) {
   await page.setInputFiles('#file', file);
+  await page.getByLabel('Calculation', { exact: true }).selectOption(options.calculation || 'satp');
   await page.getByLabel('Model').selectOption(model);
   if (options.temperature !== undefined) await page.fill('#temperature', String(options.temperature));
+  // The fields of the calculation (the others hidden, and cleared here).
+  const set = (id, v) => page.$eval(id, (e, value) => { e.value = value; }, v === undefined ? '' : String(v));
+  await set('#pressure', options.pressure);
+  await set('#xh2o', options.xh2o);
+  if (options.pressureUnit) await page.selectOption('#pressure-unit', options.pressureUnit);
   await page.getByRole('button', { name: 'Run' }).click();
   const done = await Promise.race([
     page.waitForSelector('#download:not([hidden])', { timeout: 300000 }).then(() => 'download'),
@@ -453,5 +459,43 @@ print(repr([float(s[k][0]) for k in ("h2o_dissolved_wt_fraction", "co2_dissolved
   await page.getByRole('button', { name: 'Calculate' }).click();
   await page.waitForFunction(() => document.getElementById('an-result').textContent.startsWith('kemtrav:'));
   await page.screenshot({ path: path.join(work, 'page.png'), fullPage: true });
+  await context.close();
+});
+
+test('saturation states and dissolved contents at a fluid: the CSV equals the command line\'s state and fluid', async (t) => {
+  // The experiments with their pressures and fluids (a fluid not measured: 0.5).
+  const rows = parseCsv(fs.readFileSync(path.join(work, 'experiments.csv'), 'utf8'));
+  const source = parseCsv(fs.readFileSync(path.join(root, 'data', 'experiments.csv'), 'utf8'));
+  const P = source[0].indexOf('P_MPa'), X = source[0].indexOf('XH2O_fluid');
+  const lines = [[...rows[0], 'P_MPa', 'XH2O_fluid'].join(',')];
+  for (let r = 1; r < rows.length; r++) lines.push([...rows[r], source[r][P], source[r][X] || '0.5'].join(','));
+  fs.writeFileSync(path.join(work, 'conditions.csv'), lines.join('\n') + '\n');
+  const { page, context } = await openPage();
+  const report = {};
+  const cases = [
+    ['state', 'kemtrav', {}], ['state', 'dixon-1997', {}], ['state', 'all', {}],
+    ['fluid', 'kemtrav', {}], ['fluid', 'iacono-marziano-2012', {}], ['fluid', 'all', {}],
+    // Conditions typed in the page, as the flags give them: 1500 bar is 150 MPa.
+    ['state', 'kemtrav', { pressure: 1500, pressureUnit: 'bar' }, ['--P-bar', '1500']],
+    ['fluid', 'liu-2005', { pressure: 150, pressureUnit: 'MPa', xh2o: 0.3 }, ['--P-MPa', '150', '--xh2o', '0.3']],
+  ];
+  for (const [calculation, model, options, flags = []] of cases) {
+    const table = Object.keys(options).length ? 'experiments.csv' : 'conditions.csv';
+    const out = `expected_${calculation}_${model}.csv`;
+    const cli = kemtrav([calculation, table, '--model', model, ...flags, '-o', out], { GLIBC_TUNABLES: PLAIN_LIBM });
+    assert.equal(cli.status, 0, cli.stderr);
+    const got = await runTable(page, path.join(work, table), model, { calculation, ...options });
+    assert.equal(got.error, undefined, `${calculation} ${model}: ${got.error}`);
+    assert.equal(got.name, `${table.replace('.csv', '')}_${calculation}.csv`);
+    const worst = compareTables(fs.readFileSync(path.join(work, out), 'utf8'), got.csv, `${calculation} ${model}`);
+    report[`${calculation} ${model} ${flags.join(' ')}`.trim()] = largest(worst.relative);
+    assert.ok(largest(worst) <= TOLERANCE, `${calculation} ${model}: ${JSON.stringify(worst)}`);
+  }
+  // A table without pressures: the command line's message.
+  const cli = kemtrav(['state', 'experiments.csv', '-o', 'bad_out.csv']);
+  const got = await runTable(page, path.join(work, 'experiments.csv'), 'kemtrav', { calculation: 'state' });
+  assert.equal(got.error, cli.stderr.trim().replace(/^kemtrav: /, ''));
+  timing.state_and_fluid = report;
+  t.diagnostic(`largest relative difference: ${JSON.stringify(report)}`);
   await context.close();
 });
