@@ -68,7 +68,7 @@ class TableRun {
     o.model = model;
     try {
       if (sheet.empty()) {
-        run_ = std::make_unique<SaturationPressureTable>(read_csv(text, name), o, coverage());
+        run_ = std::make_unique<TableCalculation>(read_csv(text, name), o, coverage());
       } else {
         Source source;
         source.name = name;
@@ -76,7 +76,7 @@ class TableRun {
         source.sheets = split(sheets, '\x1e');
         std::vector<std::vector<std::string>> rows;
         for (const std::string& row : split(text, '\x1e')) rows.push_back(split(row, '\x1f'));
-        run_ = std::make_unique<SaturationPressureTable>(read_cells(rows, std::move(source)), o, coverage());
+        run_ = std::make_unique<TableCalculation>(read_cells(rows, std::move(source)), o, coverage());
       }
     } catch (const std::exception& e) {
       error_ = e.what();
@@ -90,7 +90,7 @@ class TableRun {
   std::string csv() const { return run_ ? run_->csv() : ""; }
 
  private:
-  std::unique_ptr<SaturationPressureTable> run_;
+  std::unique_ptr<TableCalculation> run_;
   std::string error_;
 };
 

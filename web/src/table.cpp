@@ -697,7 +697,7 @@ bool same_numbers(const Column& c, const OutColumn& out, std::size_t n) {
 std::vector<std::string> model_names() { return kemtrav::model_names(); }
 
 // The calculation of one model over the table.
-struct SaturationPressureTable::Part {
+struct TableCalculation::Part {
   std::string model;
   bool own = false;
   std::unique_ptr<Analyses> a;
@@ -718,7 +718,7 @@ struct SaturationPressureTable::Part {
   const models::SolubilityModel* published = nullptr;
 };
 
-SaturationPressureTable::SaturationPressureTable(Table table, const Options& options, const Coverage& coverage)
+TableCalculation::TableCalculation(Table table, const Options& options, const Coverage& coverage)
     : table_(std::move(table)), options_(options), coverage_(coverage) {
   const std::vector<std::string> known = kemtrav::model_names();
   std::vector<std::string> chosen;
@@ -832,11 +832,11 @@ SaturationPressureTable::SaturationPressureTable(Table table, const Options& opt
   }
 }
 
-SaturationPressureTable::~SaturationPressureTable() = default;
+TableCalculation::~TableCalculation() = default;
 
-std::size_t SaturationPressureTable::rows() const { return table_.rows; }
+std::size_t TableCalculation::rows() const { return table_.rows; }
 
-void SaturationPressureTable::calculate(std::size_t start, std::size_t stop) {
+void TableCalculation::calculate(std::size_t start, std::size_t stop) {
   stop = std::min(stop, table_.rows);
   const Calculation kind = options_.calculation;
   for (auto& part : parts_) {
@@ -951,7 +951,7 @@ std::vector<double> as_given(const std::vector<double>& fraction, const std::vec
 
 }  // namespace
 
-std::vector<OutColumn> SaturationPressureTable::columns() const {
+std::vector<OutColumn> TableCalculation::columns() const {
   const std::size_t n = table_.rows;
   const std::string P = options_.bar ? "P_bar" : "P_MPa";
   const std::string T = options_.kelvin ? "T_K" : "T_C";
@@ -1147,6 +1147,6 @@ std::vector<OutColumn> SaturationPressureTable::columns() const {
   return out;
 }
 
-std::string SaturationPressureTable::csv() const { return write_csv(columns(), table_.rows); }
+std::string TableCalculation::csv() const { return write_csv(columns(), table_.rows); }
 
 }  // namespace kemtrav::web

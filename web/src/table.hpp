@@ -31,11 +31,11 @@ struct Options {
   std::string model;                // a model's name, "all", or "" for the library's own
 };
 
-class SaturationPressureTable {
+class TableCalculation {
  public:
   // Checks the table and makes every melt; throws TableError.
-  SaturationPressureTable(Table table, const Options& options, const Coverage& coverage);
-  ~SaturationPressureTable();
+  TableCalculation(Table table, const Options& options, const Coverage& coverage);
+  ~TableCalculation();
   std::size_t rows() const;
   // The calculations of rows start .. stop - 1, of every model chosen.
   void calculate(std::size_t start, std::size_t stop);
