@@ -51,6 +51,9 @@ function panel(svg, box, { series, xLabel, yLabel, title, yDown = false }) {
   g.appendChild(el('text', { x: (left + right) / 2, y: bottom + 34, 'text-anchor': 'middle', 'font-size': 12 }, xLabel));
   g.appendChild(el('text', { x: box.x + 14, y: (top + bottom) / 2, 'text-anchor': 'middle', 'font-size': 12,
     transform: `rotate(-90 ${box.x + 14} ${(top + bottom) / 2})` }, yLabel));
+  let labelled = 0;
+  // The legend inside the panel's upper right, as wide as its longest label.
+  const legendX = right - 30 - 6.2 * Math.max(0, ...series.map((s) => (s.label || '').length));
   series.forEach((s, k) => {
     const colour = s.colour || COLOURS[k % COLOURS.length];
     const pts = s.points.filter(finite);
@@ -58,12 +61,13 @@ function panel(svg, box, { series, xLabel, yLabel, title, yDown = false }) {
       for (const p of pts) g.appendChild(el('circle', { cx: X(p[0]), cy: Y(p[1]), r: 5, fill: colour, stroke: '#000', class: 'point' }));
     } else if (pts.length > 1) {
       g.appendChild(el('polyline', { points: pts.map((p) => `${X(p[0]).toFixed(2)},${Y(p[1]).toFixed(2)}`).join(' '),
-        fill: 'none', stroke: colour, 'stroke-width': 1.8, 'stroke-dasharray': s.dashed ? '6 4' : 'none', class: 'curve' }));
+        fill: 'none', stroke: colour, 'stroke-width': s.dotted ? 1.2 : 1.8,
+        'stroke-dasharray': s.dashed ? '6 4' : s.dotted ? '2 3' : 'none', class: s.dotted ? 'curve isopleth' : 'curve' }));
     }
     if (s.label) {
-      const ly = top + 14 + 16 * k;
-      g.appendChild(el('line', { x1: right - 130, x2: right - 112, y1: ly - 4, y2: ly - 4, stroke: colour, 'stroke-width': s.dots ? 8 : 2 }));
-      g.appendChild(el('text', { x: right - 106, y: ly, 'font-size': 11, class: 'legend' }, s.label));
+      const ly = top + 14 + 16 * labelled++;
+      g.appendChild(el('line', { x1: legendX, x2: legendX + 18, y1: ly - 4, y2: ly - 4, stroke: colour, 'stroke-width': s.dots ? 8 : 2 }));
+      g.appendChild(el('text', { x: legendX + 24, y: ly, 'font-size': 11, class: 'legend' }, s.label));
     }
   });
   svg.appendChild(g);

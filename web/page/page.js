@@ -255,11 +255,15 @@ function showAnalysis(r) {
     label: `${Number((b.P / 1e6).toPrecision(6))} MPa`,
     points: b.points.map((q) => [q.h2o * 100, q.co2 * 1e6]),
   }));
+  const isopleths = r.isopleths.map((c, k) => ({
+    label: k === 0 ? `isopleths, XH2O ${r.isopleths.map((i) => i.x).join(' ')}` : '',
+    points: [[0, 0], ...c.points.map((q) => [q.h2o * 100, q.co2 * 1e6])], colour: '#999', dotted: true,
+  }));
   const path = r.path.map((q) => [q.h2o * 100, q.co2 * 1e6]);
   const sample = [[Number($('an-H2O').value), Number($('an-CO2').value)]];
   figures.diagram = figure([{
     title: `H2O–CO2 of the melt, ${$('an-T').value} °C (${r.model})`, xLabel: 'H2O dissolved, wt %', yLabel: 'CO2 dissolved, ppm',
-    series: [...isobars, { label: 'degassing path', points: path, colour: '#000', dashed: true },
+    series: [...isobars, ...isopleths, { label: 'degassing path', points: path, colour: '#000', dashed: true },
       { label: 'the analysis', points: sample, colour: '#ffbf00', dots: true }],
   }], { id: 'diagram', width: 620, height: 440 });
   const P = (q) => q.P / 1e6;

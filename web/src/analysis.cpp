@@ -1,5 +1,6 @@
 #include "analysis.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -45,6 +46,18 @@ std::string step(double p, double h2o, double co2, double x, double gas_vol, dou
          ",\"gas_vol\":" + num(gas_vol) + ",\"gas_wt\":" + num(gas_wt) + ",\"status\":" + str(status) + "}";
 }
 
+// The fluids of the isopleths: H2O mole fractions 0.2, 0.4, 0.6, 0.8.
+const std::array<double, 4> kIsopleths = {0.2, 0.4, 0.6, 0.8};
+
+// The pressures of an isopleth: 20 steps up to the highest isobar.
+std::vector<double> isopleth_pressures(const std::vector<double>& isobars) {
+  double top = 0;
+  for (const double p : isobars) top = std::max(top, p);
+  std::vector<double> out;
+  for (int k = 1; k <= 20 && top > 0; ++k) out.push_back(top * k / 20.0);
+  return out;
+}
+
 }  // namespace
 
 std::string analysis_json(const AnalysisInput& in) {
@@ -64,6 +77,18 @@ std::string analysis_json(const AnalysisInput& in) {
       for (std::size_t i = 0; i < in.isobars_Pa.size(); ++i) {
         out += std::string(i ? "," : "") + "{\"P\":" + num(in.isobars_Pa[i]) + ",\"points\":[";
         const auto curve = isobar(melt, in.isobars_Pa[i], T, in.isobar_points);
+        for (std::size_t k = 0; k < curve.size(); ++k) {
+          const auto& c = curve[k];
+          out += (k ? "," : "") + point(c.fluid.h2o_mole_fraction, c.h2o_dissolved_wt_fraction,
+                                        c.co2_dissolved_wt_fraction, std::string(to_string(c.status)));
+        }
+        out += "]}";
+      }
+      out += "],\"isopleths\":[";
+      for (std::size_t i = 0; i < kIsopleths.size(); ++i) {
+        out += std::string(i ? "," : "") + "{\"x\":" + num(kIsopleths[i]) + ",\"points\":[";
+        const auto pressures = isopleth_pressures(in.isobars_Pa);
+        const auto curve = isopleth(melt, kIsopleths[i], T, pressures);
         for (std::size_t k = 0; k < curve.size(); ++k) {
           const auto& c = curve[k];
           out += (k ? "," : "") + point(c.fluid.h2o_mole_fraction, c.h2o_dissolved_wt_fraction,
@@ -117,6 +142,17 @@ std::string analysis_json(const AnalysisInput& in) {
           const auto d = model.dissolved_at_fluid(melt, in.isobars_Pa[i], T, x);
           out += (k ? "," : "") +
                  point(x, d.h2o_wt_fraction, d.co2_wt_fraction, std::string(models::to_string(d.diagnostics.outcome)));
+        }
+        out += "]}";
+      }
+      out += "],\"isopleths\":[";
+      for (std::size_t i = 0; i < kIsopleths.size(); ++i) {
+        out += std::string(i ? "," : "") + "{\"x\":" + num(kIsopleths[i]) + ",\"points\":[";
+        const auto pressures = isopleth_pressures(in.isobars_Pa);
+        for (std::size_t k = 0; k < pressures.size(); ++k) {
+          const auto d = model.dissolved_at_fluid(melt, pressures[k], T, kIsopleths[i]);
+          out += (k ? "," : "") + point(kIsopleths[i], d.h2o_wt_fraction, d.co2_wt_fraction,
+                                        std::string(models::to_string(d.diagnostics.outcome)));
         }
         out += "]}";
       }

@@ -407,12 +407,13 @@ print(repr(float(r["pressure_Pa"][0])))
     assert.equal(library.status, 0, library.stderr);
     const expected = Number(library.stdout);
     assert.ok(Math.abs(shown - expected) <= TOLERANCE * expected, `${model}: ${shown} against ${expected}`);
-    // The diagram: an isobar per pressure, the degassing path, the analysis.
+    // The diagram: an isobar per pressure, four isopleths, the degassing path, the analysis.
     const diagram = page.locator('#diagram');
-    assert.equal(await diagram.locator('polyline.curve').count(), 5);
+    assert.equal(await diagram.locator('polyline.curve').count(), 9);
+    assert.equal(await diagram.locator('polyline.isopleth').count(), 4);
     assert.equal(await diagram.locator('circle.point').count(), 1);
     assert.deepEqual(await diagram.locator('text.legend').allTextContents(),
-      ['50 MPa', '100 MPa', '200 MPa', '300 MPa', 'degassing path', 'the analysis']);
+      ['50 MPa', '100 MPa', '200 MPa', '300 MPa', 'isopleths, XH2O 0.2 0.4 0.6 0.8', 'degassing path', 'the analysis']);
     const box = await diagram.boundingBox();
     assert.ok(box.width > 400 && box.height > 300);
     // The path figure: three panels, one curve each, from the saturation pressure down to 0.1 MPa.
@@ -449,7 +450,7 @@ print(repr([float(s[k][0]) for k in ("h2o_dissolved_wt_fraction", "co2_dissolved
   const [svg] = await Promise.all([page.waitForEvent('download'), page.getByText('Diagram as SVG').click()]);
   const text = fs.readFileSync(await svg.path(), 'utf8');
   assert.match(text, /^<svg [^>]*xmlns="http:\/\/www.w3.org\/2000\/svg"/);
-  assert.equal((text.match(/<polyline /g) || []).length, 5);
+  assert.equal((text.match(/<polyline /g) || []).length, 9);
   const [png] = await Promise.all([page.waitForEvent('download'), page.getByText('Path as PNG').click()]);
   const bytes = fs.readFileSync(await png.path());
   assert.equal(bytes.subarray(1, 4).toString(), 'PNG');
