@@ -58,7 +58,9 @@ function panel(svg, box, { series, xLabel, yLabel, title, yDown = false }) {
     const colour = s.colour || COLOURS[k % COLOURS.length];
     const pts = s.points.filter(finite);
     if (s.dots) {
-      for (const p of pts) g.appendChild(el('circle', { cx: X(p[0]), cy: Y(p[1]), r: 5, fill: colour, stroke: '#000', class: 'point' }));
+      for (const p of pts) {
+        g.appendChild(el('circle', { cx: X(p[0]), cy: Y(p[1]), r: s.r || 5, fill: colour, stroke: s.r ? 'none' : '#000', class: 'point' }));
+      }
     } else if (pts.length > 1) {
       g.appendChild(el('polyline', { points: pts.map((p) => `${X(p[0]).toFixed(2)},${Y(p[1]).toFixed(2)}`).join(' '),
         fill: 'none', stroke: colour, 'stroke-width': s.dotted ? 1.2 : 1.8,

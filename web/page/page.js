@@ -8,6 +8,7 @@ const SHOWN_ROWS = 1000;
 let worker = null;
 let running = false;
 let downloadUrl = null;
+const figures = {};
 
 // The worker from the module and its script (a Blob: it works from a local
 // server and from a file opened in the browser alike).
@@ -116,6 +117,7 @@ function showResults(csv) {
   }
   $('shown').textContent = data.length > SHOWN_ROWS
     ? `the first ${SHOWN_ROWS} of ${data.length} rows are shown; the CSV has every row` : '';
+  showComparison(header, data);
   if (downloadUrl) URL.revokeObjectURL(downloadUrl);
   downloadUrl = URL.createObjectURL(new Blob([csv], { type: 'text/csv' }));
   const link = $('download');
@@ -135,6 +137,24 @@ function fillSheets(names) {
   }
   $('sheet-row').hidden = false;
   return Math.max(0, select.selectedIndex);
+}
+
+// The saturation pressure of every analysis by each model of a table of
+// several (columns P_MPa_<model> or P_bar_<model>), one colour per model.
+function showComparison(header, data) {
+  const columns = header.map((name, k) => [name, k]).filter(([name]) => /^P_(MPa|bar)_/.test(name));
+  $('comparison').hidden = columns.length < 2;
+  if (columns.length < 2) return;
+  const unit = columns[0][0].startsWith('P_MPa') ? 'MPa' : 'bar';
+  const series = columns.map(([name, k]) => ({
+    label: name.replace(/^P_(MPa|bar)_/, ''), dots: true, r: 2.5,
+    points: data.map((cells, i) => [i + 1, cells[k] === '' ? NaN : Number(cells[k])]),
+  }));
+  figures.comparison = window.kemtravFigures.figure([{
+    title: 'Saturation pressure of each analysis by each model', xLabel: 'analysis (row of the table)',
+    yLabel: `saturation pressure, ${unit}`, series,
+  }], { id: 'comparison-figure', width: 900, height: 420 });
+  $('comparison-box').replaceChildren(figures.comparison);
 }
 
 function number(id) {
@@ -199,7 +219,6 @@ function cancel() {
 }
 
 const OXIDES = ['SiO2', 'TiO2', 'Al2O3', 'Fe2O3', 'FeO', 'MnO', 'MgO', 'CaO', 'Na2O', 'K2O', 'P2O5'];
-const figures = {};
 
 function calculate() {
   $('an-error').textContent = '';

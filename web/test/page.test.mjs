@@ -227,6 +227,18 @@ test('the CSV of every model equals the command line\'s on the 578 experiments',
     assert.ok(largest(worst) <= TOLERANCE, `${model}: ${JSON.stringify(worst)}`);
     assert.ok(largest(worstDefault) <= DEFAULT_LIBM_TOLERANCE, `${model}: ${JSON.stringify(worstDefault)}`);
     if (model === 'kemtrav') timing.chromium_ms_per_row = got.msPerRow;
+    // Several models: the comparison figure, a point per analysis and model with a pressure.
+    if (model === 'all') {
+      const figure = page.locator('#comparison-figure');
+      assert.deepEqual(await figure.locator('text.legend').allTextContents(), models.filter((m) => m !== 'all'));
+      const rows = parseCsv(got.csv);
+      const pressures = rows[0].map((n, k) => (/^P_MPa_/.test(n) ? k : -1)).filter((k) => k >= 0);
+      const expected = pressures.reduce((sum, k) => sum + rows.slice(1).filter((r) => r[k] !== '').length, 0);
+      assert.equal(await figure.locator('circle.point').count(), expected);
+      await page.locator('#comparison').screenshot({ path: path.join(work, 'comparison.png') });
+    } else {
+      assert.ok(await page.locator('#comparison').isHidden());
+    }
   }
   timing.largest_relative_difference = report;
   t.diagnostic(`largest relative difference per model: ${JSON.stringify(report)}`);
