@@ -1,5 +1,5 @@
-// The page in a real browser: Debian's Chromium, headless, driven by
-// playwright-core.  The page is served from build-web/ on 127.0.0.1 (and
+// The page in a real browser: Debian's Chromium (chromium on PATH),
+// headless, driven by playwright-core.  The page is served from build-web/ on 127.0.0.1 (and
 // opened as a file); tables are uploaded through its file input, and the
 // CSV it offers for download is compared with the Python package's command
 // line on the same table (`python3 -m kemtrav satp TABLE --model NAME -o`):
@@ -138,12 +138,26 @@ function writeTables() {
   return body.length;
 }
 
+// The browser: KEMTRAV_CHROMIUM, else chromium on PATH.
+function chromiumPath() {
+  if (process.env.KEMTRAV_CHROMIUM) return process.env.KEMTRAV_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    const file = path.join(dir, 'chromium');
+    if (dir && fs.existsSync(file)) return file;
+  }
+  throw new Error('no chromium on PATH (scripts/install-deps-web installs Debian\'s; or set KEMTRAV_CHROMIUM)');
+}
+
 before(async () => {
   assert.ok(fs.existsSync(path.join(site, 'index.html')), 'build-web/index.html: run scripts/web first');
   writeTables();
   server = await serve(site);
   base = `http://127.0.0.1:${server.address().port}/`;
-  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox'] });
+  // Debian's Chromium (or KEMTRAV_CHROMIUM), without the background connections a closed network refuses.
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args });
 });
 
 after(async () => {
