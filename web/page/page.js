@@ -16,7 +16,10 @@ function startWorker() {
   const url = URL.createObjectURL(new Blob([KEMTRAV_WORKER], { type: 'text/javascript' }));
   const w = new Worker(url);
   w.onmessage = (event) => onMessage(event.data);
-  w.onerror = (event) => showError(`the calculation stopped: ${event.message}`);
+  w.onerror = (event) => {
+    finish();
+    showError(`the calculation stopped: ${event.message}`);
+  };
   return w;
 }
 
