@@ -526,3 +526,44 @@ test('saturation states and dissolved contents at a fluid: the CSV equals the co
   t.diagnostic(`largest relative difference: ${JSON.stringify(report)}`);
   await context.close();
 });
+
+// Tables whose rows draw every warning about the inputs: CO2 below 5 ppm and
+// above 3 wt %, H2O above 15 wt % (and, in the second, below 0.1 wt % on
+// every row), oxide totals outside 90-102, temperatures in the wrong unit.
+const WARNED = {
+  'warned.csv': ['Sample,SiO2,TiO2,Al2O3,Fe2O3,FeO,MnO,MgO,CaO,Na2O,K2O,P2O5,H2O,CO2,T_C',
+    'low CO2,50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,0.2,2.0,3,1200',
+    'high CO2,50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,0.2,2.0,40000,1200',
+    'wet,50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,0,16,500,1200',
+    'short total,40.5,1.5,15.5,1.0,8.5,0.17,7.8,1.5,2.7,0.15,0.2,2.0,500,1200',
+    'kelvin,50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,0.2,2.0,500,1473.15',
+    'cold,50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,0.2,2.0,500,400'].join('\n') + '\n',
+  'fractions.csv': ['Sample;SiO2;TiO2;Al2O3;FeOT;MnO;MgO;CaO;Na2O;K2O;H2O;CO2 (wt%);T_K;Fe3+/FeT',
+    'A;50,5;1,5;15,5;9,4;0,17;7,8;11,5;2,7;0,15;0,02;0,05;1473,15;0,15',
+    '',
+    'B;59,5;0,8;17,2;6,0;0,12;3,4;6,6;3,7;1,4;0,035;0,1;1323,15;0,2'].join('\n') + '\n',
+};
+
+test('warnings about the inputs: the command line\'s texts, row by row', async () => {
+  const { page, context } = await openPage();
+  for (const [name, text] of Object.entries(WARNED)) {
+    fs.writeFileSync(path.join(work, name), text);
+    for (const model of ['kemtrav', 'dixon-1997', 'all']) {
+      const extra = name === 'warned.csv' && model === 'kemtrav' ? ['--ignore', 'P2O5'] : [];
+      const cli = kemtrav(['satp', name, '--model', model, ...extra, '-o', 'warned_expected.csv'],
+        { GLIBC_TUNABLES: PLAIN_LIBM });
+      assert.equal(cli.status, 0, cli.stderr);
+      await page.fill('#ignore', extra.length ? 'P2O5' : '');
+      const got = await runTable(page, path.join(work, name), model);
+      assert.equal(got.error, undefined, `${name} ${model}: ${got.error}`);
+      const expected = fs.readFileSync(path.join(work, 'warned_expected.csv'), 'utf8');
+      assert.ok(largest(compareTables(expected, got.csv, `${name} ${model}`)) <= TOLERANCE);
+      // Every row has its warnings.
+      const rows = parseCsv(got.csv);
+      const warnings = rows[0].map((n, k) => (n.startsWith('warnings') ? k : -1)).filter((k) => k >= 0);
+      assert.ok(rows.slice(1).every((r) => warnings.some((k) => r[k] !== '')), `${name} ${model}`);
+    }
+  }
+  await page.fill('#ignore', '');
+  await context.close();
+});
