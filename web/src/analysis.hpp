@@ -1,6 +1,7 @@
 // One analysis typed into the page's form: its saturation pressure, the
-// isobars of its melt and its decompression path from that pressure, as the
-// text of a JSON object the page draws from.  The numbers are the library's:
+// isobars and isopleths of its melt, its decompression path from that
+// pressure and, at a pressure given, its saturation state and the dissolved
+// contents at a fluid, as the text of a JSON object the page draws from.  The numbers are the library's:
 // Pa, K and weight fractions, NaN written null.
 #pragma once
 

@@ -42,8 +42,10 @@ std::vector<std::string> split(const std::string& text, char sep) {
 
 std::optional<double> given(double x) { return std::isnan(x) ? std::nullopt : std::optional<double>(x); }
 
-// A table's saturation pressures; NaN for an option not given.  A table the
-// calculations cannot take leaves error() with the package's message.
+// A table's saturation pressures, states or dissolved contents at a fluid
+// (`calculation`: "satp", "state", "fluid"); NaN for an option not given.  A
+// table the calculations cannot take leaves error() with the package's
+// message.
 class TableRun {
  public:
   // `sheet` empty: `text` is a CSV file; else `text` holds the cells of
