@@ -203,7 +203,7 @@ async function run() {
     type: 'table', ...table, name: file.name, model: $('model').value, calculation: $('calculation').value,
     P_MPa: $('pressure-unit').value === 'MPa' ? number('pressure') : null,
     P_bar: $('pressure-unit').value === 'bar' ? number('pressure') : null,
-    xh2o: number('xh2o'),
+    xh2o: number('xh2o'), open_fraction: number('open-fraction'),
     T_C: kelvinGiven ? null : temperature, T_K: kelvinGiven ? temperature : null,
     fe3: number('fe3'), ignore: $('ignore').value, bar: $('bar').checked, kelvin: $('kelvin').checked,
   });
@@ -323,6 +323,10 @@ function showFields() {
   const c = $('calculation').value;
   $('pressure-row').hidden = c === 'satp';
   $('fluid-row').hidden = c !== 'fluid';
+  $('open-row').hidden = c !== 'path';
+  $('pressure-label').textContent = c === 'path'
+    ? "Start of every path (else each analysis' saturation pressure)"
+    : 'Pressure of every analysis (else the column P_MPa or P_bar)';
 }
 $('calculation').addEventListener('change', showFields);
 showFields();

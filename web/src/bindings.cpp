@@ -43,7 +43,8 @@ std::vector<std::string> split(const std::string& text, char sep) {
 std::optional<double> given(double x) { return std::isnan(x) ? std::nullopt : std::optional<double>(x); }
 
 // A table's saturation pressures, states or dissolved contents at a fluid
-// (`calculation`: "satp", "state", "fluid"); NaN for an option not given.  A
+// or decompression paths (`calculation`: "satp", "state", "fluid", "path");
+// NaN for an option not given.  A
 // table the calculations cannot take leaves error() with the package's
 // message.
 class TableRun {
@@ -53,13 +54,16 @@ class TableRun {
   // \x1f, rows by \x1e, as are the sheets' names).
   TableRun(const std::string& calculation, const std::string& text, const std::string& name, const std::string& sheet,
            const std::string& sheets, const std::string& model, double T_C, double T_K, double P_MPa, double P_bar,
-           double xh2o, double fe3, const std::string& ignore, bool bar, bool kelvin) {
+           double xh2o, double open_fraction, double fe3, const std::string& ignore, bool bar, bool kelvin) {
     Options o;
     o.calculation = calculation == "state"   ? Calculation::saturation_state
                     : calculation == "fluid" ? Calculation::dissolved_at_fluid
+                    : calculation == "path"  ? Calculation::decompression_path
                                              : Calculation::saturation_pressure;
-    o.P_MPa = given(P_MPa);
-    o.P_bar = given(P_bar);
+    // The pressure given is a path's start.
+    (o.calculation == Calculation::decompression_path ? o.P_start_MPa : o.P_MPa) = given(P_MPa);
+    (o.calculation == Calculation::decompression_path ? o.P_start_bar : o.P_bar) = given(P_bar);
+    o.open_fraction = std::isnan(open_fraction) ? 0.0 : open_fraction;
     o.xh2o = given(xh2o);
     o.T_C = given(T_C);
     o.T_K = given(T_K);
@@ -86,8 +90,14 @@ class TableRun {
   }
   std::string error() const { return error_; }
   double rows() const { return run_ ? static_cast<double>(run_->rows()) : 0.0; }
+  // A row the library refuses (a path's open fraction outside 0..1) leaves error() with its message.
   void calculate(double start, double stop) {
-    if (run_) run_->calculate(static_cast<std::size_t>(start), static_cast<std::size_t>(stop));
+    if (!run_ || !error_.empty()) return;
+    try {
+      run_->calculate(static_cast<std::size_t>(start), static_cast<std::size_t>(stop));
+    } catch (const std::exception& e) {
+      error_ = e.what();
+    }
   }
   std::string csv() const { return run_ ? run_->csv() : ""; }
 
@@ -135,7 +145,8 @@ EMSCRIPTEN_BINDINGS(kemtrav_web) {
   using kemtrav::web::TableRun;
   emscripten::class_<TableRun>("TableRun")
       .constructor<const std::string&, const std::string&, const std::string&, const std::string&, const std::string&,
-                   const std::string&, double, double, double, double, double, double, const std::string&, bool, bool>()
+                   const std::string&, double, double, double, double, double, double, double, const std::string&, bool,
+                   bool>()
       .function("error", &TableRun::error)
       .function("rows", &TableRun::rows)
       .function("calculate", &TableRun::calculate)

@@ -335,14 +335,15 @@ std::string write_csv(const std::vector<OutColumn>& columns, std::size_t rows) {
       std::string cell;
       if (c.input != nullptr) {
         const Column& in = *c.input;
-        if (in.empty[i]) {
+        const std::size_t r = c.rows.empty() ? i : c.rows[i];
+        if (in.empty[r]) {
           cell = "";
         } else if (in.kind == Column::Kind::integer) {
-          cell = integer_of(in.numbers[i]);
+          cell = integer_of(in.numbers[r]);
         } else if (in.kind == Column::Kind::number) {
-          cell = shortest(in.numbers[i]);
+          cell = shortest(in.numbers[r]);
         } else {
-          cell = cell_text(in.cells[i]);
+          cell = cell_text(in.cells[r]);
         }
       } else if (c.is_text) {
         cell = cell_text(c.texts[i]);

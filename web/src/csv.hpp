@@ -56,6 +56,7 @@ std::optional<double> parse_number(const std::string& cell, char decimal = '.');
 struct OutColumn {
   std::string name;
   const Column* input = nullptr;   // a column of the table given, written as read
+  std::vector<std::size_t> rows;   // of a long table: the table's row each row repeats (empty: the same row)
   std::vector<double> numbers;     // or numbers (NaN: an empty cell)
   std::vector<std::string> texts;  // or texts
   bool is_text = false;

@@ -529,6 +529,17 @@ struct Analyses {
     return kelvin;
   }
 
+  // The temperatures in the output's unit: as given when in that unit.
+  std::vector<double> temperature_shown(const Options& o, const std::vector<double>& kelvin) const {
+    const std::string unit = o.kelvin ? "K" : "C";
+    if (given_unit == unit) return given_temperature;
+    std::vector<double> out = kelvin;
+    if (unit == "C") {
+      for (double& k : out) k -= kZeroCelsius_K;
+    }
+    return out;
+  }
+
   // The output's temperature column, unless the table has it under that name.
   std::optional<std::vector<double>> temperature_column(const Options& o, const std::vector<double>& kelvin) const {
     const std::string unit = o.kelvin ? "K" : "C";
@@ -712,6 +723,7 @@ struct TableCalculation::Part {
   std::vector<SaturationPressure> own_pressures;
   std::vector<SaturationState> own_states;
   std::vector<DissolvedAtFluid> own_dissolved;
+  std::vector<std::vector<SaturationState>> own_paths;  // each analysis' steps (none without a start)
   std::vector<models::SaturationPressureResult> pressure_results;
   std::vector<models::StateResult> state_results;
   std::vector<models::DissolvedResult> dissolved_results;
@@ -737,6 +749,11 @@ TableCalculation::TableCalculation(Table table, const Options& options, const Co
   const bool several = chosen.size() > 1 || model == "all";
   const std::size_t n = table_.rows;
   const Calculation kind = options.calculation;
+  if (kind == Calculation::decompression_path && (several || chosen[0] != kDefaultModel)) {
+    throw TableError(
+        "the page calculates the decompression paths of the library's own model, kemtrav; the paths "
+        "of the published models are the Python package's (python3 -m kemtrav path --model NAME)");
+  }
   for (const std::string& name : chosen) {
     auto part = std::make_unique<Part>();
     part->model = name;
@@ -755,8 +772,16 @@ TableCalculation::TableCalculation(Table table, const Options& options, const Co
       ignore.insert(ignore.end(), part->left_out.begin(), part->left_out.end());
     }
     part->a = std::make_unique<Analyses>(table_, options, ignore, !part->own, kind != Calculation::dissolved_at_fluid);
-    if (kind != Calculation::saturation_pressure) part->pressures = part->a->pressures(options);
+    if (kind == Calculation::saturation_state || kind == Calculation::dissolved_at_fluid) {
+      part->pressures = part->a->pressures(options);
+    }
     part->kelvin = part->a->temperatures(options);
+    if (kind == Calculation::decompression_path && (options.P_start_MPa || options.P_start_bar)) {
+      Options start = options;
+      start.P_MPa = options.P_start_MPa;
+      start.P_bar = options.P_start_bar;
+      part->pressures = part->a->pressures(start);
+    }
     if (kind == Calculation::dissolved_at_fluid) {
       auto [x, in_table] = part->a->fluids(options);
       part->fluids = std::move(x);
@@ -789,6 +814,7 @@ TableCalculation::TableCalculation(Table table, const Options& options, const Co
       part->own_pressures.resize(kind == Calculation::saturation_pressure ? n : 0);
       part->own_states.resize(kind == Calculation::saturation_state ? n : 0);
       part->own_dissolved.resize(kind == Calculation::dissolved_at_fluid ? n : 0);
+      part->own_paths.resize(kind == Calculation::decompression_path ? n : 0);
     } else {
       try {
         part->published = &solubility_model(name);
@@ -854,6 +880,23 @@ void TableCalculation::calculate(std::size_t start, std::size_t stop) {
         continue;
       }
       const double h = (*h2o)[i] / 100.0, c = (*co2)[i] / 1e6;
+      if (kind == Calculation::decompression_path) {
+        // From the start given, else from the analysis' saturation pressure (none: an empty path).
+        double start_Pa = part->pressures.pa.empty() ? std::nan("") : part->pressures.pa[i];
+        if (part->pressures.pa.empty()) {
+          const SaturationPressure sp = saturation_pressure(part->melts[i], T, h, c);
+          if (sp.ok()) start_Pa = sp.pressure_Pa;
+        }
+        if (!std::isnan(start_Pa)) {
+          try {
+            part->own_paths[i] = decompression_path(part->melts[i], T, h, c, standard_decompression_pressures(start_Pa),
+                                                    options_.open_fraction);
+          } catch (const std::invalid_argument& e) {
+            throw TableError(place(table_, i) + ": " + safe(e.what()));
+          }
+        }
+        continue;
+      }
       if (kind == Calculation::saturation_state) {
         const double P = part->pressures.pa[i];
         if (part->own) {
@@ -951,7 +994,118 @@ std::vector<double> as_given(const std::vector<double>& fraction, const std::vec
 
 }  // namespace
 
+// The long table of the decompression paths: each analysis' own columns that
+// the calculation does not read, its row and step, the step's state, its
+// coverage distance and warnings (those of the analysis' inputs, then the
+// step's).
+std::vector<OutColumn> TableCalculation::path_columns() const {
+  const Part& part = *parts_[0];
+  const Analyses& a = *part.a;
+  const std::size_t n = table_.rows;
+  const std::string P = options_.bar ? "P_bar" : "P_MPa";
+  const std::string T = options_.kelvin ? "T_K" : "T_C";
+  std::vector<std::size_t> owner;
+  std::vector<SaturationState> steps;
+  std::vector<double> step_number;
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t k = 0; k < part.own_paths[i].size(); ++k) {
+      owner.push_back(i);
+      steps.push_back(part.own_paths[i][k]);
+      step_number.push_back(static_cast<double>(k));
+    }
+  }
+  const std::size_t m = steps.size();
+  const Findings inputs = input_findings(a, part.kelvin, nullptr);
+  Findings f(m);
+  for (std::size_t r = 0; r < m; ++r) f.rows[r] = inputs.rows[owner[r]];
+  status_findings(f, steps);
+  for (std::size_t r = 0; r < m; ++r) {
+    if (steps[r].pressure_Pa > kTestedMaxPressure_Pa) f.add(r, pressure_high(steps[r].pressure_Pa));
+  }
+  std::vector<double> distance(m);
+  for (std::size_t r = 0; r < m; ++r) {
+    distance[r] = coverage_.distance(a.oxides(owner[r]), steps[r].temperature_K, steps[r].pressure_Pa);
+    if (distance[r] > coverage_.threshold()) {
+      f.add(r, "coverage distance " + fixed(distance[r], 2) + " above " + fixed(coverage_.threshold(), 2) +
+                   ": far from the experiments");
+    }
+  }
+  std::vector<OutColumn> cols;
+  // The analysis' own columns: not an oxide, a volatile or a condition the calculation reads.
+  std::set<const Column*> used;
+  for (const auto& [name, c] : a.columns) used.insert(c);
+  for (const auto& [name, c] : a.extra) used.insert(c);
+  for (const Column& c : table_.columns) {
+    if (used.count(&c)) continue;
+    OutColumn o;
+    o.name = c.name;
+    o.input = &c;
+    o.rows = owner;
+    cols.push_back(std::move(o));
+  }
+  std::vector<double> row(m);
+  for (std::size_t r = 0; r < m; ++r) row[r] = static_cast<double>(owner[r]);
+  cols.push_back(numbers("row", row));
+  cols.push_back(numbers("step", step_number));
+  // A content or temperature exactly the analysis' own reads as the table's number.
+  auto given = [&](auto get, const std::vector<double>& table_values, double per) {
+    std::vector<double> out(m);
+    for (std::size_t r = 0; r < m; ++r) {
+      const double fraction = get(steps[r]), own = table_values[owner[r]];
+      out[r] = fraction == own / per ? own : fraction * per;
+    }
+    return out;
+  };
+  const auto& h2o = a.value("H2O");
+  const auto& co2 = a.value("CO2");
+  const std::vector<double> own_shown = a.temperature_shown(options_, part.kelvin);
+  std::vector<double> t_out(m);
+  for (std::size_t r = 0; r < m; ++r) {
+    const double k = steps[r].temperature_K;
+    t_out[r] = k == part.kelvin[owner[r]] ? own_shown[owner[r]] : (options_.kelvin ? k : k - kZeroCelsius_K);
+  }
+  cols.push_back(numbers(P, pressures_in(field(steps, [](const auto& x) { return x.pressure_Pa; }), options_.bar)));
+  cols.push_back(numbers(T, t_out));
+  cols.push_back(numbers("H2O_total_wt", given([](const auto& x) { return x.h2o_total_wt_fraction; }, h2o, 100.0)));
+  cols.push_back(numbers("CO2_total_ppm", given([](const auto& x) { return x.co2_total_wt_fraction; }, co2, 1e6)));
+  cols.push_back(numbers("H2O_melt_wt", given([](const auto& x) { return x.h2o_dissolved_wt_fraction; }, h2o, 100.0)));
+  cols.push_back(numbers("CO2_melt_ppm", given([](const auto& x) { return x.co2_dissolved_wt_fraction; }, co2, 1e6)));
+  cols.push_back(numbers("XH2O_fluid", field(steps, [](const auto& x) { return x.fluid.h2o_mole_fraction; })));
+  cols.push_back(numbers("XCO2_fluid", field(steps, [](const auto& x) { return x.fluid.co2_mole_fraction; })));
+  cols.push_back(
+      numbers("fluid_wt_frac", field(steps, [](const auto& x) { return x.properties.fluid_weight_fraction; })));
+  cols.push_back(
+      numbers("gas_vol_frac", field(steps, [](const auto& x) { return x.properties.fluid_volume_fraction; })));
+  cols.push_back(numbers("rho_melt_kgm3", field(steps, [](const auto& x) { return x.properties.melt_density_kg_m3; })));
+  cols.push_back(
+      numbers("rho_fluid_kgm3", field(steps, [](const auto& x) { return x.properties.fluid_density_kg_m3; })));
+  cols.push_back(
+      numbers("rho_mix_kgm3", field(steps, [](const auto& x) { return x.properties.mixture_density_kg_m3; })));
+  cols.push_back(numbers("log10_visc_melt_Pas",
+                         field(steps, [](const auto& x) { return log10_of(x.properties.melt_viscosity_Pa_s); })));
+  cols.push_back(numbers("log10_visc_magma_Pas",
+                         field(steps, [](const auto& x) { return log10_of(x.properties.magma_viscosity_Pa_s); })));
+  std::vector<std::string> status(m), messages(m);
+  for (std::size_t r = 0; r < m; ++r) {
+    status[r] = std::string(to_string(steps[r].status));
+    messages[r] = stripped(steps[r].messages);
+  }
+  cols.push_back(texts("status", status));
+  cols.push_back(texts("messages", messages));
+  cols.push_back(numbers("coverage_distance", distance));
+  cols.push_back(texts("warnings", f.column()));
+  return cols;
+}
+
+std::size_t TableCalculation::result_rows() const {
+  if (options_.calculation != Calculation::decompression_path) return table_.rows;
+  std::size_t m = 0;
+  for (const auto& p : parts_[0]->own_paths) m += p.size();
+  return m;
+}
+
 std::vector<OutColumn> TableCalculation::columns() const {
+  if (options_.calculation == Calculation::decompression_path) return path_columns();
   const std::size_t n = table_.rows;
   const std::string P = options_.bar ? "P_bar" : "P_MPa";
   const std::string T = options_.kelvin ? "T_K" : "T_C";
@@ -1147,6 +1301,6 @@ std::vector<OutColumn> TableCalculation::columns() const {
   return out;
 }
 
-std::string TableCalculation::csv() const { return write_csv(columns(), table_.rows); }
+std::string TableCalculation::csv() const { return write_csv(columns(), result_rows()); }
 
 }  // namespace kemtrav::web

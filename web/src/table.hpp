@@ -17,13 +17,17 @@
 namespace kemtrav::web {
 
 // The calculations of a table: the commands satp, state and fluid.
-enum class Calculation { saturation_pressure, saturation_state, dissolved_at_fluid };
+enum class Calculation { saturation_pressure, saturation_state, dissolved_at_fluid, decompression_path };
 
 struct Options {
   Calculation calculation = Calculation::saturation_pressure;
   std::optional<double> P_MPa, P_bar;  // the pressure of every analysis, else the column P_MPa, P_bar or P_Pa
   std::optional<double> xh2o;          // the fluid of every analysis, else the column XH2O_fluid
-  std::optional<double> T_C, T_K;      // the temperature of every analysis, else the column T_C or T_K
+  // A decompression path: its start (else each analysis' saturation pressure) and the fraction of the
+  // fluid removed at each step.
+  std::optional<double> P_start_MPa, P_start_bar;
+  double open_fraction = 0.0;
+  std::optional<double> T_C, T_K;  // the temperature of every analysis, else the column T_C or T_K
   std::optional<double> fe3_over_fe_total;
   std::vector<std::string> ignore;  // columns left out
   bool bar = false;                 // pressures written in bar (else MPa)
@@ -39,14 +43,17 @@ class TableCalculation {
   std::size_t rows() const;
   // The calculations of rows start .. stop - 1, of every model chosen.
   void calculate(std::size_t start, std::size_t stop);
-  // The result table (every row calculated) as CSV.
+  // The result table (every row calculated) as CSV; a path's, a row per step.
   std::string csv() const;
+  // The rows of the result table.
+  std::size_t result_rows() const;
   // Its columns.
   std::vector<OutColumn> columns() const;
 
   struct Part;
 
  private:
+  std::vector<OutColumn> path_columns() const;
   Table table_;
   Options options_;
   const Coverage& coverage_;

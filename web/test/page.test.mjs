@@ -190,6 +190,7 @@ async function runTable(page, file, model, options = {}) {
   const set = (id, v) => page.$eval(id, (e, value) => { e.value = value; }, v === undefined ? '' : String(v));
   await set('#pressure', options.pressure);
   await set('#xh2o', options.xh2o);
+  await set('#open-fraction', options.openFraction);
   if (options.pressureUnit) await page.selectOption('#pressure-unit', options.pressureUnit);
   await page.getByRole('button', { name: 'Run' }).click();
   const done = await Promise.race([
@@ -565,5 +566,31 @@ test('warnings about the inputs: the command line\'s texts, row by row', async (
     }
   }
   await page.fill('#ignore', '');
+  await context.close();
+});
+
+test('decompression paths of a table: the long table equals the command line\'s path', async () => {
+  const rows = fs.readFileSync(path.join(work, 'experiments.csv'), 'utf8').split('\n');
+  fs.writeFileSync(path.join(work, 'twenty.csv'), rows.slice(0, 21).join('\n') + '\n');
+  const { page, context } = await openPage();
+  const cases = [
+    [{}, []],
+    [{ pressure: 300, pressureUnit: 'MPa', openFraction: 0.5 }, ['--P-start-MPa', '300', '--open-fraction', '0.5']],
+  ];
+  for (const [options, flags] of cases) {
+    const cli = kemtrav(['path', 'twenty.csv', ...flags, '-o', 'path_expected.csv'], { GLIBC_TUNABLES: PLAIN_LIBM });
+    assert.equal(cli.status, 0, cli.stderr);
+    const got = await runTable(page, path.join(work, 'twenty.csv'), 'kemtrav', { calculation: 'path', ...options });
+    assert.equal(got.error, undefined, got.error);
+    assert.equal(got.name, 'twenty_path.csv');
+    const expected = fs.readFileSync(path.join(work, 'path_expected.csv'), 'utf8');
+    assert.ok(parseCsv(expected).length > 1000);
+    assert.ok(largest(compareTables(expected, got.csv, `path ${flags.join(' ')}`)) <= TOLERANCE);
+  }
+  // An open fraction the library refuses: the command line's message, naming the first analysis.
+  const cli = kemtrav(['path', 'twenty.csv', '--open-fraction', '1.5', '-o', 'bad_out.csv']);
+  assert.equal(cli.status, 1);
+  const got = await runTable(page, path.join(work, 'twenty.csv'), 'kemtrav', { calculation: 'path', openFraction: 1.5 });
+  assert.equal(got.error, cli.stderr.trim().replace(/^kemtrav: /, ''));
   await context.close();
 });
