@@ -204,6 +204,7 @@ async function run() {
     P_MPa: $('pressure-unit').value === 'MPa' ? number('pressure') : null,
     P_bar: $('pressure-unit').value === 'bar' ? number('pressure') : null,
     xh2o: number('xh2o'), open_fraction: number('open-fraction'),
+    isobars: $('isobars').value, isobars_bar: $('isobars-unit').value === 'bar', points: number('points'),
     T_C: kelvinGiven ? null : temperature, T_K: kelvinGiven ? temperature : null,
     fe3: number('fe3'), ignore: $('ignore').value, bar: $('bar').checked, kelvin: $('kelvin').checked,
   });
@@ -321,7 +322,8 @@ for (const button of document.querySelectorAll('button.save')) {
 // The fields each calculation takes.
 function showFields() {
   const c = $('calculation').value;
-  $('pressure-row').hidden = c === 'satp';
+  $('pressure-row').hidden = c === 'satp' || c === 'isobars';
+  $('isobars-row').hidden = c !== 'isobars';
   $('fluid-row').hidden = c !== 'fluid';
   $('open-row').hidden = c !== 'path';
   $('pressure-label').textContent = c === 'path'

@@ -20,7 +20,8 @@ function runTable(job) {
   const text = job.cells ? job.cells.map((row) => row.join('\x1f')).join('\x1e') : job.text;
   const run = new module_.TableRun(job.calculation || 'satp', text, job.name, job.sheet || '',
     (job.sheets || []).join('\x1e'), job.model, optional(job.T_C), optional(job.T_K), optional(job.P_MPa),
-    optional(job.P_bar), optional(job.xh2o), optional(job.open_fraction),
+    optional(job.P_bar), optional(job.xh2o), optional(job.open_fraction), job.isobars || '', !!job.isobars_bar,
+    optional(job.points),
     optional(job.fe3), job.ignore || '', !!job.bar, !!job.kelvin);
   try {
     const error = run.error();

@@ -43,7 +43,8 @@ std::vector<std::string> split(const std::string& text, char sep) {
 std::optional<double> given(double x) { return std::isnan(x) ? std::nullopt : std::optional<double>(x); }
 
 // A table's saturation pressures, states or dissolved contents at a fluid
-// or decompression paths (`calculation`: "satp", "state", "fluid", "path");
+// decompression paths or isobars (`calculation`: "satp", "state", "fluid",
+// "path", "isobars");
 // NaN for an option not given.  A
 // table the calculations cannot take leaves error() with the package's
 // message.
@@ -54,16 +55,25 @@ class TableRun {
   // \x1f, rows by \x1e, as are the sheets' names).
   TableRun(const std::string& calculation, const std::string& text, const std::string& name, const std::string& sheet,
            const std::string& sheets, const std::string& model, double T_C, double T_K, double P_MPa, double P_bar,
-           double xh2o, double open_fraction, double fe3, const std::string& ignore, bool bar, bool kelvin) {
+           double xh2o, double open_fraction, const std::string& isobars, bool isobars_in_bar, double points,
+           double fe3, const std::string& ignore, bool bar, bool kelvin) {
     Options o;
-    o.calculation = calculation == "state"   ? Calculation::saturation_state
-                    : calculation == "fluid" ? Calculation::dissolved_at_fluid
-                    : calculation == "path"  ? Calculation::decompression_path
-                                             : Calculation::saturation_pressure;
+    o.calculation = calculation == "state"     ? Calculation::saturation_state
+                    : calculation == "fluid"   ? Calculation::dissolved_at_fluid
+                    : calculation == "path"    ? Calculation::decompression_path
+                    : calculation == "isobars" ? Calculation::isobars
+                                               : Calculation::saturation_pressure;
     // The pressure given is a path's start.
     (o.calculation == Calculation::decompression_path ? o.P_start_MPa : o.P_MPa) = given(P_MPa);
     (o.calculation == Calculation::decompression_path ? o.P_start_bar : o.P_bar) = given(P_bar);
     o.open_fraction = std::isnan(open_fraction) ? 0.0 : open_fraction;
+    // The isobars' pressures in the output's unit, converted in decimal from the numbers as typed.
+    for (const std::string& p : split(isobars, ',')) {
+      if (p.find_first_not_of(" ") == std::string::npos) continue;
+      const double v = std::strtod(p.c_str(), nullptr);
+      o.isobar_pressures.push_back(isobars_in_bar == bar ? v : decimal_shift(v, bar ? 1 : -1));
+    }
+    o.isobar_points = std::isnan(points) ? 21 : static_cast<int>(points);
     o.xh2o = given(xh2o);
     o.T_C = given(T_C);
     o.T_K = given(T_K);
@@ -145,8 +155,8 @@ EMSCRIPTEN_BINDINGS(kemtrav_web) {
   using kemtrav::web::TableRun;
   emscripten::class_<TableRun>("TableRun")
       .constructor<const std::string&, const std::string&, const std::string&, const std::string&, const std::string&,
-                   const std::string&, double, double, double, double, double, double, double, const std::string&, bool,
-                   bool>()
+                   const std::string&, double, double, double, double, double, double, const std::string&, bool, double,
+                   double, const std::string&, bool, bool>()
       .function("error", &TableRun::error)
       .function("rows", &TableRun::rows)
       .function("calculate", &TableRun::calculate)

@@ -723,7 +723,8 @@ struct TableCalculation::Part {
   std::vector<SaturationPressure> own_pressures;
   std::vector<SaturationState> own_states;
   std::vector<DissolvedAtFluid> own_dissolved;
-  std::vector<std::vector<SaturationState>> own_paths;  // each analysis' steps (none without a start)
+  std::vector<std::vector<SaturationState>> own_paths;    // each analysis' steps (none without a start)
+  std::vector<std::vector<DissolvedAtFluid>> own_curves;  // each analysis' isobars, one after the other
   std::vector<models::SaturationPressureResult> pressure_results;
   std::vector<models::StateResult> state_results;
   std::vector<models::DissolvedResult> dissolved_results;
@@ -754,6 +755,12 @@ TableCalculation::TableCalculation(Table table, const Options& options, const Co
         "the page calculates the decompression paths of the library's own model, kemtrav; the paths "
         "of the published models are the Python package's (python3 -m kemtrav path --model NAME)");
   }
+  if (kind == Calculation::isobars && (several || chosen[0] != kDefaultModel)) {
+    throw TableError(
+        "the page calculates the isobars of a table by the library's own model, kemtrav; those of the "
+        "published models are the Python package's (python3 -m kemtrav isobars --model NAME), and the "
+        "form draws any model's");
+  }
   for (const std::string& name : chosen) {
     auto part = std::make_unique<Part>();
     part->model = name;
@@ -771,7 +778,8 @@ TableCalculation::TableCalculation(Table table, const Options& options, const Co
       }
       ignore.insert(ignore.end(), part->left_out.begin(), part->left_out.end());
     }
-    part->a = std::make_unique<Analyses>(table_, options, ignore, !part->own, kind != Calculation::dissolved_at_fluid);
+    part->a = std::make_unique<Analyses>(table_, options, ignore, !part->own,
+                                         kind != Calculation::dissolved_at_fluid && kind != Calculation::isobars);
     if (kind == Calculation::saturation_state || kind == Calculation::dissolved_at_fluid) {
       part->pressures = part->a->pressures(options);
     }
@@ -815,6 +823,9 @@ TableCalculation::TableCalculation(Table table, const Options& options, const Co
       part->own_states.resize(kind == Calculation::saturation_state ? n : 0);
       part->own_dissolved.resize(kind == Calculation::dissolved_at_fluid ? n : 0);
       part->own_paths.resize(kind == Calculation::decompression_path ? n : 0);
+      part->own_curves.resize(kind == Calculation::isobars ? n : 0);
+      if (kind == Calculation::isobars && options.isobar_points < 2)
+        throw TableError("an isobar has at least 2 points");
     } else {
       try {
         part->published = &solubility_model(name);
@@ -870,6 +881,21 @@ void TableCalculation::calculate(std::size_t start, std::size_t stop) {
     const auto* co2 = part->a->find("CO2");
     for (std::size_t i = start; i < stop; ++i) {
       const double T = part->kelvin[i];
+      if (kind == Calculation::isobars) {
+        const double factor = options_.bar ? 1e5 : 1e6;
+        auto& curve = part->own_curves[i];
+        curve.clear();
+        try {
+          for (const double p : options_.isobar_pressures) {
+            for (auto& point : isobar(part->melts[i], p * factor, T, options_.isobar_points)) {
+              curve.push_back(std::move(point));
+            }
+          }
+        } catch (const std::invalid_argument& e) {
+          throw TableError(place(table_, i) + ": " + safe(e.what()));
+        }
+        continue;
+      }
       if (kind == Calculation::dissolved_at_fluid) {
         const double P = part->pressures.pa[i], x = part->fluids[i];
         if (part->own) {
@@ -994,6 +1020,28 @@ std::vector<double> as_given(const std::vector<double>& fraction, const std::vec
 
 }  // namespace
 
+namespace {
+
+// The analysis' own columns of a long table: not an oxide, a volatile or a
+// condition the calculation reads, each row repeating its analysis'.
+std::vector<OutColumn> identity_columns(const Table& table_, const Analyses& a, const std::vector<std::size_t>& owner) {
+  std::set<const Column*> used;
+  for (const auto& [name, c] : a.columns) used.insert(c);
+  for (const auto& [name, c] : a.extra) used.insert(c);
+  std::vector<OutColumn> cols;
+  for (const Column& c : table_.columns) {
+    if (used.count(&c)) continue;
+    OutColumn o;
+    o.name = c.name;
+    o.input = &c;
+    o.rows = owner;
+    cols.push_back(std::move(o));
+  }
+  return cols;
+}
+
+}  // namespace
+
 // The long table of the decompression paths: each analysis' own columns that
 // the calculation does not read, its row and step, the step's state, its
 // coverage distance and warnings (those of the analysis' inputs, then the
@@ -1030,19 +1078,7 @@ std::vector<OutColumn> TableCalculation::path_columns() const {
                    ": far from the experiments");
     }
   }
-  std::vector<OutColumn> cols;
-  // The analysis' own columns: not an oxide, a volatile or a condition the calculation reads.
-  std::set<const Column*> used;
-  for (const auto& [name, c] : a.columns) used.insert(c);
-  for (const auto& [name, c] : a.extra) used.insert(c);
-  for (const Column& c : table_.columns) {
-    if (used.count(&c)) continue;
-    OutColumn o;
-    o.name = c.name;
-    o.input = &c;
-    o.rows = owner;
-    cols.push_back(std::move(o));
-  }
+  std::vector<OutColumn> cols = identity_columns(table_, a, owner);
   std::vector<double> row(m);
   for (std::size_t r = 0; r < m; ++r) row[r] = static_cast<double>(owner[r]);
   cols.push_back(numbers("row", row));
@@ -1097,15 +1133,79 @@ std::vector<OutColumn> TableCalculation::path_columns() const {
   return cols;
 }
 
+// The long table of the isobars: each analysis' own columns, its row and
+// point, the point's pressure, temperature, fluid and dissolved contents and
+// status, its coverage distance and warnings.
+std::vector<OutColumn> TableCalculation::curve_columns() const {
+  const Part& part = *parts_[0];
+  const Analyses& a = *part.a;
+  const std::size_t n = table_.rows;
+  std::vector<std::size_t> owner;
+  std::vector<DissolvedAtFluid> points;
+  std::vector<double> point_number;
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t k = 0; k < part.own_curves[i].size(); ++k) {
+      owner.push_back(i);
+      points.push_back(part.own_curves[i][k]);
+      point_number.push_back(static_cast<double>(k));
+    }
+  }
+  const std::size_t m = points.size();
+  const Findings inputs = input_findings(a, part.kelvin, nullptr);
+  Findings f(m);
+  for (std::size_t r = 0; r < m; ++r) f.rows[r] = inputs.rows[owner[r]];
+  status_findings(f, points);
+  for (std::size_t r = 0; r < m; ++r) {
+    if (points[r].pressure_Pa > kTestedMaxPressure_Pa) f.add(r, pressure_high(points[r].pressure_Pa));
+  }
+  std::vector<double> distance(m);
+  for (std::size_t r = 0; r < m; ++r) {
+    distance[r] = coverage_.distance(a.oxides(owner[r]), points[r].temperature_K, points[r].pressure_Pa);
+    if (distance[r] > coverage_.threshold()) {
+      f.add(r, "coverage distance " + fixed(distance[r], 2) + " above " + fixed(coverage_.threshold(), 2) +
+                   ": far from the experiments");
+    }
+  }
+  std::vector<OutColumn> cols = identity_columns(table_, a, owner);
+  std::vector<double> row(m);
+  for (std::size_t r = 0; r < m; ++r) row[r] = static_cast<double>(owner[r]);
+  cols.push_back(numbers("row", row));
+  cols.push_back(numbers("point", point_number));
+  cols.push_back(numbers(options_.bar ? "P_bar" : "P_MPa",
+                         pressures_in(field(points, [](const auto& x) { return x.pressure_Pa; }), options_.bar)));
+  std::vector<double> t(m);
+  for (std::size_t r = 0; r < m; ++r) {
+    t[r] = options_.kelvin ? points[r].temperature_K : points[r].temperature_K - kZeroCelsius_K;
+  }
+  cols.push_back(numbers(options_.kelvin ? "T_K" : "T_C", t));
+  cols.push_back(numbers("XH2O_fluid", field(points, [](const auto& x) { return x.fluid.h2o_mole_fraction; })));
+  cols.push_back(
+      numbers("H2O_melt_wt", times(field(points, [](const auto& x) { return x.h2o_dissolved_wt_fraction; }), 100.0)));
+  cols.push_back(
+      numbers("CO2_melt_ppm", times(field(points, [](const auto& x) { return x.co2_dissolved_wt_fraction; }), 1e6)));
+  std::vector<std::string> status(m);
+  for (std::size_t r = 0; r < m; ++r) status[r] = std::string(to_string(points[r].status));
+  cols.push_back(texts("status", status));
+  cols.push_back(numbers("coverage_distance", distance));
+  cols.push_back(texts("warnings", f.column()));
+  return cols;
+}
+
 std::size_t TableCalculation::result_rows() const {
-  if (options_.calculation != Calculation::decompression_path) return table_.rows;
   std::size_t m = 0;
-  for (const auto& p : parts_[0]->own_paths) m += p.size();
+  if (options_.calculation == Calculation::decompression_path) {
+    for (const auto& p : parts_[0]->own_paths) m += p.size();
+  } else if (options_.calculation == Calculation::isobars) {
+    for (const auto& c : parts_[0]->own_curves) m += c.size();
+  } else {
+    m = table_.rows;
+  }
   return m;
 }
 
 std::vector<OutColumn> TableCalculation::columns() const {
   if (options_.calculation == Calculation::decompression_path) return path_columns();
+  if (options_.calculation == Calculation::isobars) return curve_columns();
   const std::size_t n = table_.rows;
   const std::string P = options_.bar ? "P_bar" : "P_MPa";
   const std::string T = options_.kelvin ? "T_K" : "T_C";

@@ -17,7 +17,7 @@
 namespace kemtrav::web {
 
 // The calculations of a table: the commands satp, state and fluid.
-enum class Calculation { saturation_pressure, saturation_state, dissolved_at_fluid, decompression_path };
+enum class Calculation { saturation_pressure, saturation_state, dissolved_at_fluid, decompression_path, isobars };
 
 struct Options {
   Calculation calculation = Calculation::saturation_pressure;
@@ -27,6 +27,9 @@ struct Options {
   // fluid removed at each step.
   std::optional<double> P_start_MPa, P_start_bar;
   double open_fraction = 0.0;
+  // Isobars: their pressures, in the output's unit, and the fluids of each (from pure H2O to pure CO2).
+  std::vector<double> isobar_pressures;
+  int isobar_points = 21;
   std::optional<double> T_C, T_K;  // the temperature of every analysis, else the column T_C or T_K
   std::optional<double> fe3_over_fe_total;
   std::vector<std::string> ignore;  // columns left out
@@ -54,6 +57,8 @@ class TableCalculation {
 
  private:
   std::vector<OutColumn> path_columns() const;
+  std::vector<OutColumn> curve_columns() const;
+
   Table table_;
   Options options_;
   const Coverage& coverage_;

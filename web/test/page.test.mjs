@@ -191,6 +191,9 @@ async function runTable(page, file, model, options = {}) {
   await set('#pressure', options.pressure);
   await set('#xh2o', options.xh2o);
   await set('#open-fraction', options.openFraction);
+  await set('#isobars', options.isobars);
+  await set('#points', options.points);
+  if (options.isobarsUnit) await page.selectOption('#isobars-unit', options.isobarsUnit);
   if (options.pressureUnit) await page.selectOption('#pressure-unit', options.pressureUnit);
   await page.getByRole('button', { name: 'Run' }).click();
   const done = await Promise.race([
@@ -592,5 +595,24 @@ test('decompression paths of a table: the long table equals the command line\'s 
   assert.equal(cli.status, 1);
   const got = await runTable(page, path.join(work, 'twenty.csv'), 'kemtrav', { calculation: 'path', openFraction: 1.5 });
   assert.equal(got.error, cli.stderr.trim().replace(/^kemtrav: /, ''));
+  await context.close();
+});
+
+test('isobars of a table: the long table equals the command line\'s isobars', async () => {
+  const { page, context } = await openPage();
+  const cases = [
+    [{ isobars: '50,100,200', isobarsUnit: 'MPa', points: 21 }, ['--P-MPa', '50,100,200']],
+    // Typed in bar, written in MPa: 1001 bar is 100.1 MPa, as the command line converts it.
+    [{ isobars: '1001,2000', isobarsUnit: 'bar', points: 5 }, ['--P-bar', '1001,2000', '--points', '5']],
+  ];
+  for (const [options, flags] of cases) {
+    const cli = kemtrav(['isobars', 'twenty.csv', ...flags, '-o', 'isobars_expected.csv'], { GLIBC_TUNABLES: PLAIN_LIBM });
+    assert.equal(cli.status, 0, cli.stderr);
+    const got = await runTable(page, path.join(work, 'twenty.csv'), 'kemtrav', { calculation: 'isobars', ...options });
+    assert.equal(got.error, undefined, got.error);
+    const expected = fs.readFileSync(path.join(work, 'isobars_expected.csv'), 'utf8');
+    assert.equal(parseCsv(expected).length, 1 + 20 * options.points * options.isobars.split(',').length);
+    assert.ok(largest(compareTables(expected, got.csv, `isobars ${flags.join(' ')}`)) <= TOLERANCE);
+  }
   await context.close();
 });
