@@ -333,6 +333,20 @@ function showFields() {
 $('calculation').addEventListener('change', showFields);
 showFields();
 
+// A table dropped anywhere on the page is the table chosen.
+document.addEventListener('dragover', (event) => {
+  event.preventDefault();
+  document.body.classList.add('dropping');
+});
+document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
+document.addEventListener('drop', (event) => {
+  event.preventDefault();
+  document.body.classList.remove('dropping');
+  if (!event.dataTransfer || event.dataTransfer.files.length === 0) return;
+  $('file').files = event.dataTransfer.files;
+  $('file').dispatchEvent(new Event('change'));
+});
+
 // A new file: its sheets, if a workbook, are listed again.
 $('file').addEventListener('change', () => {
   $('sheet').innerHTML = '';

@@ -356,6 +356,22 @@ test('the whole table of 20,000 analyses finishes', async (t) => {
   await context.close();
 });
 
+test('a table dropped on the page is the table run', async () => {
+  const { page, context } = await openPage();
+  const text = fs.readFileSync(path.join(work, 'experiments.csv'), 'utf8');
+  const transfer = await page.evaluateHandle((t) => {
+    const d = new DataTransfer();
+    d.items.add(new File([t], 'dropped.csv', { type: 'text/csv' }));
+    return d;
+  }, text);
+  await page.dispatchEvent('body', 'drop', { dataTransfer: transfer });
+  assert.equal(await page.$eval('#file', (e) => e.files[0].name), 'dropped.csv');
+  await page.getByRole('button', { name: 'Run' }).click();
+  await page.waitForSelector('#download:not([hidden])');
+  assert.equal(await page.getAttribute('#download', 'download'), 'dropped_satp.csv');
+  await context.close();
+});
+
 test('the page works opened as a file', async () => {
   const { page, context, foreign } = await openPage(pathToFileURL(path.join(site, 'index.html')).href);
   const got = await runTable(page, path.join(work, 'experiments.csv'), 'liu-2005');
