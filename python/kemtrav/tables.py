@@ -4,8 +4,11 @@ An analysis is a row: the oxides in wt % (SiO2 TiO2 Al2O3 Fe2O3 FeO MnO MgO
 CaO Na2O K2O; total iron as FeOT, FeO* or FeOt in place of Fe2O3 and FeO,
 with an optional Fe3+/FeT column), H2O in wt % and CO2 in ppm.  Column names
 may be in any case and in any order.  Other columns (sample names, notes)
-are kept as they are; a column that looks like an oxide the model does not
-know (P2O5, a misspelled Na20) is an error unless it is named in `ignore`.
+are kept as they are.  The further columns of analyses (ACCOMPANYING: P2O5,
+Cr2O3, Cl, LOI, ...) are read by a model with a term for them and left out
+by any other, named once in the table's summary; another column that looks
+like an oxide (Nb2O5, a misspelled Na20) is an error unless it is named in
+`ignore`.
 
 Pressures are in MPa unless `pressure_unit="bar"`, temperatures in degrees C
 unless `temperature_unit="K"`; the unit is in the name of every column (and
@@ -48,6 +51,12 @@ _UNIT_FACTORS = {"wt%": {"wt": 1.0, "ppm": units.PPM_PER_WT_PERCENT},
                  "mg/kg": {"wt": 1.0 / units.PPM_PER_WT_PERCENT, "ppm": 1.0}}
 _UNIT_WORDS = {"wt.%": "wt%", "wt%": "wt%", "wt": "wt%", "wt.": "wt%", "wtpct": "wt%", "wt_pct": "wt%", "%": "wt%",
                "ppm": "ppm", "ppmw": "ppm", "ppmwt": "ppm", "mg/kg": "mg/kg"}
+# The usual further columns of an analysis that no model of the library has
+# a term for: read where a published model has one (P2O5), else left out of
+# the melt and named once in the table's warnings summary.  Totals (Total,
+# Sum) are no component: kept as they are, like any other column.
+ACCOMPANYING = ("P2O5", "Cr2O3", "NiO", "CoO", "ZnO", "V2O3", "Li2O", "BaO", "SrO", "SO3", "SO2", "S", "Cl", "F",
+                "LOI")
 _PRESSURE_NAMES = {"p_mpa": units.PA_PER_MPA, "p_bar": units.PA_PER_BAR, "p_pa": units.PA_PER["Pa"]}
 _TEMPERATURE_NAMES = {"t_c": "C", "t_k": "K"}
 # Something written like an oxide: element symbols with counts, and oxygen.
@@ -307,6 +316,18 @@ def _error_column(lower: str, known: dict) -> bool:
     return bool(found) and _header_or_none(found.group("name").strip(), known) is not None
 
 
+_ACCOMPANYING_NAMES = {ox.lower(): ox for ox in ACCOMPANYING}
+
+
+def _further_component(lower: str):
+    """The further component (ACCOMPANYING) a header names, also with a unit
+    ("P2O5 (wt%)", "Cl ppm"), or None."""
+    if lower in _ACCOMPANYING_NAMES:
+        return _ACCOMPANYING_NAMES[lower]
+    found = _HEADER_UNIT.match(lower)
+    return _ACCOMPANYING_NAMES.get(found.group("name").strip()) if found else None
+
+
 class Analyses:
     """The columns of a table of analyses, recognised and checked."""
 
@@ -315,13 +336,17 @@ class Analyses:
         if not isinstance(df, pd.DataFrame):
             raise TypeError("a table of analyses is a pandas DataFrame")
         known = _known_names()
-        # Oxides a published model takes beyond the library's own (P2O5): read when present, never required.
+        # The further columns of analyses; those a published model takes (P2O5) are read when present, never
+        # required, the others left out (self.left_out).
+        known.update({ox.lower(): ox for ox in ACCOMPANYING})
         known.update({ox.lower(): ox for ox in extra_oxides})
+        taken = set(extra_oxides)
         ignored = {c.lower() for c in _names(ignore)}
         self.columns: dict[str, str] = {}  # canonical name -> column of df
         self.factors: dict[str, float] = {}  # canonical name -> factor from the header's unit to the column's
         self.extra: dict[str, str] = {}  # lower name -> column of df (pressure, temperature)
         self.same: list = []  # (canonical name, another column giving it)
+        self.left_out: list = []  # the columns of further components the model has no term for
         headers = {str(c).strip().lower() for c in df.columns}
         for column in df.columns:
             name = str(column).strip()
@@ -336,6 +361,11 @@ class Analyses:
                 continue
             if lower in _PRESSURE_NAMES or lower in _TEMPERATURE_NAMES:
                 self.extra[lower] = column
+                continue
+            further = _further_component(lower)
+            if further is not None and further not in taken:
+                # In any unit (Cl and S are often in ppm): the model has no term for it.
+                self.left_out.append(column)
                 continue
             canonical, factor = _header(name, known)
             if canonical is None and _error_column(lower, known):

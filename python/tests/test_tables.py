@@ -70,7 +70,7 @@ def test_other_columns_are_kept_and_results_follow_them():
     (table(BASALT).rename(columns={"Na2O": "Na20"}), r"'Na20' is not an oxide.*did you mean Na2O"),
     (table(BASALT).rename(columns={"SiO2": "SiO"}), r"'SiO' is not an oxide"),
     (table(BASALT).rename(columns={"Al2O3": "Al2O"}), r"'Al2O' is not an oxide"),
-    (table(BASALT, P2O5=0.2), r"'P2O5' is not an oxide of the model.*ignore="),
+    (table(BASALT, Nb2O5=0.2), r"'Nb2O5' is not an oxide of the model.*ignore="),
     (table(BASALT).drop(columns="MgO"), r"missing column: MgO"),
     (table(BASALT).drop(columns=["MnO", "CO2"]), r"missing columns: MnO CO2"),
     (table(BASALT).drop(columns="Fe2O3"), r"FeO without Fe2O3"),
@@ -88,6 +88,36 @@ def test_an_ignored_oxide_column_is_left_out():
     out = kemtrav.saturation_pressure(df, T=1150, ignore=["p2o5"])
     pd.testing.assert_frame_equal(out[RESULT_COLUMNS], results(table(BASALT)))
     assert out["P2O5"].tolist() == [0.2, 0.2]
+
+
+def _numbers(out: pd.DataFrame) -> pd.DataFrame:
+    return out.select_dtypes("number")
+
+
+@pytest.mark.parametrize("further", [
+    {"P2O5": 0.2},
+    {"Cr2O3": 0.05, "NiO": 0.02, "BaO": 0.03, "SrO": 0.04, "SO3": 0.1, "LOI": 0.5},
+    {"Cl (ppm)": 900, "F": 0.04, "S ppm": "<50"},
+])
+def test_further_components_are_left_out_of_the_own_model_said_once(further):
+    """An analysis' further columns give the numbers of the table without
+    them, and are named once in the summary, never in a row's warnings."""
+    plain = kemtrav.saturation_pressure(table(BASALT), T=1150)
+    out = kemtrav.saturation_pressure(table(BASALT, **further, Total=99.2), T=1150)
+    for name in plain.select_dtypes("number"):
+        np.testing.assert_array_equal(out[name].to_numpy(), plain[name].to_numpy(), strict=True)
+    assert list(out["warnings"]) == list(plain["warnings"])
+    summary = kemtrav.checks.summary_lines(out)
+    notes = [line for line in summary if "left out" in line]
+    assert notes == [f"2 of 2 rows: {', '.join(further)} left out: the model has no term for "
+                     f"{'it' if len(further) == 1 else 'them'}"]
+    assert out["Total"].tolist() == [99.2, 99.2]
+
+
+def test_further_components_that_are_zero_or_empty_are_not_mentioned():
+    df = table(BASALT, P2O5=0.0, Cr2O3=None)
+    out = kemtrav.saturation_pressure(df, T=1150)
+    assert not [line for line in kemtrav.checks.summary_lines(out) if "left out" in line]
 
 
 @pytest.mark.parametrize("cell, message", [
