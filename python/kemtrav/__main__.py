@@ -68,7 +68,7 @@ def _standard_deviations(text: str) -> list:
         try:
             pairs.append((name.strip(), float(value)))
         except ValueError:
-            raise argparse.ArgumentTypeError(f"{item!r}: the value is a number or a percentage such as 5%") from None
+            pairs.append((name.strip(), value))  # the name of a column of standard deviations (CO2_ppm_err)
     if not pairs:
         raise argparse.ArgumentTypeError("give NAME=VALUE, e.g. SiO2=0.5 or H2O=5%")
     return pairs
@@ -87,6 +87,8 @@ def _table_command(c: argparse.ArgumentParser, name: str) -> None:
         c.add_argument("--meta", metavar="FILE", help="also write what made the table (version, command line, "
                        "inputs with their SHA-256) to this JSON file")
     c.add_argument("--sheet", default=0, help="the sheet of an Excel table, by name or number (default: the first)")
+    c.add_argument("--header-row", type=int, metavar="N", help="the row of the table's header (its line of a CSV "
+                   "file, its row of a sheet, from 1; default: the first, passing over title rows above it)")
     t = c.add_mutually_exclusive_group()
     t.add_argument("--T-C", type=float, help="temperature of every analysis, degrees C (else the column T_C or T_K)")
     t.add_argument("--T-K", type=float, help="temperature of every analysis, K")
@@ -114,10 +116,15 @@ def _table_command(c: argparse.ArgumentParser, name: str) -> None:
                        help="standard deviation of a column: a number in its unit (absolute: H2O=0.2 is 0.2 wt%%) "
                        "or a percentage of the value (H2O=5%%); SiO2=0.5, CO2=10%%, T=20; repeatable, or "
                        "comma-separated")
+        c.add_argument("--sd-columns", action="store_true", help="take the table's columns of errors (SiO2_err, "
+                       "CO2_ppm_err, H2O (1σ), Fe3+/FeT_err; 2σ columns halved) as the standard deviations")
         c.add_argument("--draws", type=int, default=1000, help="draws per analysis (default 1000)")
         c.add_argument("--seed", type=int, help="seed of the draws (the same seed, the same results)")
         c.add_argument("--percentiles", type=_floats, default=[2.5, 16, 50, 84, 97.5],
                        help="comma-separated (default 2.5,16,50,84,97.5)")
+    if name in ("path", "mc"):
+        c.add_argument("--sample", action="append", metavar="NAME", help="only the analyses of this sample (by "
+                       "its name in the column Sample, Name, ... or its row number); repeatable, or comma-separated")
     c.add_argument("--model", default=None, help=MODEL_HELP)
     if name == "satp":
         c.add_argument("--figure", metavar="PATH", help="also draw the saturation pressure of each analysis by each "
@@ -169,7 +176,10 @@ def _run_table_command(args) -> int:
         if args.output:
             output.check_table_name(args.output)
         # The input's SHA-256 for --meta is that of the bytes read, taken as they are read: a pipe is read once.
-        df = tables.read_table(args.table, sheet=_sheet(args.sheet), sha256=bool(getattr(args, "meta", None)))
+        df = tables.read_table(args.table, sheet=_sheet(args.sheet), sha256=bool(getattr(args, "meta", None)),
+                               header_row=args.header_row)
+        if getattr(args, "sample", None):
+            df = tables.select_samples(df, args.sample)
         options = dict(temperature_unit=temperature_unit, pressure_unit=pressure_unit,
                        fe3_over_fe_total=args.fe3_fet, ignore=args.ignore, threads=args.threads,
                        progress=args.progress, model=args.model, **given_T)
@@ -195,7 +205,8 @@ def _run_table_command(args) -> int:
                     raise ValueError(f"--sd {key} given twice")
                 sd[key] = value
             out = uncertainty.monte_carlo_saturation_pressure(df, T, sd=sd, draws=args.draws, seed=args.seed,
-                                                              percentiles=args.percentiles, **options)
+                                                              percentiles=args.percentiles,
+                                                              sd_columns=args.sd_columns, **options)
         elif args.command == "compare":
             from . import figures
             kind = _figure_kind(pathlib.Path(args.output))
@@ -277,6 +288,8 @@ def _parser() -> argparse.ArgumentParser:
     c.add_argument("table", help="table of analyses: CSV, or Excel (.xlsx); oxides and H2O in wt %%, CO2 in ppm")
     c.add_argument("-o", "--output", required=True, help="figure file, PNG or SVG by its extension")
     c.add_argument("--sheet", default=0, help="the sheet of an Excel table, by name or number (default: the first)")
+    c.add_argument("--header-row", type=int, metavar="N", help="the row of the table's header (its line of a CSV "
+                   "file, its row of a sheet, from 1; default: the first, passing over title rows above it)")
     t = c.add_mutually_exclusive_group()
     t.add_argument("--T-C", type=float, help="temperature, degrees C (default: the sample's column T_C or T_K, or "
                    "the table's when all its rows have one temperature)")
@@ -284,8 +297,10 @@ def _parser() -> argparse.ArgumentParser:
     p = c.add_mutually_exclusive_group(required=True)
     p.add_argument("--P-MPa", type=_floats, help="pressures of the isobars, MPa, comma-separated")
     p.add_argument("--P-bar", type=_floats, help="pressures of the isobars, bar, comma-separated")
-    c.add_argument("--sample", metavar="NAME", help="draw the isobars and isopleths of this sample's melt (by its "
-                   "name in the column Sample, Name, ... or its row number; default: the mean melt of the table)")
+    c.add_argument("--sample", action="append", metavar="NAME", help="draw the isobars and isopleths of this "
+                   "sample's melt (by its name in the column Sample, Name, ... or its row number; default: the mean "
+                   "melt of the table); repeatable or comma-separated: only these samples, on the isobars of their "
+                   "mean melt")
     c.add_argument("--isopleths", type=_floats, default=[0.2, 0.4, 0.6, 0.8],
                    help="H2O mole fractions of the fluid of the isopleths, comma-separated (default 0.2,0.4,0.6,0.8)")
     c.add_argument("--paths", action="store_true", help="draw the degassing path of the sample (--sample), or of "
@@ -341,8 +356,13 @@ def _diagram(args) -> int:
         from . import diagram
         T = {"C": args.T_C} if args.T_C is not None else {"K": args.T_K} if args.T_K is not None else {}
         P_MPa = args.P_MPa if args.P_MPa is not None else [units.between(p, "bar", "MPa") for p in args.P_bar]
-        df = tables.read_table(args.table, sheet=_sheet(args.sheet))
-        ax = diagram.diagram(df, P_MPa, T, sample=args.sample, isopleths=args.isopleths, paths=args.paths,
+        df = tables.read_table(args.table, sheet=_sheet(args.sheet), header_row=args.header_row)
+        sample = tables._names(args.sample)
+        if len(sample) > 1:
+            df, sample = tables.select_samples(df, sample), None
+        else:
+            sample = sample[0] if sample else None
+        ax = diagram.diagram(df, P_MPa, T, sample=sample, isopleths=args.isopleths, paths=args.paths,
                              open_fraction=args.open_fraction, fe3_over_fe_total=args.fe3_fet, ignore=args.ignore,
                              threads=args.threads, source=pathlib.Path(args.table).name, model=args.model)
         ax.figure.savefig(target, format=kind, dpi=150)

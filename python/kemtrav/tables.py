@@ -20,6 +20,7 @@ say, else short findings joined with "; " (see kemtrav.checks).
 from __future__ import annotations
 
 import contextlib
+import csv
 import difflib
 import hashlib
 import io
@@ -38,7 +39,11 @@ from .units import ZERO_CELSIUS_K
 
 OXIDES = list(_kemtrav.OXIDES)
 _TOTAL_IRON_NAMES = ("feot", "feo*", "feo_t", "feotot", "feo_tot")
-_RATIO_NAMES = ("fe3+/fet", "fe3/fet", "fe3_fet", "fe3+/fe_t", "fe3/fe", "fe3+/fe", "fe3_over_fe_total")
+_RATIO_NAMES = ("fe3+/fet", "fe3/fet", "fe3_fet", "fe3+/fe_t", "fe3/fe", "fe3+/fe", "fe3_over_fe_total",
+                "fe3+/sumfe", "fe3/sumfe", "fe3+/σfe", "fe3/σfe", "fe3+/∑fe", "fe3+/fetot", "fe3/fetot",
+                "fe3+/fetotal", "fe3+/fe_tot", "fe3+/fe total", "fe3+/fe_total")
+# A header of another iron ratio (Fe3+/Fe2+), never read as the ferric share.
+_IRON_RATIO_LIKE = re.compile(r"fe\s*(?:3\+?|iii)\s*[/_:]")
 _H2O_NAMES = ("h2o", "h2o_wt", "h2o_wt%", "h2o (wt%)")
 _CO2_NAMES = ("co2", "co2_ppm", "co2 (ppm)")
 # A unit written in a header after the name: "CO2 (wt%)", "CO2_wt", "H2O [ppm]", "SiO2 wt.%".
@@ -59,6 +64,24 @@ ACCOMPANYING = ("P2O5", "Cr2O3", "NiO", "CoO", "ZnO", "V2O3", "Li2O", "BaO", "Sr
                 "LOI")
 _PRESSURE_NAMES = {"p_mpa": units.PA_PER_MPA, "p_bar": units.PA_PER_BAR, "p_pa": units.PA_PER["Pa"]}
 _TEMPERATURE_NAMES = {"t_c": "C", "t_k": "K"}
+# A pressure or temperature header with its unit as people write it: "T (°C)", "Temperature (C)", "T (K)",
+# "P (MPa)", "Pressure [bar]"; a separator or a bracket between name and unit ("TC" is no temperature).
+_CONDITION_HEADER = re.compile(r"(?P<q>t|temp\.?|temperature|p|press\.?|pressure)(?:[\s_]+[(\[]?|\s*[(\[])\s*"
+                               r"(?P<u>[°º]\s*c|deg\.?\s*c|c|k|mpa|bar|pa)\s*[)\]]?")
+
+
+def _condition_name(lower: str):
+    """The condition a header gives, as a key of _PRESSURE_NAMES or
+    _TEMPERATURE_NAMES (t_c, p_mpa, ...), or None."""
+    if lower in _PRESSURE_NAMES or lower in _TEMPERATURE_NAMES:
+        return lower
+    found = _CONDITION_HEADER.fullmatch(lower)
+    if not found:
+        return None
+    unit = re.sub(r"[\s.°º]|deg", "", found.group("u"))
+    if found.group("q").startswith("t"):
+        return f"t_{unit}" if unit in ("c", "k") else None
+    return f"p_{unit}" if f"p_{unit}" in _PRESSURE_NAMES else None
 # Something written like an oxide: element symbols with counts, and oxygen.
 _OXIDE_LIKE = re.compile(r"^(?:[a-z]{1,2}\d*)+o\d*(?:\*|t|_t|tot)?$")
 # Cations of oxides (not H, C, N, F, S, Cl, Br, I: a column "No" is a number).
@@ -90,6 +113,7 @@ _PYTHON_TERMS = {
     "sheet": lambda a: f"sheet={a!r}" if a else "sheet=",
     "xh2o": lambda a: "XH2O_fluid=",
     "sd": lambda a: "sd[{!r}] = {!r}".format(*a.split("=", 1)) if "=" in a else f"sd[{a!r}]",
+    "header_row": lambda a: f"header_row={a}",
 }
 _COMMAND_LINE_TERMS = {
     "ignore": lambda a: f"--ignore {a}" if a else "--ignore",
@@ -101,6 +125,7 @@ _COMMAND_LINE_TERMS = {
     "sheet": lambda a: f"--sheet {a}" if a else "--sheet",
     "xh2o": lambda a: "--xh2o",
     "sd": lambda a: f"--sd {a}",
+    "header_row": lambda a: f"--header-row {a}",
 }
 _TERM = re.compile(r"\{\{(\w+)(?::(.*?))?\}\}")
 
@@ -149,6 +174,35 @@ def sample_column(df: pd.DataFrame):
         if name in lower:
             return lower[name]
     return None
+
+
+def select_samples(df: pd.DataFrame, names) -> pd.DataFrame:
+    """The rows of the samples named (a list, or names separated by commas):
+    by the name in the table's column of samples (every row of that name),
+    else by the row's index label; in the table's order.  A name that is
+    neither is an error listing a few of the table's samples.  The rows'
+    positions in df are kept in attrs["kemtrav_positions"], so that the
+    Monte Carlo draws each analysis as it draws it in the whole table."""
+    wanted = _names(names)
+    column = sample_column(df)
+    given = [str(v).strip() for v in df[column]] if column is not None else None
+    labels = [str(r) for r in df.index]
+    keep = np.zeros(len(df), dtype=bool)
+    for name in wanted:
+        found = np.array([g == name for g in given], dtype=bool) if given is not None else np.zeros(len(df), bool)
+        if not found.any():
+            found = np.array([r == name for r in labels], dtype=bool)
+        if not found.any():
+            known = list(dict.fromkeys(given if given is not None else labels))
+            shown = ", ".join(map(_quote, known[:8])) + (f" and {len(known) - 8} more" if len(known) > 8 else "")
+            what = f"in the column {_quote(column)}" if column is not None else "among the rows (no column Sample)"
+            raise TableError(f"no sample {_quote(name)} {what}; the table's samples: {shown}")
+        keep |= found
+    out = df[keep]
+    # The rows' positions in the table selected from (the Monte Carlo draws an analysis by its position).
+    before = df.attrs.get("kemtrav_positions", range(len(df)))
+    out.attrs["kemtrav_positions"] = [int(before[k]) for k in np.flatnonzero(keep)]
+    return out
 
 
 def place(df: pd.DataFrame, label) -> str:
@@ -345,6 +399,7 @@ class Analyses:
         self.columns: dict[str, str] = {}  # canonical name -> column of df
         self.factors: dict[str, float] = {}  # canonical name -> factor from the header's unit to the column's
         self.extra: dict[str, str] = {}  # lower name -> column of df (pressure, temperature)
+        self.extra_twice: dict[str, list] = {}  # lower name -> the columns giving it, when several do
         self.same: list = []  # (canonical name, another column giving it)
         self.left_out: list = []  # the columns of further components the model has no term for
         headers = {str(c).strip().lower() for c in df.columns}
@@ -359,8 +414,12 @@ class Analyses:
                                  "keep one of them")
             if lower in ignored:
                 continue
-            if lower in _PRESSURE_NAMES or lower in _TEMPERATURE_NAMES:
-                self.extra[lower] = column
+            condition = _condition_name(lower)
+            if condition is not None:
+                if condition in self.extra:
+                    self.extra_twice.setdefault(condition, [self.extra[condition]]).append(column)
+                else:
+                    self.extra[condition] = column
                 continue
             further = _further_component(lower)
             if further is not None and further not in taken:
@@ -370,6 +429,16 @@ class Analyses:
             canonical, factor = _header(name, known)
             if canonical is None and _error_column(lower, known):
                 continue
+            if canonical is None and _IRON_RATIO_LIKE.match(lower):
+                raise TableError(
+                    f"column {_quote(name)} is not read: the iron's oxidation is read from a column Fe3+/FeT (or "
+                    "Fe3+/SumFe), the share of the iron that is ferric, 0 to 1 (from r = Fe3+/Fe2+: r / (1 + r)); "
+                    f"leave it out with {{{{ignore:{name}}}}}")
+            if canonical is None and "0" in lower and _header_or_none(lower.replace("0", "o"), known):
+                meant = _header_or_none(lower.replace("0", "o"), known)
+                what = "a column" if meant in ("H2O", "CO2") else "an oxide"
+                raise TableError(f"column {_quote(name)} is not {what} of the model (did you mean {meant}? a "
+                                 f"zero where the letter O belongs); leave it out with {{{{ignore:{name}}}}}")
             if canonical is None:
                 close = difflib.get_close_matches(lower, list(known), n=1, cutoff=0.75)
                 if _looks_like_oxide(lower) or close:
@@ -399,7 +468,9 @@ class Analyses:
             required += ["H2O", "CO2"]
         missing = [c for c in required if c not in self.columns]
         if missing:
-            raise TableError(f"missing column{'s' if len(missing) > 1 else ''}: {' '.join(missing)}"
+            mno = ("; MnO not analysed? add a column MnO of 0 (the model needs every oxide; its share is small)"
+                   if "MnO" in missing and len(missing) < 3 else "")
+            raise TableError(f"missing column{'s' if len(missing) > 1 else ''}: {' '.join(missing)}" + mno
                              + _missing_hint(df, self.columns))
         if "Fe3_FeT" in self.columns and not self.total_iron:
             raise TableError("an Fe3+/FeT column goes with total iron (FeOT)")
@@ -556,6 +627,9 @@ class Analyses:
         """The one column of a condition (pressure or temperature) the table
         has among `known`: its name, its header and its numbers."""
         names = [name for name in known if name in self.extra]
+        twice = [name for name in names if name in self.extra_twice]
+        if twice:
+            raise TableError(f"several {quantity} columns: {' '.join(str(c) for c in self.extra_twice[twice[0]])}")
         if len(names) != 1:
             raise TableError(
                 f"missing {quantity}: {hint}"
@@ -607,6 +681,10 @@ def _missing_hint(df: pd.DataFrame, found: dict) -> str:
     """What may explain missing columns: a workbook's other sheets, a CSV
     whose fields are not separated by commas."""
     source = df.attrs.get("kemtrav_source") or {}
+    if source.get("header_candidate") and len(found) < 3:
+        line = source["header_candidate"]
+        where = f"line {line}" if source.get("sheet") is None else f"row {line}"
+        return f"; the header of {source['name']} is on {where}? give {{{{header_row:{line}}}}}"
     sheets = source.get("sheets") or []
     if source.get("sheet") is not None and len(sheets) > 1 and len(found) < 3:
         others = [s for s in sheets if s != source["sheet"]]
@@ -885,6 +963,7 @@ def _number_header(header) -> bool:
     lower = str(header).strip().lower()
     base = _NUMBER_SUFFIXES.fullmatch(lower).group(1) if lower else lower
     return (base in _NUMBER_NAMES or _header_or_none(base, _known_names()) is not None
+            or _condition_name(base) is not None
             or bool(re.fullmatch(r"p_(?:mpa|bar)_p\d+(?:\.\d+)?", base)))
 
 
@@ -900,12 +979,60 @@ def _check_headers(headers, label: str, where) -> None:
         seen[key] = k
 
 
-def _read_csv(text: str, name: str, digest) -> pd.DataFrame:
+# Rows searched for the header below title rows, and the cells a title row holds at most.
+HEADER_SEARCH_ROWS = 30
+TITLE_CELLS = 2
+
+
+def _header_score(cells) -> int:
+    """How many of a row's cells name an oxide, H2O or CO2."""
+    known = _known_names()
+    return len({_header_or_none(str(c).strip(), known) for c in cells if c is not None and str(c).strip()}
+               - {None})
+
+
+def _header_row(rows, header_row, last: int, what: str):
+    """The number (line or row, from 1) of the header among rows (number,
+    cells) that hold a cell, and one to suggest in a message: header_row
+    when given; else the first row, unless it names fewer than 3 oxides and
+    a row below names 3 or more with only title rows (at most TITLE_CELLS
+    cells) above it: then that row."""
+    if header_row is not None:
+        if isinstance(header_row, bool) or not isinstance(header_row, (int, np.integer)) or header_row < 1:
+            raise TableError(f"{{{{header_row:{_safe(header_row)}}}}}: the number of the header's {what}, from 1")
+        if header_row > last:
+            raise TableError(f"{{{{header_row:{header_row}}}}}: the file has {last} {what}s")
+        if header_row not in {number for number, _ in rows}:
+            raise TableError(f"{{{{header_row:{header_row}}}}}: {what} {header_row} is empty")
+        return header_row, None
+    head = rows[:HEADER_SEARCH_ROWS]
+    if _header_score(head[0][1]) >= 3:
+        return head[0][0], None
+    for k, (number, cells) in enumerate(head[1:], start=1):
+        if _header_score(cells) >= 3:
+            titles = all(sum(c is not None and str(c).strip() != "" for c in r) <= TITLE_CELLS for _, r in head[:k])
+            return (number, None) if titles else (head[0][0], number)
+    return head[0][0], None
+
+
+def _read_csv(text: str, name: str, digest, header_row=None) -> pd.DataFrame:
     form = _csv_format(text[:65536])
     # Lines without any cell (blank, or only separators: the trailing ',,,,' rows of spreadsheets) are left out.
     separator = form.get("sep", ",")
-    empty = [k for k, line in enumerate(text.splitlines()) if not line.replace(separator, "").replace('"', "").strip()]
-    options = dict(skipinitialspace=True, skiprows=empty or None, **form)
+    lines = text.splitlines()
+    empty = [k for k, line in enumerate(lines) if not line.replace(separator, "").replace('"', "").strip()]
+    if len(empty) == len(lines):
+        raise TableError(f"{_safe(name)}: an empty file, no table")
+    blank = set(empty)
+    head = []
+    for k, line in enumerate(lines):
+        if len(head) >= HEADER_SEARCH_ROWS and (header_row is None or k >= header_row):
+            break
+        if k not in blank:
+            head.append((k + 1, next(csv.reader([line], delimiter=separator), [])))
+    header_line, candidate = _header_row(head, header_row, len(lines), "line")
+    skip = sorted(set(range(header_line - 1)) | blank)
+    options = dict(skipinitialspace=True, skiprows=skip or None, **form)
     try:
         first = pd.read_csv(io.StringIO(text), header=None, nrows=1, dtype=str, keep_default_na=False, **options)
         headers = ["" if h is None else str(h) for h in first.iloc[0]] if len(first) else []
@@ -917,14 +1044,19 @@ def _read_csv(text: str, name: str, digest) -> pd.DataFrame:
                          dtype=kept or None, **options)
     except pd.errors.ParserError as e:
         found = re.search(r"Expected (\d+) fields in line (\d+), saw (\d+)", str(e))
+        if found and candidate:
+            raise TableError(f"{name} line {found.group(2)}: {found.group(3)} fields where the header has "
+                             f"{found.group(1)}; the header of {name} is on line {candidate}? give "
+                             f"{{{{header_row:{candidate}}}}}") from None
         if found:
             raise TableError(f"{name} line {found.group(2)}: {found.group(3)} fields where the header has "
                              f"{found.group(1)} (a decimal comma in a comma-separated file? separate the fields "
                              "by ';' there)") from None
         raise TableError(f"{name}: {_safe(e)}") from None
-    df.attrs["kemtrav_source"] = {"name": name, "sheet": None, "sheets": None, "first_line": 2, "rows": len(df),
-                                  "skipped": [k + 1 for k in empty], "decimal": form.get("decimal", "."),
-                                  **digest}
+    df.attrs["kemtrav_source"] = {"name": name, "sheet": None, "sheets": None, "first_line": header_line + 1,
+                                  "rows": len(df), "skipped": [k + 1 for k in empty if k + 1 > header_line],
+                                  "decimal": form.get("decimal", "."), "header_line": header_line,
+                                  "header_candidate": candidate, **digest}
     return df
 
 
@@ -940,7 +1072,7 @@ def _sheet_column(header, cells: list) -> pd.Series:
     return pd.Series([np.nan if c is None else c for c in cells], dtype=None if cells else float)
 
 
-def _read_workbook(data, path, name: str, sheet, digest) -> pd.DataFrame:
+def _read_workbook(data, path, name: str, sheet, digest, header_row=None) -> pd.DataFrame:
     try:
         import openpyxl  # noqa: F401
     except ImportError as e:
@@ -958,22 +1090,30 @@ def _read_workbook(data, path, name: str, sheet, digest) -> pd.DataFrame:
         rows, width = reading.sheet_rows(data, book, sheet_name, name)
     finally:
         book.close()
-    header = rows.pop(0)[1] if rows and rows[0][0] == 1 else []
+    if not rows:
+        raise TableError(f"{_safe(name)} sheet {sheet_name!r}: no cells, no table")
+    header_line, candidate = _header_row(rows, header_row, max(number for number, _ in rows), "row")
+    if header_line != 1 or header_row is not None:
+        rows = [(number, values) for number, values in rows if number >= header_line]
+    header = rows.pop(0)[1] if rows and rows[0][0] == header_line else []
+    width = max([len(header)] + [len(v) for _, v in rows])
     header = header + [None] * (width - len(header))
     _check_headers(header, f"{name} sheet {sheet_name!r}", lambda k: reading.column_letter(k + 1))
     names = [f"Unnamed: {k}" if h is None else h for k, h in enumerate(header)]
-    index = [number - 2 for number, _ in rows]
+    index = [number - header_line - 1 for number, _ in rows]
     df = pd.DataFrame({k: _sheet_column(names[k], [v[k] if k < len(v) else None for _, v in rows])
                        for k in range(width)})
     df.columns = names
     if index != list(range(len(index))):
         df.index = index
-    df.attrs["kemtrav_source"] = {"name": name, "sheet": sheet_name, "sheets": sheets, "first_line": 2,
-                                  "rows": len(df) and int(df.index.max()) + 1, "skipped": [], **digest}
+    df.attrs["kemtrav_source"] = {"name": name, "sheet": sheet_name, "sheets": sheets,
+                                  "first_line": header_line + 1, "rows": len(df) and int(df.index.max()) + 1,
+                                  "skipped": [], "header_line": header_line, "header_candidate": candidate,
+                                  **digest}
     return df
 
 
-def read_table(path, sheet=0, *, sha256=False) -> pd.DataFrame:
+def read_table(path, sheet=0, *, sha256=False, header_row=None) -> pd.DataFrame:
     """A table of analyses: a CSV file, its numbers read to the last bit as
     written, or a sheet of an Excel workbook (.xlsx, .xlsm; sheet: its name
     or position, default the first), its numbers as the cells hold them.
@@ -990,6 +1130,16 @@ def read_table(path, sheet=0, *, sha256=False) -> pd.DataFrame:
     one header, a workbook's formula without a stored value and files
     beyond the limits of kemtrav.reading are refused.
 
+    The header is the first row, or the row header_row (its line of the
+    file, or row of the sheet, from 1) with the rows above it left out.
+    Without header_row, title rows above the header are passed over: when
+    the first row names fewer than 3 oxides, the first of the next
+    HEADER_SEARCH_ROWS rows that names 3 or more is the header, provided
+    every row above it holds at most TITLE_CELLS cells (a title, "analyst,
+    A. B."); rows above that hold more are not passed over (the message of
+    the missing columns suggests header_row).  An empty file or sheet is
+    refused naming it.
+
     sha256: also keep the SHA-256 of the bytes read, in
     table.attrs["kemtrav_source"]["sha256"] (the file is read once)."""
     name = pathlib.Path(str(path)).name if isinstance(path, (str, pathlib.Path)) else "table"
@@ -1002,10 +1152,10 @@ def read_table(path, sheet=0, *, sha256=False) -> pd.DataFrame:
         if sha256:
             digest["sha256"] = hashlib.sha256(data if isinstance(data, bytes) else data.encode("utf-8")).hexdigest()
         if suffix in EXCEL_SUFFIXES:
-            return _read_workbook(data, path, name, sheet, digest)
+            return _read_workbook(data, path, name, sheet, digest, header_row)
         text = reading.decode(data, name)
         del data  # the text alone while pandas reads it
-        return _read_csv(text, name, digest)
+        return _read_csv(text, name, digest, header_row)
     except reading.InputError as e:
         raise TableError(_safe(e)) from None
     except MemoryError:

@@ -3,6 +3,7 @@ results; the tables the calculations cannot take fail with a message that
 names the problem."""
 
 import io
+import re
 
 import numpy as np
 import pandas as pd
@@ -237,3 +238,54 @@ def test_the_progress_bar_runs_in_chunks_with_the_same_numbers(monkeypatch, caps
     df.loc[9, "SiO2"] = -1.0
     with pytest.raises(TableError, match="row 9"):
         function(df, **args, progress=True)
+
+
+# Headers as people write them.
+
+@pytest.mark.parametrize("header, value, kwargs", [
+    ("T (°C)", 1150.0, {}),
+    ("Temperature (C)", 1150.0, {}),
+    ("temp [°C]", 1150.0, {}),
+    ("T_K", 1423.15, {"temperature_unit": "C"}),
+    ("T (K)", 1423.15, {"temperature_unit": "C"}),
+    ("Temperature (K)", 1423.15, {"temperature_unit": "C"}),
+])
+def test_temperature_headers_with_their_unit(header, value, kwargs):
+    given = kemtrav.saturation_pressure(table(BASALT), T_K=1423.15) if "K" in header else \
+        kemtrav.saturation_pressure(table(BASALT), T=1150)
+    out = kemtrav.saturation_pressure(table(BASALT, **{header: value}), **kwargs)
+    assert out["P_MPa"].tolist() == given["P_MPa"].tolist()
+
+
+def test_a_temperature_column_given_twice_is_refused():
+    with pytest.raises(TableError, match=r"several temperature columns: T_C T \(°C\)"):
+        kemtrav.saturation_pressure(table(BASALT, T_C=1150.0, **{"T (°C)": 1150.0}))
+
+
+@pytest.mark.parametrize("old, new, meant", [
+    ("H2O", "H20", "H2O"),
+    ("CO2", "C02", "CO2"),
+    ("CO2", "C02 (ppm)", "CO2"),
+    ("Al2O3", "Al203", "Al2O3"),
+])
+def test_a_zero_for_the_letter_o_is_refused_with_the_name_meant(old, new, meant):
+    with pytest.raises(TableError, match=rf"'{re.escape(new)}'.*did you mean {meant}\?"):
+        kemtrav.saturation_pressure(table(BASALT).rename(columns={old: new}), T=1150)
+
+
+@pytest.mark.parametrize("header", ["Fe3+/SumFe", "Fe3+/ΣFe", "Fe3+/Fetot"])
+def test_the_ferric_share_under_other_names(header):
+    by_column = results(table(TOTAL_IRON, **{"Fe3+/FeT": 0.15}))
+    pd.testing.assert_frame_equal(results(table(TOTAL_IRON, **{header: 0.15})), by_column)
+
+
+@pytest.mark.parametrize("header", ["Fe3+/Fe2+", "Fe3/Fe2", "Fe3+/Fe(tot)x"])
+def test_another_iron_ratio_is_refused_naming_the_ferric_share(header):
+    with pytest.raises(TableError, match=r"Fe3\+/FeT.*share of the iron that is ferric") as e:
+        kemtrav.saturation_pressure(table(TOTAL_IRON, **{header: 0.15}), T=1150)
+    assert "did you mean" not in str(e.value)
+
+
+def test_a_missing_mno_says_how_to_give_it_as_zero():
+    with pytest.raises(TableError, match=r"missing column: MnO.*a column MnO of 0"):
+        kemtrav.saturation_pressure(table(BASALT).drop(columns="MnO"), T=1150)
