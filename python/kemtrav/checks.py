@@ -108,7 +108,10 @@ class Findings:
     def add(self, kind: str, mask, text) -> None:
         """Findings of one kind on the rows of `mask`; text: one text for all
         of them, or a function of the row's position."""
-        rows = np.flatnonzero(np.asarray(mask, dtype=bool))
+        mask = np.asarray(mask, dtype=bool)
+        if not mask.any():
+            return
+        rows = np.flatnonzero(mask)
         if rows.size:
             self.items.append((kind, rows, [text(int(i)) for i in rows] if callable(text) else [text] * rows.size))
 

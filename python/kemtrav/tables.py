@@ -22,6 +22,7 @@ from __future__ import annotations
 import contextlib
 import csv
 import difflib
+import functools
 import hashlib
 import io
 import math
@@ -92,6 +93,7 @@ _ELEMENTS = set(
 )
 
 PRESSURE_FACTORS = {unit: units.PA_PER[unit] for unit in ("MPa", "bar")}
+_FLOAT64, _OBJECT = np.dtype(np.float64), np.dtype(object)
 STATUS_NAMES = np.array(_kemtrav.STATUS_NAMES, dtype=object)
 # Rows per call of the library when a progress bar is shown.
 CHUNK_ROWS = 4096
@@ -238,12 +240,20 @@ def _looks_like_oxide(lower: str) -> bool:
 
 
 def _known_names() -> dict[str, str]:
+    """The names a header may give, lower case -> canonical (a new dict)."""
+    return dict(_KNOWN_NAMES)
+
+
+def _make_known_names() -> dict[str, str]:
     names = {ox.lower(): ox for ox in OXIDES}
     names.update({n: "FeOT" for n in _TOTAL_IRON_NAMES})
     names.update({n: "Fe3_FeT" for n in _RATIO_NAMES})
     names.update({n: "H2O" for n in _H2O_NAMES})
     names.update({n: "CO2" for n in _CO2_NAMES})
     return names
+
+
+_KNOWN_NAMES = _make_known_names()
 
 
 # A number as a cell of a CSV file writes it (decimal point); infinities as
@@ -287,14 +297,56 @@ def _cell_number(cell, decimal: str):
     return what
 
 
+def _float_column(df: pd.DataFrame, column):
+    """The numbers of a column of numpy floats (float64) as the frame holds
+    them, without forming a Series, or None for any other column (or
+    another pandas)."""
+    try:
+        position = df.columns.get_loc(column)
+        if not isinstance(position, (int, np.integer)):
+            return None
+        values = df._get_column_array(position)
+    except (AttributeError, KeyError, TypeError):
+        return None
+    return values if isinstance(values, np.ndarray) and values.dtype == np.float64 else None
+
+
+def _float_columns(df: pd.DataFrame, names: list):
+    """The numbers of the columns `names`, rows of a new array, when every
+    one is a column of numpy floats without an empty cell (NaN); else None
+    (and _number_column reads each, naming the cell at fault)."""
+    try:
+        arrays = df._mgr.column_arrays
+        positions = [df.columns.get_loc(c) for c in names]
+    except (AttributeError, KeyError, TypeError):
+        return None
+    if not all(isinstance(p, (int, np.integer)) and arrays[p].dtype is _FLOAT64 for p in positions):
+        return None
+    together = np.array([arrays[p] for p in positions], dtype=float).reshape(len(positions), len(df))
+    return None if np.isnan(together).any() else together
+
+
 def _number_column(df: pd.DataFrame, column, empty=False) -> np.ndarray:
     """The cells of a column as floats; a text, boolean or (unless `empty`:
     then NaN) empty cell is an error naming it."""
+    floats = _float_column(df, column)
+    if floats is not None:
+        # numpy's floats: the numbers, copied.
+        numbers = np.array(floats, dtype=float)
+        bad = np.isnan(numbers)
+        if not empty and bad.any():
+            raise TableError(f"{place(df, df.index[int(np.argmax(bad))])}, column {_quote(column)}: an empty "
+                             "cell where a number is needed")
+        return numbers
     values = df[column]
     if isinstance(values, pd.DataFrame):
         raise TableError(f"several columns are headed {_quote(column)}: keep one")
     if values.dtype.kind in "iuf":
-        numbers = values.to_numpy(dtype=float, na_value=np.nan)
+        if isinstance(values.dtype, np.dtype):
+            # numpy's floats and integers (no missing value but NaN): the numbers, copied.
+            numbers = np.array(values.to_numpy(), dtype=float)
+        else:
+            numbers = values.to_numpy(dtype=float, na_value=np.nan)
         bad = np.isnan(numbers)
         if bad.any() and not empty:
             raise TableError(f"{place(df, values.index[int(np.argmax(bad))])}, column {_quote(column)}: an empty "
@@ -382,6 +434,88 @@ def _further_component(lower: str):
     return _ACCOMPANYING_NAMES.get(found.group("name").strip()) if found else None
 
 
+@functools.lru_cache(maxsize=None)
+def _known_for(extra_oxides: tuple) -> dict:
+    """The names a header may give (lower case -> canonical), with the
+    further components of analyses and the oxides a published model takes
+    beyond the library's own (extra_oxides).  Not to be changed."""
+    known = _known_names()
+    known.update({ox.lower(): ox for ox in ACCOMPANYING})
+    known.update({ox.lower(): ox for ox in extra_oxides})
+    return known
+
+
+@functools.lru_cache(maxsize=8192)
+def _classify_header(name: str, extra_oxides: tuple):
+    """What a header (stripped) gives for a model taking extra_oxides beyond
+    the library's oxides: ("column", (canonical name, factor of its unit)),
+    ("left_out", None) for a further component the model has no term for,
+    ("other", None) for a column kept as it is (a sample's name, a column of
+    errors), or ("error", the message's template) for a header that is most
+    likely a mistake.  (A pressure or temperature is found before.)"""
+    lower = name.lower()
+    known = _known_for(extra_oxides)
+    further = _further_component(lower)
+    if further is not None and further not in extra_oxides:
+        return "left_out", None
+    try:
+        canonical, factor = _header(name, known)
+    except TableError as e:
+        return "error", e.template
+    if canonical is not None:
+        return "column", (canonical, factor)
+    if _error_column(lower, known):
+        return "other", None
+    if _IRON_RATIO_LIKE.match(lower):
+        return "error", (
+            f"column {_quote(name)} is not read: the iron's oxidation is read from a column Fe3+/FeT (or "
+            "Fe3+/SumFe), the share of the iron that is ferric, 0 to 1 (from r = Fe3+/Fe2+: r / (1 + r)); "
+            f"leave it out with {{{{ignore:{name}}}}}")
+    if "0" in lower and _header_or_none(lower.replace("0", "o"), known):
+        meant = _header_or_none(lower.replace("0", "o"), known)
+        what = "a column" if meant in ("H2O", "CO2") else "an oxide"
+        return "error", (f"column {_quote(name)} is not {what} of the model (did you mean {meant}? a zero where "
+                         f"the letter O belongs); leave it out with {{{{ignore:{name}}}}}")
+    close = difflib.get_close_matches(lower, list(known), n=1, cutoff=0.75)
+    if _looks_like_oxide(lower) or close:
+        hint = f" (did you mean {known[close[0]]}?)" if close else ""
+        return "error", (f"column {_quote(name)} is not an oxide of the model{hint}; the oxides are "
+                         f"{' '.join(OXIDES)} (or FeOT for total iron); leave it out with {{{{ignore:{name}}}}}")
+    return "other", None
+
+
+@functools.lru_cache(maxsize=1024)
+def _scan_headers(labels: tuple, extra_oxides: tuple, ignored: frozenset) -> tuple:
+    """What the headers of a table give, in their order: (position,
+    "condition", t_c ...), (position, "left_out", None) or (position,
+    "column", (canonical name, factor)); the other columns are kept as they
+    are.  A header that is most likely a mistake is a TableError."""
+    known = _known_for(extra_oxides)
+    headers = {str(c).strip().lower() for c in labels}
+    scanned = []
+    for k, column in enumerate(labels):
+        name = str(column).strip()
+        lower = name.lower()
+        repeated = _REPEATED_HEADER.fullmatch(lower)
+        if repeated and repeated.group(1) in headers and _header_or_none(repeated.group(1), known):
+            # pandas names the second of two columns headed SiO2 "SiO2.1": which one holds the analysis?
+            raise TableError(f"column {_quote(name)}: a second column headed "
+                             f"{_quote(name[: repeated.start(2) - 1])} (pandas renames repeated headers so); "
+                             "keep one of them")
+        if lower in ignored:
+            continue
+        condition = _condition_name(lower)
+        if condition is not None:
+            scanned.append((k, "condition", condition))
+            continue
+        kind, found = _classify_header(name, extra_oxides)
+        if kind == "error":
+            raise TableError(found)
+        if kind != "other":
+            scanned.append((k, kind, found))
+    return tuple(scanned)
+
+
 class Analyses:
     """The columns of a table of analyses, recognised and checked."""
 
@@ -389,70 +523,35 @@ class Analyses:
                  extra_oxides=()):
         if not isinstance(df, pd.DataFrame):
             raise TypeError("a table of analyses is a pandas DataFrame")
-        known = _known_names()
-        # The further columns of analyses; those a published model takes (P2O5) are read when present, never
-        # required, the others left out (self.left_out).
-        known.update({ox.lower(): ox for ox in ACCOMPANYING})
-        known.update({ox.lower(): ox for ox in extra_oxides})
-        taken = set(extra_oxides)
-        ignored = {c.lower() for c in _names(ignore)}
         self.columns: dict[str, str] = {}  # canonical name -> column of df
         self.factors: dict[str, float] = {}  # canonical name -> factor from the header's unit to the column's
         self.extra: dict[str, str] = {}  # lower name -> column of df (pressure, temperature)
         self.extra_twice: dict[str, list] = {}  # lower name -> the columns giving it, when several do
         self.same: list = []  # (canonical name, another column giving it)
         self.left_out: list = []  # the columns of further components the model has no term for
-        headers = {str(c).strip().lower() for c in df.columns}
-        for column in df.columns:
-            name = str(column).strip()
-            lower = name.lower()
-            repeated = _REPEATED_HEADER.fullmatch(lower)
-            if repeated and repeated.group(1) in headers and _header_or_none(repeated.group(1), known):
-                # pandas names the second of two columns headed SiO2 "SiO2.1": which one holds the analysis?
-                raise TableError(f"column {_quote(name)}: a second column headed "
-                                 f"{_quote(name[: repeated.start(2) - 1])} (pandas renames repeated headers so); "
-                                 "keep one of them")
-            if lower in ignored:
-                continue
-            condition = _condition_name(lower)
-            if condition is not None:
-                if condition in self.extra:
-                    self.extra_twice.setdefault(condition, [self.extra[condition]]).append(column)
+        labels = tuple(df.columns)
+        try:
+            scanned = _scan_headers(labels, tuple(extra_oxides), frozenset(c.lower() for c in _names(ignore)))
+        except TypeError:  # a header that cannot be hashed
+            scanned = _scan_headers.__wrapped__(labels, tuple(extra_oxides),
+                                                frozenset(c.lower() for c in _names(ignore)))
+        for k, kind, found in scanned:
+            column = labels[k]
+            if kind == "condition":
+                if found in self.extra:
+                    self.extra_twice.setdefault(found, [self.extra[found]]).append(column)
                 else:
-                    self.extra[condition] = column
-                continue
-            further = _further_component(lower)
-            if further is not None and further not in taken:
+                    self.extra[found] = column
+            elif kind == "left_out":
                 # In any unit (Cl and S are often in ppm): the model has no term for it.
                 self.left_out.append(column)
-                continue
-            canonical, factor = _header(name, known)
-            if canonical is None and _error_column(lower, known):
-                continue
-            if canonical is None and _IRON_RATIO_LIKE.match(lower):
-                raise TableError(
-                    f"column {_quote(name)} is not read: the iron's oxidation is read from a column Fe3+/FeT (or "
-                    "Fe3+/SumFe), the share of the iron that is ferric, 0 to 1 (from r = Fe3+/Fe2+: r / (1 + r)); "
-                    f"leave it out with {{{{ignore:{name}}}}}")
-            if canonical is None and "0" in lower and _header_or_none(lower.replace("0", "o"), known):
-                meant = _header_or_none(lower.replace("0", "o"), known)
-                what = "a column" if meant in ("H2O", "CO2") else "an oxide"
-                raise TableError(f"column {_quote(name)} is not {what} of the model (did you mean {meant}? a "
-                                 f"zero where the letter O belongs); leave it out with {{{{ignore:{name}}}}}")
-            if canonical is None:
-                close = difflib.get_close_matches(lower, list(known), n=1, cutoff=0.75)
-                if _looks_like_oxide(lower) or close:
-                    hint = f" (did you mean {known[close[0]]}?)" if close else ""
-                    raise TableError(
-                        f"column {_quote(name)} is not an oxide of the model{hint}; the oxides are "
-                        f"{' '.join(OXIDES)} (or FeOT for total iron); leave it out with {{{{ignore:{name}}}}}"
-                    )
-                continue
-            if canonical in self.columns:
-                self.same.append((canonical, column, factor))
-                continue
-            self.columns[canonical] = column
-            self.factors[canonical] = factor
+            else:
+                canonical, factor = found
+                if canonical in self.columns:
+                    self.same.append((canonical, column, factor))
+                    continue
+                self.columns[canonical] = column
+                self.factors[canonical] = factor
         self.n = len(df)
         self.df = df
         self.need_volatiles = need_volatiles
@@ -483,8 +582,9 @@ class Analyses:
                 "It splits total iron into FeO and Fe2O3 and changes the results (a basaltic inclusion: 27, 61 "
                 "and 96 MPa for 0, 0.15 and 0.3)")
         self.values = {}
-        for name, column in self.columns.items():
-            values = _number_column(df, column)
+        together = _float_columns(df, list(self.columns.values()))
+        for k, (name, column) in enumerate(self.columns.items()):
+            values = together[k] if together is not None else _number_column(df, column)
             self.values[name] = values if self.factors[name] == 1.0 else values * self.factors[name]
         for name, column, factor in self.same:
             self._check_same(name, column, factor)
@@ -514,7 +614,12 @@ class Analyses:
         CO2 that leave no melt, a ratio Fe3+/FeT outside 0..1; named with the
         row, the column and the value in the column's unit."""
         input_units = {"H2O": "wt%", "CO2": "ppm", "Fe3_FeT": ""}
-        for name, values in self.values.items():
+        checked = [v for name, v in self.values.items() if self.need_volatiles or name not in ("H2O", "CO2")]
+        every = np.vstack(checked) if checked else np.zeros((0, self.n))
+        ratio = self.values.get("Fe3_FeT")
+        # All well (the rule of tables): no row to name, nothing to look at one column at a time.
+        clean = bool(np.isfinite(every).all() and (every >= 0).all() and (ratio is None or (ratio <= 1).all()))
+        for name, values in () if clean else self.values.items():
             if name in ("H2O", "CO2") and not self.need_volatiles:
                 continue
             bad = ~(np.isfinite(values) & (values >= 0))
@@ -547,7 +652,16 @@ class Analyses:
 
     def oxide_matrix(self) -> np.ndarray:
         """The oxides of every row as an (n, 10) array in the order of OXIDES
-        (with total iron: FeOT in the FeO column, Fe2O3 0)."""
+        (with total iron: FeOT in the FeO column, Fe2O3 0); formed once,
+        read only."""
+        matrix = self.__dict__.get("_oxide_matrix")
+        if matrix is None:
+            matrix = self._form_oxide_matrix()
+            matrix.flags.writeable = False
+            self._oxide_matrix = matrix
+        return matrix
+
+    def _form_oxide_matrix(self) -> np.ndarray:
         m = np.zeros((self.n, len(OXIDES)))
         for k, ox in enumerate(OXIDES):
             if self.total_iron and ox == "FeO":
@@ -578,6 +692,10 @@ class Analyses:
         rows (the same numbers).  The library's call stops on Ctrl-C within a
         few hundredths of a second either way."""
         oxides, iron = self.oxide_matrix(), self.iron()
+        if not progress and (progress is False or self.n < LONG_TABLE):
+            # No bar: one call, as the one chunk of a run without a bar.
+            with self._naming_rows():
+                return function(oxides, *args, **iron, **kwargs)
         desc = getattr(function, "__name__", "").removesuffix("_arrays").replace("_", " ")
         with progress_bar(progress, total=self.n, unit="row", desc=desc, long_run=LONG_TABLE) as bar:
             chunks = timed_chunks(self.n, most=CHUNK_ROWS) if self.n and not isinstance(bar, _NoBar) else [(0, self.n)]
@@ -765,18 +883,84 @@ def _join(df: pd.DataFrame, cols: dict, findings=None) -> pd.DataFrame:
     """The inputs with the results beside them (a result whose name an input
     column already has gets the suffix _calc, unless it holds the input's
     own numbers: then it is not written twice), and the warnings last."""
-    out = df.copy()
     taken = {str(c): c for c in df.columns}
     if findings is not None:
         cols = dict(cols)
         cols["warnings"] = findings.column()
+    added = {}
     for name, values in cols.items():
         if name in taken and _same_numbers(df[taken[name]], values):
             continue
         key = name if name not in taken else f"{name}_calc"
-        out[key] = values
+        added[key] = values
+    out = _beside(df, added)
+    if out is None:
+        out = df.copy()
+        for key, values in added.items():
+            out[key] = values
     if findings is not None:
         findings.attach(out)
+    return out
+
+
+def _beside(df: pd.DataFrame, added: dict):
+    """df.copy() with the columns `added` set one after the other, formed
+    at once: the input's blocks copied, the float results in one block and
+    the texts in another (a frame's columns set one at a time cost a few
+    hundred microseconds each).  None where that does not hold as it is: a
+    name df already has, a subclass of DataFrame, columns of several
+    levels, a table without rows (an empty list of texts is a column of
+    floats then), a result that is neither floats nor texts, or another
+    pandas."""
+    try:
+        from pandas.core.internals import BlockManager
+        from pandas.core.internals.api import make_block
+    except ImportError:
+        return None
+    if (type(df) is not pd.DataFrame or isinstance(df.columns, pd.MultiIndex) or not df.columns.is_unique
+            or not len(df)):
+        return None
+    n, width = len(df), df.shape[1]
+    floats, texts = [], []
+    have = set(df.columns)
+    for k, (key, values) in enumerate(added.items()):
+        if key in have:
+            return None
+        if isinstance(values, np.ndarray) and values.ndim == 1 and len(values) == n:
+            if values.dtype is _FLOAT64:
+                floats.append((width + k, values))
+                continue
+            if values.dtype is _OBJECT:
+                texts.append((width + k, values))
+                continue
+            return None
+        if isinstance(values, list) and len(values) == n and all(type(v) is str for v in values):
+            texts.append((width + k, np.array(values, dtype=object)))
+            continue
+        return None
+    try:
+        blocks = [b.copy() for b in df._mgr.blocks]
+        for group, dtype in ((floats, float), (texts, object)):
+            if group:
+                stacked = np.empty((len(group), n), dtype=dtype)
+                for j, (_, v) in enumerate(group):
+                    stacked[j] = v
+                places = [k for k, _ in group]
+                if places == list(range(places[0], places[-1] + 1)):
+                    places = slice(places[0], places[-1] + 1)
+                blocks.append(make_block(stacked, placement=places, ndim=2))
+        labels = np.empty(width + len(added), dtype=object)
+        labels[:width] = list(df.columns)
+        labels[width:] = list(added)
+        try:
+            names = pd.Index._simple_new(labels)
+        except AttributeError:
+            names = pd.Index(labels, dtype=object, copy=False)
+        axes = [names, df.index.copy()]
+        out = pd.DataFrame(BlockManager(blocks, axes, verify_integrity=False))
+    except (AttributeError, TypeError, ValueError):
+        return None
+    out.attrs = dict(df.attrs)
     return out
 
 

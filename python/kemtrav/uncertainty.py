@@ -82,8 +82,8 @@ def _standard_deviation(key, spec, values: np.ndarray, a: Analyses = None, name=
     if from_column:
         column = _column_named(a.df, spec)
         if column is None:
-            raise TableError(f"{{{{sd:{key}={spec}}}}}: give a number, a percentage such as '5%' or a column of "
-                             "the table holding each row's standard deviation")
+            raise TableError(f"{{{{sd:{key}={spec}}}}}: give a number or a percentage such as '5%', or the name "
+                             "of a column of the table holding each row's standard deviation")
         sd = _column_sd(a, name, column)
     elif isinstance(spec, str):
         text = spec.strip()

@@ -289,3 +289,29 @@ def test_another_iron_ratio_is_refused_naming_the_ferric_share(header):
 def test_a_missing_mno_says_how_to_give_it_as_zero():
     with pytest.raises(TableError, match=r"missing column: MnO.*a column MnO of 0"):
         kemtrav.saturation_pressure(table(BASALT).drop(columns="MnO"), T=1150)
+
+
+# The result frames formed at once are those of the columns set one by one.
+
+def _frames():
+    plain = table(BASALT)
+    yield "plain", plain
+    yield "samples and notes", plain.assign(Sample=["a", "b"], Notes=[None, "x"], n=[1, 2])
+    yield "integers and an index", plain.astype({"SiO2": int}).set_axis([10, 20]).assign(flag=[True, False])
+    yield "extension dtypes", plain.assign(Sample=pd.array(["a", "b"], dtype="string"),
+                                           kind=pd.Categorical(["x", "y"]), CO2=pd.array([800.0, 150.0],
+                                                                                         dtype="Float64"))
+    yield "a result read back", kemtrav.saturation_pressure(plain, T=1150).assign(P_MPa=[1.0, 2.0])
+    yield "no rows", plain.iloc[:0]
+
+
+@pytest.mark.parametrize("name, df", list(_frames()))
+def test_results_formed_at_once_equal_those_set_column_by_column(monkeypatch, name, df):
+    fast = kemtrav.saturation_pressure(df, T=1150)
+    monkeypatch.setattr(kemtrav.tables, "_beside", lambda df, added: None)
+    slow = kemtrav.saturation_pressure(df, T=1150)
+    pd.testing.assert_frame_equal(fast, slow, check_exact=True)
+    assert list(fast.columns) == list(slow.columns) and fast.columns.dtype == slow.columns.dtype
+    assert fast.attrs == slow.attrs
+    # The input's numbers are copied, not shared.
+    assert not np.shares_memory(fast["MgO"].to_numpy(), df["MgO"].to_numpy())

@@ -177,7 +177,7 @@ def test_standard_deviations_from_columns_of_the_table():
     ("0,,85,0.2", {"SiO2": "SiO2_err"}, r"line 2 \(Sample MI-1\), column 'SiO2_err': an empty cell"),
     ("0,-1,85,0.2", {"SiO2": "SiO2_err"}, r"SiO2_err.*not negative"),
     ("0,0.5,85,0.2", {"SiO2": "SiO2_err", "sio2": 1}, "two standard deviations"),
-    ("0,0.5,85,0.2", {"SiO2": "Notes"}, r"give a number, a percentage such as '5%' or a column"),
+    ("0,0.5,85,0.2", {"SiO2": "Notes"}, r"give a number or a percentage such as '5%', or the name of a column"),
 ])
 def test_bad_columns_of_standard_deviations(cells, sd, message):
     df = pd.read_csv(io.StringIO(ERRORS.replace(",0,0.5,85,0.2\n", f",{cells}\n")), float_precision="round_trip")
