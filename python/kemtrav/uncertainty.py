@@ -24,8 +24,8 @@ import pandas as pd
 from . import _kemtrav, checks, columns, models, units
 from .chunks import timed_chunks
 from .progress import progress_bar
-from .tables import (_ERROR_SUFFIX, OXIDES, Analyses, TableError, _check_units, _error_column, _header, _join, _known_names,
-                     _number_column, _quote, place, temperature_arguments)
+from .tables import (_ERROR_SUFFIX, OXIDES, Analyses, TableError, _check_units, _error_column, _header, _join,
+                     _known_names, _number_column, _quote, place, temperature_arguments)
 
 DEFAULT_PERCENTILES = (2.5, 16, 50, 84, 97.5)
 # Calculations at most per call of the library: enough to keep every CPU

@@ -15,7 +15,7 @@ import pandas as pd
 import pytest
 
 import kemtrav
-from kemtrav import _kemtrav, checks, tables
+from kemtrav import _kemtrav, checks
 
 from conftest import ROOT, same_double
 
