@@ -317,10 +317,13 @@ def _float_columns(df: pd.DataFrame, names: list):
     (and _number_column reads each, naming the cell at fault)."""
     try:
         arrays = df._mgr.column_arrays
-        positions = [df.columns.get_loc(c) for c in names]
-    except (AttributeError, KeyError, TypeError):
+    except AttributeError:
         return None
-    if not all(isinstance(p, (int, np.integer)) and arrays[p].dtype is _FLOAT64 for p in positions):
+    if len(arrays) != df.shape[1] or not df.columns.is_unique:
+        return None
+    where = {c: k for k, c in enumerate(df.columns)}
+    positions = [where[c] for c in names]
+    if not all(arrays[p].dtype is _FLOAT64 for p in positions):
         return None
     together = np.array([arrays[p] for p in positions], dtype=float).reshape(len(positions), len(df))
     return None if np.isnan(together).any() else together
