@@ -136,8 +136,9 @@ def _table_command(c: argparse.ArgumentParser, name: str) -> None:
                    help="Fe3+/FeT of total iron (FeOT, FeO*, FeOt): needed when the table gives total iron without "
                    "an Fe3+/FeT column (no default: it changes the results; 0 for all iron ferrous)")
     c.add_argument("--ignore", action="append", default=[], metavar="COLUMN",
-                   help="leave out an oxide column the model does not use (P2O5, Cr2O3, ...); repeatable, or "
-                   "comma-separated (--ignore P2O5,Cr2O3)")
+                   help="leave out a column the calculations would read or refuse (an oxide the model does not "
+                   "know, such as Nb2O5; P2O5, Cr2O3, Cl, LOI, ... are left out by a model without a term for "
+                   "them); repeatable, or comma-separated (--ignore Nb2O5,WO3)")
     c.add_argument("--threads", type=int, default=0, help="threads (default 0: every CPU)")
     bar = c.add_mutually_exclusive_group()
     bar.add_argument("--progress", dest="progress", action="store_const", const=True, default=None,
@@ -311,7 +312,8 @@ def _parser() -> argparse.ArgumentParser:
                    "...)", "the isobars of every model on one figure, labelled by model"))
     c.add_argument("--fe3-fet", type=float, help="Fe3+/FeT of total iron (FeOT) when the table has no such column")
     c.add_argument("--ignore", action="append", default=[], metavar="COLUMN",
-                   help="leave out an oxide column the model does not use (P2O5, Cr2O3, ...); repeatable")
+                   help="leave out a column the calculations would read or refuse (an oxide the model does not "
+                   "know, such as Nb2O5); repeatable")
     c.add_argument("--threads", type=int, default=0, help="threads (default 0: every CPU)")
     return parser
 

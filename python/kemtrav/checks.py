@@ -184,13 +184,22 @@ def gather(counts: dict, notes: dict, part, name: str, model_kinds=None, word=No
 
 def summary_lines(table, command_line=False) -> list:
     """One line per kind of finding of a result table: "3 of 8 rows: ..."."""
-    lines = []
+    lines, said = [], {}
     notes = table.attrs.get("kemtrav_notes", {})
     for key, (count, total, word) in table.attrs.get("kemtrav_findings", {}).items():
         # A kind of one model of a table of several is "kind:model".
         kind, _, model = key.partition(":")
         text, hint = KINDS.get(kind, (kind, ""))
         text = notes.get(key, text)
+        if model and key in notes:
+            # A note of several models alike is one line naming them.
+            same = (kind, count, total, word, text)
+            if same in said:
+                models, at = said[same]
+                models.append(model)
+                lines[at] = f"{count} of {total} {word}: {', '.join(models)}: {text}{hint if command_line else ''}"
+                continue
+            said[same] = ([model], len(lines))
         if model:
             text = f"{model}: {text}"
         lines.append(f"{count} of {total} {word}: {text}{hint if command_line else ''}")

@@ -282,3 +282,15 @@ def test_dask_passes_the_model_through(melts):
         assert bits(got[column], expected[column])
     got = kd.monte_carlo_saturation_pressure(ddf, model="liu-2005", draws=3, seed=1).compute(scheduler="synchronous")
     assert bits(got["P_MPa_p50"], kemtrav.saturation_pressure(df, model="liu-2005")["P_MPa"])
+
+
+def test_a_further_component_is_said_once_per_model_alike(melts):
+    """Cr2O3, which no model has, is one line of the summary naming the
+    models; P2O5, which the published models read, is the own model's."""
+    df = melts.drop(columns=["P_MPa", "XH2O_fluid"]).assign(Cr2O3=0.05)
+    out = kemtrav.saturation_pressure(df, model="kemtrav,dixon-1997,liu-2005")
+    notes = [line for line in checks.summary_lines(out) if "left out" in line]
+    n = len(df)
+    assert notes == [f"{n} of {n} rows: kemtrav: P2O5, Cr2O3 left out: the model has no term for them",
+                     f"{n} of {n} rows: dixon-1997, liu-2005: Cr2O3 left out: the model has no term for it"]
+    assert not any("left out" in w for c in out.filter(like="warnings_") for w in out[c])
