@@ -489,7 +489,7 @@ def _classify_header(name: str, extra_oxides: tuple):
 
 @functools.lru_cache(maxsize=1024)
 def _scan_headers(labels: tuple, extra_oxides: tuple, ignored: frozenset) -> tuple:
-    """What the headers of a table give, in their order: (position,
+    """What the headers of a table (as text) give, in their order: (position,
     "condition", t_c ...), (position, "left_out", None) or (position,
     "column", (canonical name, factor)); the other columns are kept as they
     are.  A header that is most likely a mistake is a TableError."""
@@ -533,11 +533,9 @@ class Analyses:
         self.same: list = []  # (canonical name, another column giving it)
         self.left_out: list = []  # the columns of further components the model has no term for
         labels = tuple(df.columns)
-        try:
-            scanned = _scan_headers(labels, tuple(extra_oxides), frozenset(c.lower() for c in _names(ignore)))
-        except TypeError:  # a header that cannot be hashed
-            scanned = _scan_headers.__wrapped__(labels, tuple(extra_oxides),
-                                                frozenset(c.lower() for c in _names(ignore)))
+        # The headers as text (what they give depends on their text alone: 1 and True are one key, not one text).
+        scanned = _scan_headers(tuple(map(str, labels)), tuple(extra_oxides),
+                                frozenset(c.lower() for c in _names(ignore)))
         for k, kind, found in scanned:
             column = labels[k]
             if kind == "condition":
