@@ -70,7 +70,7 @@ def _standard_deviations(text: str) -> list:
         try:
             pairs.append((name.strip(), float(value)))
         except ValueError:
-            raise argparse.ArgumentTypeError(f"{item!r}: the value is a number or a percentage such as 5%") from None
+            pairs.append((name.strip(), value))  # the name of a column of standard deviations (CO2_ppm_err)
     if not pairs:
         raise argparse.ArgumentTypeError("give NAME=VALUE, e.g. SiO2=0.5 or H2O=5%")
     return pairs
@@ -89,6 +89,8 @@ def _table_command(c: argparse.ArgumentParser, name: str) -> None:
         c.add_argument("--meta", metavar="FILE", help="also write what made the table (version, command line, "
                        "inputs with their SHA-256) to this JSON file")
     c.add_argument("--sheet", default=0, help="the sheet of an Excel table, by name or number (default: the first)")
+    c.add_argument("--header-row", type=int, metavar="N", help="the row of the table's header (its line of a CSV "
+                   "file, its row of a sheet, from 1; default: the first, passing over title rows above it)")
     t = c.add_mutually_exclusive_group()
     t.add_argument("--T-C", type=float, help="temperature of every analysis, degrees C (else the column T_C or T_K)")
     t.add_argument("--T-K", type=float, help="temperature of every analysis, K")
@@ -119,10 +121,15 @@ def _table_command(c: argparse.ArgumentParser, name: str) -> None:
                        help="standard deviation of a column: a number in its unit (absolute: H2O=0.2 is 0.2 wt%%) "
                        "or a percentage of the value (H2O=5%%); SiO2=0.5, CO2=10%%, T=20; repeatable, or "
                        "comma-separated")
+        c.add_argument("--sd-columns", action="store_true", help="take the table's columns of errors (SiO2_err, "
+                       "CO2_ppm_err, H2O (1σ), Fe3+/FeT_err; 2σ columns halved) as the standard deviations")
         c.add_argument("--draws", type=int, default=1000, help="draws per analysis (default 1000)")
         c.add_argument("--seed", type=int, help="seed of the draws (the same seed, the same results)")
         c.add_argument("--percentiles", type=_floats, default=[2.5, 16, 50, 84, 97.5],
                        help="comma-separated (default 2.5,16,50,84,97.5)")
+    if name in ("path", "mc"):
+        c.add_argument("--sample", action="append", metavar="NAME", help="only the analyses of this sample (by "
+                       "its name in the column Sample, Name, ... or its row number); repeatable, or comma-separated")
     c.add_argument("--model", default=None, help=MODEL_HELP)
     if name == "satp":
         c.add_argument("--figure", metavar="PATH", help="also draw the saturation pressure of each analysis by each "
@@ -134,8 +141,9 @@ def _table_command(c: argparse.ArgumentParser, name: str) -> None:
                    help="Fe3+/FeT of total iron (FeOT, FeO*, FeOt): needed when the table gives total iron without "
                    "an Fe3+/FeT column (no default: it changes the results; 0 for all iron ferrous)")
     c.add_argument("--ignore", action="append", default=[], metavar="COLUMN",
-                   help="leave out an oxide column the model does not use (P2O5, Cr2O3, ...); repeatable, or "
-                   "comma-separated (--ignore P2O5,Cr2O3)")
+                   help="leave out a column the calculations would read or refuse (an oxide the model does not "
+                   "know, such as Nb2O5; P2O5, Cr2O3, Cl, LOI, ... are left out by a model without a term for "
+                   "them); repeatable, or comma-separated (--ignore Nb2O5,WO3)")
     c.add_argument("--threads", type=int, default=0, help="threads (default 0: every CPU)")
     bar = c.add_mutually_exclusive_group()
     bar.add_argument("--progress", dest="progress", action="store_const", const=True, default=None,
@@ -180,7 +188,10 @@ def _run_table_command(args) -> int:
                                   (getattr(args, "figure", None), "--figure"), (getattr(args, "csv", None), "--csv")],
                                  inputs=[args.table])
         # The input's SHA-256 for --meta is that of the bytes read, taken as they are read: a pipe is read once.
-        df = tables.read_table(args.table, sheet=_sheet(args.sheet), sha256=bool(getattr(args, "meta", None)))
+        df = tables.read_table(args.table, sheet=_sheet(args.sheet), sha256=bool(getattr(args, "meta", None)),
+                               header_row=args.header_row)
+        if getattr(args, "sample", None):
+            df = tables.select_samples(df, args.sample)
         options = dict(temperature_unit=temperature_unit, pressure_unit=pressure_unit,
                        fe3_over_fe_total=args.fe3_fet, ignore=args.ignore, threads=args.threads,
                        progress=args.progress, model=args.model, **given_T)
@@ -207,7 +218,8 @@ def _run_table_command(args) -> int:
                     raise ValueError(f"--sd {key} given twice")
                 sd[key] = value
             out = uncertainty.monte_carlo_saturation_pressure(df, T, sd=sd, draws=args.draws, seed=args.seed,
-                                                              percentiles=args.percentiles, **options)
+                                                              percentiles=args.percentiles,
+                                                              sd_columns=args.sd_columns, **options)
         elif args.command == "compare":
             from . import figures
             options["model"] = args.model or "all"
@@ -288,6 +300,8 @@ def _parser() -> argparse.ArgumentParser:
     c.add_argument("table", help="table of analyses: CSV, or Excel (.xlsx); oxides and H2O in wt %%, CO2 in ppm")
     c.add_argument("-o", "--output", required=True, help="figure file, PNG or SVG by its extension")
     c.add_argument("--sheet", default=0, help="the sheet of an Excel table, by name or number (default: the first)")
+    c.add_argument("--header-row", type=int, metavar="N", help="the row of the table's header (its line of a CSV "
+                   "file, its row of a sheet, from 1; default: the first, passing over title rows above it)")
     t = c.add_mutually_exclusive_group()
     t.add_argument("--T-C", type=float, help="temperature, degrees C (default: the sample's column T_C or T_K, or "
                    "the table's when all its rows have one temperature)")
@@ -295,8 +309,10 @@ def _parser() -> argparse.ArgumentParser:
     p = c.add_mutually_exclusive_group(required=True)
     p.add_argument("--P-MPa", type=_floats, help="pressures of the isobars, MPa, comma-separated")
     p.add_argument("--P-bar", type=_floats, help="pressures of the isobars, bar, comma-separated")
-    c.add_argument("--sample", metavar="NAME", help="draw the isobars and isopleths of this sample's melt (by its "
-                   "name in the column Sample, Name, ... or its row number; default: the mean melt of the table)")
+    c.add_argument("--sample", action="append", metavar="NAME", help="draw the isobars and isopleths of this "
+                   "sample's melt (by its name in the column Sample, Name, ... or its row number; default: the mean "
+                   "melt of the table); repeatable or comma-separated: only these samples, on the isobars of their "
+                   "mean melt")
     c.add_argument("--isopleths", type=_floats, default=[0.2, 0.4, 0.6, 0.8],
                    help="H2O mole fractions of the fluid of the isopleths, comma-separated (default 0.2,0.4,0.6,0.8)")
     c.add_argument("--paths", action="store_true", help="draw the degassing path of the sample (--sample), or of "
@@ -307,7 +323,8 @@ def _parser() -> argparse.ArgumentParser:
                    "...)", "the isobars of every model on one figure, labelled by model"))
     c.add_argument("--fe3-fet", type=float, help="Fe3+/FeT of total iron (FeOT) when the table has no such column")
     c.add_argument("--ignore", action="append", default=[], metavar="COLUMN",
-                   help="leave out an oxide column the model does not use (P2O5, Cr2O3, ...); repeatable")
+                   help="leave out a column the calculations would read or refuse (an oxide the model does not "
+                   "know, such as Nb2O5); repeatable")
     c.add_argument("--threads", type=int, default=0, help="threads (default 0: every CPU)")
     return parser
 
@@ -360,10 +377,15 @@ def _diagram(args) -> int:
         from . import diagram
         T = {"C": args.T_C} if args.T_C is not None else {"K": args.T_K} if args.T_K is not None else {}
         P_MPa = args.P_MPa if args.P_MPa is not None else [units.between(p, "bar", "MPa") for p in args.P_bar]
-        df = tables.read_table(args.table, sheet=_sheet(args.sheet))
+        df = tables.read_table(args.table, sheet=_sheet(args.sheet), header_row=args.header_row)
+        sample = tables._names(args.sample)
+        if len(sample) > 1:
+            df, sample = tables.select_samples(df, sample), None
+        else:
+            sample = sample[0] if sample else None
         with warnings.catch_warnings(record=True) as said:
             warnings.simplefilter("always", diagram.MixedMeltWarning)
-            ax = diagram.diagram(df, P_MPa, T, sample=args.sample, isopleths=args.isopleths, paths=args.paths,
+            ax = diagram.diagram(df, P_MPa, T, sample=sample, isopleths=args.isopleths, paths=args.paths,
                                  open_fraction=args.open_fraction, fe3_over_fe_total=args.fe3_fet,
                                  ignore=args.ignore, threads=args.threads, source=pathlib.Path(args.table).name,
                                  model=args.model)

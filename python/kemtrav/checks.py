@@ -102,8 +102,8 @@ KINDS = {
     "dropped": ("a volatile below the model's absent threshold dropped from the calculation", ""),
     "result": ("values no magma can have, or a viscosity its law does not give: NaN (see the row's warnings)", ""),
     "calibration": ("outside the model's calibration ranges (see the row's warnings)", ""),
-    "left_out": ("an oxide left out of the library's own model, which does not have it (the published models use "
-                 "it)", ""),
+    # The text names the columns (Findings.note): "P2O5, Cr2O3 left out: the model has no term for them".
+    "left_out": ("a component left out of the model, which has no term for it", ""),
     "other_volatile": ("a volatile left out by a model of the other volatile alone (see the row's warnings)", ""),
     "clipped": (f"draws below 0 set to 0 for more than {CLIPPED_SHARE * 100:g} % of the draws of a column — an "
                 "absolute standard deviation where a percentage was meant?", " (--sd H2O=5% is 5 % of the value)"),
@@ -121,19 +121,32 @@ class Findings:
         self.word = word
         self.items = []
         self.of_analyses = {}  # kind -> (analyses with it, analyses): the findings repeat() took in
+        self.notes = {}  # kind -> the summary's text of a finding said once for the table, not on its rows
 
     def add(self, kind: str, mask, text) -> None:
         """Findings of one kind on the rows of `mask`; text: one text for all
         of them, or a function of the row's position."""
-        rows = np.flatnonzero(np.asarray(mask, dtype=bool))
+        mask = np.asarray(mask, dtype=bool)
+        if not mask.any():
+            return
+        rows = np.flatnonzero(mask)
         if rows.size:
             self.items.append((kind, rows, [text(int(i)) for i in rows] if callable(text) else [text] * rows.size))
+
+    def note(self, kind: str, mask, text: str) -> None:
+        """A finding about the rows of `mask` said once, in the table's
+        summary (text), and not in the rows' warnings."""
+        rows = np.flatnonzero(np.asarray(mask, dtype=bool))
+        if rows.size:
+            self.items.append((kind, rows, [None] * rows.size))
+            self.notes[kind] = text
 
     def repeat(self, other: "Findings", starts) -> None:
         """The findings of another table whose row i is our rows
         starts[i] .. starts[i + 1] - 1 (starts: n + 1 positions)."""
         for kind, count in other.counts().items():
             self.of_analyses[kind] = (count, other.n)
+        self.notes.update(other.notes)
         for kind, rows, texts in other.items:
             mine = [np.arange(starts[r], starts[r + 1]) for r in rows]
             spread = [t for r, t in zip(rows, texts) for _ in range(starts[r + 1] - starts[r])]
@@ -144,6 +157,8 @@ class Findings:
         out = np.full(self.n, "", dtype=object)
         for _, rows, texts in self.items:
             for i, t in zip(rows, texts):
+                if t is None:
+                    continue
                 out[i] = t if not out[i] else f"{out[i]}; {t}"
         return out
 
@@ -162,19 +177,60 @@ class Findings:
         counts.update({kind: (count, n, "analyses") for kind, (count, n) in self.of_analyses.items()
                        if kind in counts})
         table.attrs["kemtrav_findings"] = counts
+        if self.notes:
+            table.attrs["kemtrav_notes"] = dict(self.notes)
+
+
+def gather(counts: dict, notes: dict, part, name: str, model_kinds=None, word=None) -> None:
+    """The findings of one model's table `part` into those of a table of
+    several models: a kind of the model's own (model_kinds; None: every
+    kind) becomes "kind:name"; word: count the rows of the part with it."""
+    part_notes = part.attrs.get("kemtrav_notes", {})
+    for kind, value in part.attrs.get("kemtrav_findings", {}).items():
+        if word is not None:
+            value = (value[0], len(part), value[2])
+        key = kind
+        if ":" not in kind and (model_kinds is None or kind in model_kinds):
+            key = f"{kind}:{name}"
+        if ":" in kind or key != kind:
+            counts[key] = value
+        else:
+            counts.setdefault(kind, value)
+        if kind in part_notes:
+            notes[key] = part_notes[kind]
 
 
 def summary_lines(table, command_line=False) -> list:
     """One line per kind of finding of a result table: "3 of 8 rows: ..."."""
-    lines = []
-    for kind, (count, total, word) in table.attrs.get("kemtrav_findings", {}).items():
+    lines, said = [], {}
+    notes = table.attrs.get("kemtrav_notes", {})
+    for key, (count, total, word) in table.attrs.get("kemtrav_findings", {}).items():
         # A kind of one model of a table of several is "kind:model".
-        kind, _, model = kind.partition(":")
+        kind, _, model = key.partition(":")
         text, hint = KINDS.get(kind, (kind, ""))
+        text = notes.get(key, text)
+        if model and key in notes:
+            # A note of several models alike is one line naming them.
+            same = (kind, count, total, word, text)
+            if same in said:
+                models, at = said[same]
+                models.append(model)
+                lines[at] = f"{count} of {total} {word}: {', '.join(models)}: {text}{hint if command_line else ''}"
+                continue
+            said[same] = ([model], len(lines))
         if model:
             text = f"{model}: {text}"
         lines.append(f"{count} of {total} {word}: {text}{hint if command_line else ''}")
     return lines
+
+
+def _numbers_or_zero(values) -> np.ndarray:
+    """A column's numbers, 0 for a cell that holds none (empty, "n.d.", "<0.01")."""
+    import pandas as pd
+    if isinstance(values, pd.DataFrame):
+        values = values.iloc[:, 0]
+    numbers = pd.to_numeric(values, errors="coerce")
+    return np.nan_to_num(np.asarray(numbers, dtype=float), nan=0.0)
 
 
 def input_findings(a, temperature_K=None, pressure_Pa=None) -> Findings:
@@ -185,6 +241,13 @@ def input_findings(a, temperature_K=None, pressure_Pa=None) -> Findings:
     classes = coverage.composition_classes(oxides) if temperature_K is not None else None
     _input_findings(f, a.values if a.need_volatiles else {}, oxides.sum(axis=1), temperature_K,
                     getattr(a, "given_temperature", None), pressure_Pa, classes)
+    left_out = getattr(a, "left_out", ())
+    if left_out:
+        given = np.zeros(a.n, dtype=bool)
+        for column in left_out:
+            given |= _numbers_or_zero(a.df[column]) != 0
+        them = "it" if len(left_out) == 1 else "them"
+        f.note("left_out", given, f"{', '.join(map(str, left_out))} left out: the model has no term for {them}")
     return f
 
 

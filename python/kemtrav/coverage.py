@@ -63,16 +63,19 @@ def features(oxides: np.ndarray, temperature_K, pressure_Pa) -> np.ndarray:
     """The ten numbers of each row (before scaling): oxides an (n, 10)
     array in the order of kemtrav.OXIDES, in wt % or any scale."""
     ox = np.asarray(oxides, dtype=float)
+    out = np.empty((len(ox), 10))
     feot = ox[:, 4] + FEO_PER_FE2O3 * ox[:, 3]
     # MnO counts in the total, not as a direction: many experiments do not
     # give it (0), and its spread (0.08 wt %) would make it weigh most.
     total = (feot + ox[:, 5] + ox[:, [0, 1, 2, 6, 7, 8, 9]].sum(axis=1))[:, None]
-    eight = np.column_stack([ox[:, 0], ox[:, 1], ox[:, 2], feot, ox[:, 6], ox[:, 7], ox[:, 8], ox[:, 9]])
+    out[:, :3] = ox[:, :3]
+    out[:, 3] = feot
+    out[:, 4:8] = ox[:, 6:10]
     with np.errstate(invalid="ignore", divide="ignore"):
-        eight = eight * (100.0 / total)
-        logp = np.log10(np.broadcast_to(np.asarray(pressure_Pa, dtype=float), (len(ox),)) / units.PA_PER_MPA)
-    t = np.broadcast_to(np.asarray(temperature_K, dtype=float), (len(ox),))
-    return np.column_stack([eight, t, logp])
+        out[:, :8] *= 100.0 / total
+        out[:, 9] = np.log10(np.asarray(pressure_Pa, dtype=float) / units.PA_PER_MPA)
+    out[:, 8] = temperature_K
+    return out
 
 
 @functools.lru_cache(maxsize=1)
@@ -92,7 +95,7 @@ def _experiments():
         d[melt == melt[i]] = math.inf
         nearest[i] = d.min()
     threshold = float(np.quantile(nearest, COVERED_SHARE))
-    return points, scale, threshold
+    return points, scale, threshold, (points * points).sum(axis=1), -2.0 * points.T
 
 
 def threshold() -> float:
@@ -105,7 +108,7 @@ def distance_of_one(oxides, temperature_K: float, pressure_Pa: float) -> float:
     """The coverage distance of one melt (its ten oxides in the order of
     kemtrav.OXIDES) and conditions: the number distances() gives its row,
     without the arrays' overhead (a few microseconds)."""
-    points, scale, _ = _experiments()
+    points, scale, _, squares, minus_twice = _experiments()
     ox = [float(v) for v in oxides]
     feot = ox[4] + FEO_PER_FE2O3 * ox[3]
     total = (feot + ox[5]) + (ox[0] + ox[1] + ox[2] + ox[6] + ox[7] + ox[8] + ox[9])  # as features() adds
@@ -116,7 +119,6 @@ def distance_of_one(oxides, temperature_K: float, pressure_Pa: float) -> float:
     raw = [ox[0] * f, ox[1] * f, ox[2] * f, feot * f, ox[6] * f, ox[7] * f, ox[8] * f, ox[9] * f,
            float(temperature_K), math.log10(pressure_Pa / units.PA_PER_MPA)]
     x = np.array(raw) / scale
-    squares, minus_twice = _screen()
     # The nearest experiment as distances() finds it, then its distance exactly.
     screen = x @ minus_twice
     screen += squares
@@ -124,22 +126,14 @@ def distance_of_one(oxides, temperature_K: float, pressure_Pa: float) -> float:
     return float(np.sqrt(((x - near) ** 2).sum()))
 
 
-@functools.lru_cache(maxsize=1)
-def _screen():
-    """|p|^2 of the experiments' points and -2 p (transposed), for the screen of distances()."""
-    points = _experiments()[0]
-    return (points * points).sum(axis=1), -2.0 * points.T
-
-
 def distances(oxides, temperature_K, pressure_Pa, *, threads=0, chunk=4096) -> np.ndarray:
     """The coverage distance of every row (NaN where the pressure or the
     temperature is not a positive finite number), on `threads` threads (0:
     every CPU; numpy releases the GIL); the same numbers on any number."""
-    points, scale, _ = _experiments()
+    points, scale, _, squares, minus_twice = _experiments()
     x = features(oxides, temperature_K, pressure_Pa) / scale
     out = np.full(len(x), math.nan)
     rows = np.flatnonzero(np.isfinite(x).all(axis=1))
-    squares, minus_twice = _screen()
 
     def nearest(start):
         part = rows[start:start + chunk]

@@ -165,15 +165,16 @@ def _long_table(a: Analyses, model, blocks, counter, findings, threads) -> pd.Da
 def stacked(function, df, args, kwargs, model) -> pd.DataFrame:
     """function(df, *args, model=name, **kwargs) of every model named, one
     after the other with a column `model` first."""
-    parts, counts = [], {}
+    parts, counts, notes = [], {}, {}
     for name in models.names(model):
         part = models.one_of_several(function, df, args, kwargs, name)
         part.insert(0, "model", name)
-        for kind, (count, _, word) in part.attrs.get("kemtrav_findings", {}).items():
-            counts[kind if ":" in kind else f"{kind}:{name}"] = (count, len(part), word)
+        checks.gather(counts, notes, part, name, word=True)
         parts.append(part)
     out = pd.concat(parts, ignore_index=True)
     out.attrs["kemtrav_findings"] = counts
+    if notes:
+        out.attrs["kemtrav_notes"] = notes
     return out
 
 

@@ -40,7 +40,7 @@ column named with the model after an underscore (P_MPa_dixon-1997,
 status_liu-2005, warnings_kemtrav, ...); the conditions given (T_C, the
 pressure of a state) and the coverage distance, which do not depend on the
 model, appear once without a suffix.  The library's own model leaves a P2O5
-column out there (it is not in that model) and says so in its warnings.
+column out (it is not in that model) and says so once in the summary.
 """
 
 from __future__ import annotations
@@ -299,34 +299,13 @@ ONE_VOLATILE_ARGUMENTS = ("XH2O_fluid",)
 
 
 def one_of_several(function, df, args, kwargs, name) -> pd.DataFrame:
-    """function(df, *args, model=name, **kwargs) as one model of several:
-    the library's own model leaves out the oxides only the published models
-    have (P2O5), with a warning on every row where one is above 0."""
-    if name != DEFAULT_MODEL:
-        if not one_volatile(name):
-            kwargs = {k: v for k, v in kwargs.items() if k not in ONE_VOLATILE_ARGUMENTS}
-        return function(df, *args, model=name, **kwargs)
-    kwargs = {k: v for k, v in kwargs.items() if k not in ONE_VOLATILE_ARGUMENTS}
-    from .tables import _names
-    ignore = _names(kwargs.get("ignore"))
-    ignored = {c.lower() for c in ignore}
-    extra = {ox.lower() for ox in EXTRA_OXIDES}
-    left_out = [c for c in df.columns if str(c).strip().lower() in extra and str(c).strip().lower() not in ignored]
-    part = function(df, *args, model=name, **{**kwargs, "ignore": ignore + [str(c) for c in left_out]})
-    if left_out:
-        given = pd.concat([pd.to_numeric(df[c], errors="coerce") for c in left_out], axis=1).fillna(0.0)
-        above = pd.Series((given.to_numpy(float) != 0).any(axis=1), index=df.index)
-        # A long table (paths, curves) names each row's analysis in its column `row`.
-        mask = above.loc[part["row"]].to_numpy() if "row" in part.columns else above.to_numpy()
-        _note_left_out(part, left_out, mask)
-    return part
-
-
-def _note_left_out(part: pd.DataFrame, left_out, mask) -> None:
-    note = f"{', '.join(map(str, left_out))} left out: not in the library's own model"
-    part["warnings"] = [w if not m else (f"{w}; {note}" if w else note) for w, m in zip(part["warnings"], mask)]
-    if mask.any():
-        part.attrs.setdefault("kemtrav_findings", {})["left_out"] = (int(mask.sum()), len(part), "rows")
+    """function(df, *args, model=name, **kwargs) as one model of several
+    (each model leaves out the further components it has no term for, such
+    as P2O5 for the library's own, and says so in its table's summary; only
+    the one-volatile models are given a fixed fluid)."""
+    if name == DEFAULT_MODEL or not one_volatile(name):
+        kwargs = {k: v for k, v in kwargs.items() if k not in ONE_VOLATILE_ARGUMENTS}
+    return function(df, *args, model=name, **kwargs)
 
 
 def each_model(function, df, args, kwargs, model) -> pd.DataFrame:
@@ -336,7 +315,7 @@ def each_model(function, df, args, kwargs, model) -> pd.DataFrame:
     shared = set(SHARED.get(function.__name__, ()))
     taken = {str(c) for c in df.columns}
     out = df.copy()
-    counts, calibrated = {}, {}
+    counts, notes, calibrated = {}, {}, {}
     for name in chosen:
         part = one_of_several(function, df, args, kwargs, name)
         for column in part.columns:
@@ -348,17 +327,13 @@ def each_model(function, df, args, kwargs, model) -> pd.DataFrame:
                 continue
             out[f"{column}_{name}"] = part[column].to_numpy()
         calibrated.update(part.attrs.get("kemtrav_calibrated", {}))
-        for kind, value in part.attrs.get("kemtrav_findings", {}).items():
-            if ":" in kind:
-                counts[kind] = value  # already of one model
-            elif kind in MODEL_KINDS:
-                counts[f"{kind}:{name}"] = value
-            else:
-                counts.setdefault(kind, value)
+        checks.gather(counts, notes, part, name, MODEL_KINDS)
     # The warnings of every model last, beside each other.
     warnings = [c for c in out.columns if str(c).startswith("warnings_") and str(c)[9:] in chosen]
     out = out[[c for c in out.columns if c not in warnings] + warnings]
     out.attrs["kemtrav_findings"] = counts
+    if notes:
+        out.attrs["kemtrav_notes"] = notes
     out.attrs["kemtrav_calibrated"] = calibrated
     out.attrs["kemtrav_models"] = chosen
     return out

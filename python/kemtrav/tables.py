@@ -4,8 +4,11 @@ An analysis is a row: the oxides in wt % (SiO2 TiO2 Al2O3 Fe2O3 FeO MnO MgO
 CaO Na2O K2O; total iron as FeOT, FeO* or FeOt in place of Fe2O3 and FeO,
 with an optional Fe3+/FeT column), H2O in wt % and CO2 in ppm.  Column names
 may be in any case and in any order.  Other columns (sample names, notes)
-are kept as they are; a column that looks like an oxide the model does not
-know (P2O5, a misspelled Na20) is an error unless it is named in `ignore`.
+are kept as they are.  The further columns of analyses (ACCOMPANYING: P2O5,
+Cr2O3, Cl, LOI, ...) are read by a model with a term for them and left out
+by any other, named once in the table's summary; another column that looks
+like an oxide (Nb2O5, a misspelled Na20) is an error unless it is named in
+`ignore`.
 
 Pressures are in MPa unless `pressure_unit="bar"`, temperatures in degrees C
 unless `temperature_unit="K"`; the unit is in the name of every column (and
@@ -17,7 +20,9 @@ say, else short findings joined with "; " (see kemtrav.checks).
 from __future__ import annotations
 
 import contextlib
+import csv
 import difflib
+import functools
 import hashlib
 import io
 import math
@@ -35,7 +40,11 @@ from .units import ZERO_CELSIUS_K
 
 OXIDES = list(_kemtrav.OXIDES)
 _TOTAL_IRON_NAMES = ("feot", "feo*", "feo_t", "feotot", "feo_tot")
-_RATIO_NAMES = ("fe3+/fet", "fe3/fet", "fe3_fet", "fe3+/fe_t", "fe3/fe", "fe3+/fe", "fe3_over_fe_total")
+_RATIO_NAMES = ("fe3+/fet", "fe3/fet", "fe3_fet", "fe3+/fe_t", "fe3/fe", "fe3+/fe", "fe3_over_fe_total",
+                "fe3+/sumfe", "fe3/sumfe", "fe3+/σfe", "fe3/σfe", "fe3+/∑fe", "fe3+/fetot", "fe3/fetot",
+                "fe3+/fetotal", "fe3+/fe_tot", "fe3+/fe total", "fe3+/fe_total")
+# A header of another iron ratio (Fe3+/Fe2+), never read as the ferric share.
+_IRON_RATIO_LIKE = re.compile(r"fe\s*(?:3\+?|iii)\s*[/_:]")
 _H2O_NAMES = ("h2o", "h2o_wt", "h2o_wt%", "h2o (wt%)")
 _CO2_NAMES = ("co2", "co2_ppm", "co2 (ppm)")
 # A unit written in a header after the name: "CO2 (wt%)", "CO2_wt", "H2O [ppm]", "SiO2 wt.%".
@@ -48,8 +57,32 @@ _UNIT_FACTORS = {"wt%": {"wt": 1.0, "ppm": units.PPM_PER_WT_PERCENT},
                  "mg/kg": {"wt": 1.0 / units.PPM_PER_WT_PERCENT, "ppm": 1.0}}
 _UNIT_WORDS = {"wt.%": "wt%", "wt%": "wt%", "wt": "wt%", "wt.": "wt%", "wtpct": "wt%", "wt_pct": "wt%", "%": "wt%",
                "ppm": "ppm", "ppmw": "ppm", "ppmwt": "ppm", "mg/kg": "mg/kg"}
+# The usual further columns of an analysis that no model of the library has
+# a term for: read where a published model has one (P2O5), else left out of
+# the melt and named once in the table's warnings summary.  Totals (Total,
+# Sum) are no component: kept as they are, like any other column.
+ACCOMPANYING = ("P2O5", "Cr2O3", "NiO", "CoO", "ZnO", "V2O3", "Li2O", "BaO", "SrO", "SO3", "SO2", "S", "Cl", "F",
+                "LOI")
 _PRESSURE_NAMES = {"p_mpa": units.PA_PER_MPA, "p_bar": units.PA_PER_BAR, "p_pa": units.PA_PER["Pa"]}
 _TEMPERATURE_NAMES = {"t_c": "C", "t_k": "K"}
+# A pressure or temperature header with its unit as people write it: "T (°C)", "Temperature (C)", "T (K)",
+# "P (MPa)", "Pressure [bar]"; a separator or a bracket between name and unit ("TC" is no temperature).
+_CONDITION_HEADER = re.compile(r"(?P<q>t|temp\.?|temperature|p|press\.?|pressure)(?:[\s_]+[(\[]?|\s*[(\[])\s*"
+                               r"(?P<u>[°º]\s*c|deg\.?\s*c|c|k|mpa|bar|pa)\s*[)\]]?")
+
+
+def _condition_name(lower: str):
+    """The condition a header gives, as a key of _PRESSURE_NAMES or
+    _TEMPERATURE_NAMES (t_c, p_mpa, ...), or None."""
+    if lower in _PRESSURE_NAMES or lower in _TEMPERATURE_NAMES:
+        return lower
+    found = _CONDITION_HEADER.fullmatch(lower)
+    if not found:
+        return None
+    unit = re.sub(r"[\s.°º]|deg", "", found.group("u"))
+    if found.group("q").startswith("t"):
+        return f"t_{unit}" if unit in ("c", "k") else None
+    return f"p_{unit}" if f"p_{unit}" in _PRESSURE_NAMES else None
 # Something written like an oxide: element symbols with counts, and oxygen.
 _OXIDE_LIKE = re.compile(r"^(?:[a-z]{1,2}\d*)+o\d*(?:\*|t|_t|tot)?$")
 # Cations of oxides (not H, C, N, F, S, Cl, Br, I: a column "No" is a number).
@@ -60,6 +93,7 @@ _ELEMENTS = set(
 )
 
 PRESSURE_FACTORS = {unit: units.PA_PER[unit] for unit in ("MPa", "bar")}
+_FLOAT64, _OBJECT = np.dtype(np.float64), np.dtype(object)
 STATUS_NAMES = np.array(_kemtrav.STATUS_NAMES, dtype=object)
 # Rows per call of the library when a progress bar is shown.
 CHUNK_ROWS = 4096
@@ -81,6 +115,7 @@ _PYTHON_TERMS = {
     "sheet": lambda a: f"sheet={a!r}" if a else "sheet=",
     "xh2o": lambda a: "XH2O_fluid=",
     "sd": lambda a: "sd[{!r}] = {!r}".format(*a.split("=", 1)) if "=" in a else f"sd[{a!r}]",
+    "header_row": lambda a: f"header_row={a}",
 }
 _COMMAND_LINE_TERMS = {
     "ignore": lambda a: f"--ignore {a}" if a else "--ignore",
@@ -92,6 +127,7 @@ _COMMAND_LINE_TERMS = {
     "sheet": lambda a: f"--sheet {a}" if a else "--sheet",
     "xh2o": lambda a: "--xh2o",
     "sd": lambda a: f"--sd {a}",
+    "header_row": lambda a: f"--header-row {a}",
 }
 _TERM = re.compile(r"\{\{(\w+)(?::(.*?))?\}\}")
 
@@ -142,6 +178,35 @@ def sample_column(df: pd.DataFrame):
     return None
 
 
+def select_samples(df: pd.DataFrame, names) -> pd.DataFrame:
+    """The rows of the samples named (a list, or names separated by commas):
+    by the name in the table's column of samples (every row of that name),
+    else by the row's index label; in the table's order.  A name that is
+    neither is an error listing a few of the table's samples.  The rows'
+    positions in df are kept in attrs["kemtrav_positions"], so that the
+    Monte Carlo draws each analysis as it draws it in the whole table."""
+    wanted = _names(names)
+    column = sample_column(df)
+    given = [str(v).strip() for v in df[column]] if column is not None else None
+    labels = [str(r) for r in df.index]
+    keep = np.zeros(len(df), dtype=bool)
+    for name in wanted:
+        found = np.array([g == name for g in given], dtype=bool) if given is not None else np.zeros(len(df), bool)
+        if not found.any():
+            found = np.array([r == name for r in labels], dtype=bool)
+        if not found.any():
+            known = list(dict.fromkeys(given if given is not None else labels))
+            shown = ", ".join(map(_quote, known[:8])) + (f" and {len(known) - 8} more" if len(known) > 8 else "")
+            what = f"in the column {_quote(column)}" if column is not None else "among the rows (no column Sample)"
+            raise TableError(f"no sample {_quote(name)} {what}; the table's samples: {shown}")
+        keep |= found
+    out = df[keep]
+    # The rows' positions in the table selected from (the Monte Carlo draws an analysis by its position).
+    before = df.attrs.get("kemtrav_positions", range(len(df)))
+    out.attrs["kemtrav_positions"] = [int(before[k]) for k in np.flatnonzero(keep)]
+    return out
+
+
 def place(df: pd.DataFrame, label) -> str:
     """A row as the user sees it: the line of a CSV file or the row of a
     sheet that read_table read it from (header on line 1), else the table's
@@ -175,12 +240,20 @@ def _looks_like_oxide(lower: str) -> bool:
 
 
 def _known_names() -> dict[str, str]:
+    """The names a header may give, lower case -> canonical (a new dict)."""
+    return dict(_KNOWN_NAMES)
+
+
+def _make_known_names() -> dict[str, str]:
     names = {ox.lower(): ox for ox in OXIDES}
     names.update({n: "FeOT" for n in _TOTAL_IRON_NAMES})
     names.update({n: "Fe3_FeT" for n in _RATIO_NAMES})
     names.update({n: "H2O" for n in _H2O_NAMES})
     names.update({n: "CO2" for n in _CO2_NAMES})
     return names
+
+
+_KNOWN_NAMES = _make_known_names()
 
 
 # A number as a cell of a CSV file writes it (decimal point); infinities as
@@ -224,14 +297,59 @@ def _cell_number(cell, decimal: str):
     return what
 
 
+def _float_column(df: pd.DataFrame, column):
+    """The numbers of a column of numpy floats (float64) as the frame holds
+    them, without forming a Series, or None for any other column (or
+    another pandas)."""
+    try:
+        position = df.columns.get_loc(column)
+        if not isinstance(position, (int, np.integer)):
+            return None
+        values = df._get_column_array(position)
+    except (AttributeError, KeyError, TypeError):
+        return None
+    return values if isinstance(values, np.ndarray) and values.dtype == np.float64 else None
+
+
+def _float_columns(df: pd.DataFrame, names: list):
+    """The numbers of the columns `names`, rows of a new array, when every
+    one is a column of numpy floats without an empty cell (NaN); else None
+    (and _number_column reads each, naming the cell at fault)."""
+    try:
+        arrays = df._mgr.column_arrays
+    except AttributeError:
+        return None
+    if len(arrays) != df.shape[1] or not df.columns.is_unique:
+        return None
+    where = {c: k for k, c in enumerate(df.columns)}
+    positions = [where[c] for c in names]
+    if not all(arrays[p].dtype is _FLOAT64 for p in positions):
+        return None
+    together = np.array([arrays[p] for p in positions], dtype=float).reshape(len(positions), len(df))
+    return None if np.isnan(together).any() else together
+
+
 def _number_column(df: pd.DataFrame, column, empty=False) -> np.ndarray:
     """The cells of a column as floats; a text, boolean or (unless `empty`:
     then NaN) empty cell is an error naming it."""
+    floats = _float_column(df, column)
+    if floats is not None:
+        # numpy's floats: the numbers, copied.
+        numbers = np.array(floats, dtype=float)
+        bad = np.isnan(numbers)
+        if not empty and bad.any():
+            raise TableError(f"{place(df, df.index[int(np.argmax(bad))])}, column {_quote(column)}: an empty "
+                             "cell where a number is needed")
+        return numbers
     values = df[column]
     if isinstance(values, pd.DataFrame):
         raise TableError(f"several columns are headed {_quote(column)}: keep one")
     if values.dtype.kind in "iuf":
-        numbers = values.to_numpy(dtype=float, na_value=np.nan)
+        if isinstance(values.dtype, np.dtype):
+            # numpy's floats and integers (no missing value but NaN): the numbers, copied.
+            numbers = np.array(values.to_numpy(), dtype=float)
+        else:
+            numbers = values.to_numpy(dtype=float, na_value=np.nan)
         bad = np.isnan(numbers)
         if bad.any() and not empty:
             raise TableError(f"{place(df, values.index[int(np.argmax(bad))])}, column {_quote(column)}: an empty "
@@ -307,6 +425,100 @@ def _error_column(lower: str, known: dict) -> bool:
     return bool(found) and _header_or_none(found.group("name").strip(), known) is not None
 
 
+_ACCOMPANYING_NAMES = {ox.lower(): ox for ox in ACCOMPANYING}
+
+
+def _further_component(lower: str):
+    """The further component (ACCOMPANYING) a header names, also with a unit
+    ("P2O5 (wt%)", "Cl ppm"), or None."""
+    if lower in _ACCOMPANYING_NAMES:
+        return _ACCOMPANYING_NAMES[lower]
+    found = _HEADER_UNIT.match(lower)
+    return _ACCOMPANYING_NAMES.get(found.group("name").strip()) if found else None
+
+
+@functools.lru_cache(maxsize=None)
+def _known_for(extra_oxides: tuple) -> dict:
+    """The names a header may give (lower case -> canonical), with the
+    further components of analyses and the oxides a published model takes
+    beyond the library's own (extra_oxides).  Not to be changed."""
+    known = _known_names()
+    known.update({ox.lower(): ox for ox in ACCOMPANYING})
+    known.update({ox.lower(): ox for ox in extra_oxides})
+    return known
+
+
+@functools.lru_cache(maxsize=8192)
+def _classify_header(name: str, extra_oxides: tuple):
+    """What a header (stripped) gives for a model taking extra_oxides beyond
+    the library's oxides: ("column", (canonical name, factor of its unit)),
+    ("left_out", None) for a further component the model has no term for,
+    ("other", None) for a column kept as it is (a sample's name, a column of
+    errors), or ("error", the message's template) for a header that is most
+    likely a mistake.  (A pressure or temperature is found before.)"""
+    lower = name.lower()
+    known = _known_for(extra_oxides)
+    further = _further_component(lower)
+    if further is not None and further not in extra_oxides:
+        return "left_out", None
+    try:
+        canonical, factor = _header(name, known)
+    except TableError as e:
+        return "error", e.template
+    if canonical is not None:
+        return "column", (canonical, factor)
+    if _error_column(lower, known):
+        return "other", None
+    if _IRON_RATIO_LIKE.match(lower):
+        return "error", (
+            f"column {_quote(name)} is not read: the iron's oxidation is read from a column Fe3+/FeT (or "
+            "Fe3+/SumFe), the share of the iron that is ferric, 0 to 1 (from r = Fe3+/Fe2+: r / (1 + r)); "
+            f"leave it out with {{{{ignore:{name}}}}}")
+    if "0" in lower and _header_or_none(lower.replace("0", "o"), known):
+        meant = _header_or_none(lower.replace("0", "o"), known)
+        what = "a column" if meant in ("H2O", "CO2") else "an oxide"
+        return "error", (f"column {_quote(name)} is not {what} of the model (did you mean {meant}? a zero where "
+                         f"the letter O belongs); leave it out with {{{{ignore:{name}}}}}")
+    close = difflib.get_close_matches(lower, list(known), n=1, cutoff=0.75)
+    if _looks_like_oxide(lower) or close:
+        hint = f" (did you mean {known[close[0]]}?)" if close else ""
+        return "error", (f"column {_quote(name)} is not an oxide of the model{hint}; the oxides are "
+                         f"{' '.join(OXIDES)} (or FeOT for total iron); leave it out with {{{{ignore:{name}}}}}")
+    return "other", None
+
+
+@functools.lru_cache(maxsize=1024)
+def _scan_headers(labels: tuple, extra_oxides: tuple, ignored: frozenset) -> tuple:
+    """What the headers of a table (as text) give, in their order: (position,
+    "condition", t_c ...), (position, "left_out", None) or (position,
+    "column", (canonical name, factor)); the other columns are kept as they
+    are.  A header that is most likely a mistake is a TableError."""
+    known = _known_for(extra_oxides)
+    headers = {str(c).strip().lower() for c in labels}
+    scanned = []
+    for k, column in enumerate(labels):
+        name = str(column).strip()
+        lower = name.lower()
+        repeated = _REPEATED_HEADER.fullmatch(lower)
+        if repeated and repeated.group(1) in headers and _header_or_none(repeated.group(1), known):
+            # pandas names the second of two columns headed SiO2 "SiO2.1": which one holds the analysis?
+            raise TableError(f"column {_quote(name)}: a second column headed "
+                             f"{_quote(name[: repeated.start(2) - 1])} (pandas renames repeated headers so); "
+                             "keep one of them")
+        if lower in ignored:
+            continue
+        condition = _condition_name(lower)
+        if condition is not None:
+            scanned.append((k, "condition", condition))
+            continue
+        kind, found = _classify_header(name, extra_oxides)
+        if kind == "error":
+            raise TableError(found)
+        if kind != "other":
+            scanned.append((k, kind, found))
+    return tuple(scanned)
+
+
 class Analyses:
     """The columns of a table of analyses, recognised and checked."""
 
@@ -314,46 +526,33 @@ class Analyses:
                  extra_oxides=()):
         if not isinstance(df, pd.DataFrame):
             raise TypeError("a table of analyses is a pandas DataFrame")
-        known = _known_names()
-        # Oxides a published model takes beyond the library's own (P2O5): read when present, never required.
-        known.update({ox.lower(): ox for ox in extra_oxides})
-        ignored = {c.lower() for c in _names(ignore)}
         self.columns: dict[str, str] = {}  # canonical name -> column of df
         self.factors: dict[str, float] = {}  # canonical name -> factor from the header's unit to the column's
         self.extra: dict[str, str] = {}  # lower name -> column of df (pressure, temperature)
+        self.extra_twice: dict[str, list] = {}  # lower name -> the columns giving it, when several do
         self.same: list = []  # (canonical name, another column giving it)
-        headers = {str(c).strip().lower() for c in df.columns}
-        for column in df.columns:
-            name = str(column).strip()
-            lower = name.lower()
-            repeated = _REPEATED_HEADER.fullmatch(lower)
-            if repeated and repeated.group(1) in headers and _header_or_none(repeated.group(1), known):
-                # pandas names the second of two columns headed SiO2 "SiO2.1": which one holds the analysis?
-                raise TableError(f"column {_quote(name)}: a second column headed "
-                                 f"{_quote(name[: repeated.start(2) - 1])} (pandas renames repeated headers so); "
-                                 "keep one of them")
-            if lower in ignored:
-                continue
-            if lower in _PRESSURE_NAMES or lower in _TEMPERATURE_NAMES:
-                self.extra[lower] = column
-                continue
-            canonical, factor = _header(name, known)
-            if canonical is None and _error_column(lower, known):
-                continue
-            if canonical is None:
-                close = difflib.get_close_matches(lower, list(known), n=1, cutoff=0.75)
-                if _looks_like_oxide(lower) or close:
-                    hint = f" (did you mean {known[close[0]]}?)" if close else ""
-                    raise TableError(
-                        f"column {_quote(name)} is not an oxide of the model{hint}; the oxides are "
-                        f"{' '.join(OXIDES)} (or FeOT for total iron); leave it out with {{{{ignore:{name}}}}}"
-                    )
-                continue
-            if canonical in self.columns:
-                self.same.append((canonical, column, factor))
-                continue
-            self.columns[canonical] = column
-            self.factors[canonical] = factor
+        self.left_out: list = []  # the columns of further components the model has no term for
+        labels = tuple(df.columns)
+        # The headers as text (what they give depends on their text alone: 1 and True are one key, not one text).
+        scanned = _scan_headers(tuple(map(str, labels)), tuple(extra_oxides),
+                                frozenset(c.lower() for c in _names(ignore)))
+        for k, kind, found in scanned:
+            column = labels[k]
+            if kind == "condition":
+                if found in self.extra:
+                    self.extra_twice.setdefault(found, [self.extra[found]]).append(column)
+                else:
+                    self.extra[found] = column
+            elif kind == "left_out":
+                # In any unit (Cl and S are often in ppm): the model has no term for it.
+                self.left_out.append(column)
+            else:
+                canonical, factor = found
+                if canonical in self.columns:
+                    self.same.append((canonical, column, factor))
+                    continue
+                self.columns[canonical] = column
+                self.factors[canonical] = factor
         self.n = len(df)
         self.df = df
         self.need_volatiles = need_volatiles
@@ -369,7 +568,9 @@ class Analyses:
             required += ["H2O", "CO2"]
         missing = [c for c in required if c not in self.columns]
         if missing:
-            raise TableError(f"missing column{'s' if len(missing) > 1 else ''}: {' '.join(missing)}"
+            mno = ("; MnO not analysed? add a column MnO of 0 (the model needs every oxide; its share is small)"
+                   if "MnO" in missing and len(missing) < 3 else "")
+            raise TableError(f"missing column{'s' if len(missing) > 1 else ''}: {' '.join(missing)}" + mno
                              + _missing_hint(df, self.columns))
         if "Fe3_FeT" in self.columns and not self.total_iron:
             raise TableError("an Fe3+/FeT column goes with total iron (FeOT)")
@@ -382,8 +583,9 @@ class Analyses:
                 "It splits total iron into FeO and Fe2O3 and changes the results (a basaltic inclusion: 27, 61 "
                 "and 96 MPa for 0, 0.15 and 0.3)")
         self.values = {}
-        for name, column in self.columns.items():
-            values = _number_column(df, column)
+        together = _float_columns(df, list(self.columns.values()))
+        for k, (name, column) in enumerate(self.columns.items()):
+            values = together[k] if together is not None else _number_column(df, column)
             self.values[name] = values if self.factors[name] == 1.0 else values * self.factors[name]
         for name, column, factor in self.same:
             self._check_same(name, column, factor)
@@ -413,7 +615,12 @@ class Analyses:
         CO2 that leave no melt, a ratio Fe3+/FeT outside 0..1; named with the
         row, the column and the value in the column's unit."""
         input_units = {"H2O": "wt%", "CO2": "ppm", "Fe3_FeT": ""}
-        for name, values in self.values.items():
+        checked = [v for name, v in self.values.items() if self.need_volatiles or name not in ("H2O", "CO2")]
+        every = np.vstack(checked) if checked else np.zeros((0, self.n))
+        ratio = self.values.get("Fe3_FeT")
+        # All well (the rule of tables): no row to name, nothing to look at one column at a time.
+        clean = bool(np.isfinite(every).all() and (every >= 0).all() and (ratio is None or (ratio <= 1).all()))
+        for name, values in () if clean else self.values.items():
             if name in ("H2O", "CO2") and not self.need_volatiles:
                 continue
             bad = ~(np.isfinite(values) & (values >= 0))
@@ -446,7 +653,16 @@ class Analyses:
 
     def oxide_matrix(self) -> np.ndarray:
         """The oxides of every row as an (n, 10) array in the order of OXIDES
-        (with total iron: FeOT in the FeO column, Fe2O3 0)."""
+        (with total iron: FeOT in the FeO column, Fe2O3 0); formed once,
+        read only."""
+        matrix = self.__dict__.get("_oxide_matrix")
+        if matrix is None:
+            matrix = self._form_oxide_matrix()
+            matrix.flags.writeable = False
+            self._oxide_matrix = matrix
+        return matrix
+
+    def _form_oxide_matrix(self) -> np.ndarray:
         m = np.zeros((self.n, len(OXIDES)))
         for k, ox in enumerate(OXIDES):
             if self.total_iron and ox == "FeO":
@@ -477,6 +693,10 @@ class Analyses:
         rows (the same numbers).  The library's call stops on Ctrl-C within a
         few hundredths of a second either way."""
         oxides, iron = self.oxide_matrix(), self.iron()
+        if not progress and (progress is False or self.n < LONG_TABLE):
+            # No bar: one call, as the one chunk of a run without a bar.
+            with self._naming_rows():
+                return function(oxides, *args, **iron, **kwargs)
         desc = getattr(function, "__name__", "").removesuffix("_arrays").replace("_", " ")
         with progress_bar(progress, total=self.n, unit="row", desc=desc, long_run=LONG_TABLE) as bar:
             chunks = timed_chunks(self.n, most=CHUNK_ROWS) if self.n and not isinstance(bar, _NoBar) else [(0, self.n)]
@@ -526,6 +746,9 @@ class Analyses:
         """The one column of a condition (pressure or temperature) the table
         has among `known`: its name, its header and its numbers."""
         names = [name for name in known if name in self.extra]
+        twice = [name for name in names if name in self.extra_twice]
+        if twice:
+            raise TableError(f"several {quantity} columns: {' '.join(str(c) for c in self.extra_twice[twice[0]])}")
         if len(names) != 1:
             raise TableError(
                 f"missing {quantity}: {hint}"
@@ -577,6 +800,10 @@ def _missing_hint(df: pd.DataFrame, found: dict) -> str:
     """What may explain missing columns: a workbook's other sheets, a CSV
     whose fields are not separated by commas."""
     source = df.attrs.get("kemtrav_source") or {}
+    if source.get("header_candidate") and len(found) < 3:
+        line = source["header_candidate"]
+        where = f"line {line}" if source.get("sheet") is None else f"row {line}"
+        return f"; the header of {source['name']} is on {where}? give {{{{header_row:{line}}}}}"
     sheets = source.get("sheets") or []
     if source.get("sheet") is not None and len(sheets) > 1 and len(found) < 3:
         others = [s for s in sheets if s != source["sheet"]]
@@ -657,18 +884,84 @@ def _join(df: pd.DataFrame, cols: dict, findings=None) -> pd.DataFrame:
     """The inputs with the results beside them (a result whose name an input
     column already has gets the suffix _calc, unless it holds the input's
     own numbers: then it is not written twice), and the warnings last."""
-    out = df.copy()
     taken = {str(c): c for c in df.columns}
     if findings is not None:
         cols = dict(cols)
         cols["warnings"] = findings.column()
+    added = {}
     for name, values in cols.items():
         if name in taken and _same_numbers(df[taken[name]], values):
             continue
         key = name if name not in taken else f"{name}_calc"
-        out[key] = values
+        added[key] = values
+    out = _beside(df, added)
+    if out is None:
+        out = df.copy()
+        for key, values in added.items():
+            out[key] = values
     if findings is not None:
         findings.attach(out)
+    return out
+
+
+def _beside(df: pd.DataFrame, added: dict):
+    """df.copy() with the columns `added` set one after the other, formed
+    at once: the input's blocks copied, the float results in one block and
+    the texts in another (a frame's columns set one at a time cost a few
+    hundred microseconds each).  None where that does not hold as it is: a
+    name df already has, a subclass of DataFrame, columns of several
+    levels, a table without rows (an empty list of texts is a column of
+    floats then), a result that is neither floats nor texts, or another
+    pandas."""
+    try:
+        from pandas.core.internals import BlockManager
+        from pandas.core.internals.api import make_block
+    except ImportError:
+        return None
+    if (type(df) is not pd.DataFrame or isinstance(df.columns, pd.MultiIndex) or not df.columns.is_unique
+            or not len(df)):
+        return None
+    n, width = len(df), df.shape[1]
+    floats, texts = [], []
+    have = set(df.columns)
+    for k, (key, values) in enumerate(added.items()):
+        if key in have:
+            return None
+        if isinstance(values, np.ndarray) and values.ndim == 1 and len(values) == n:
+            if values.dtype is _FLOAT64:
+                floats.append((width + k, values))
+                continue
+            if values.dtype is _OBJECT:
+                texts.append((width + k, values))
+                continue
+            return None
+        if isinstance(values, list) and len(values) == n and all(type(v) is str for v in values):
+            texts.append((width + k, np.array(values, dtype=object)))
+            continue
+        return None
+    try:
+        blocks = [b.copy() for b in df._mgr.blocks]
+        for group, dtype in ((floats, float), (texts, object)):
+            if group:
+                stacked = np.empty((len(group), n), dtype=dtype)
+                for j, (_, v) in enumerate(group):
+                    stacked[j] = v
+                places = [k for k, _ in group]
+                if places == list(range(places[0], places[-1] + 1)):
+                    places = slice(places[0], places[-1] + 1)
+                blocks.append(make_block(stacked, placement=places, ndim=2))
+        labels = np.empty(width + len(added), dtype=object)
+        labels[:width] = list(df.columns)
+        labels[width:] = list(added)
+        try:
+            names = pd.Index._simple_new(labels)
+        except AttributeError:
+            names = pd.Index(labels, dtype=object, copy=False)
+        axes = [names, df.index.copy()]
+        out = pd.DataFrame(BlockManager(blocks, axes, verify_integrity=False))
+    except (AttributeError, TypeError, ValueError):
+        return None
+    out.attrs = dict(df.attrs)
     return out
 
 
@@ -865,6 +1158,7 @@ def _number_header(header) -> bool:
     lower = str(header).strip().lower()
     base = _NUMBER_SUFFIXES.fullmatch(lower).group(1) if lower else lower
     return (base in _NUMBER_NAMES or _header_or_none(base, _known_names()) is not None
+            or _condition_name(base) is not None
             or bool(re.fullmatch(r"p_(?:mpa|bar)_p\d+(?:\.\d+)?", base)))
 
 
@@ -880,12 +1174,60 @@ def _check_headers(headers, label: str, where) -> None:
         seen[key] = k
 
 
-def _read_csv(text: str, name: str, digest) -> pd.DataFrame:
+# Rows searched for the header below title rows, and the cells a title row holds at most.
+HEADER_SEARCH_ROWS = 30
+TITLE_CELLS = 2
+
+
+def _header_score(cells) -> int:
+    """How many of a row's cells name an oxide, H2O or CO2."""
+    known = _known_names()
+    return len({_header_or_none(str(c).strip(), known) for c in cells if c is not None and str(c).strip()}
+               - {None})
+
+
+def _header_row(rows, header_row, last: int, what: str):
+    """The number (line or row, from 1) of the header among rows (number,
+    cells) that hold a cell, and one to suggest in a message: header_row
+    when given; else the first row, unless it names fewer than 3 oxides and
+    a row below names 3 or more with only title rows (at most TITLE_CELLS
+    cells) above it: then that row."""
+    if header_row is not None:
+        if isinstance(header_row, bool) or not isinstance(header_row, (int, np.integer)) or header_row < 1:
+            raise TableError(f"{{{{header_row:{_safe(header_row)}}}}}: the number of the header's {what}, from 1")
+        if header_row > last:
+            raise TableError(f"{{{{header_row:{header_row}}}}}: the file has {last} {what}s")
+        if header_row not in {number for number, _ in rows}:
+            raise TableError(f"{{{{header_row:{header_row}}}}}: {what} {header_row} is empty")
+        return header_row, None
+    head = rows[:HEADER_SEARCH_ROWS]
+    if _header_score(head[0][1]) >= 3:
+        return head[0][0], None
+    for k, (number, cells) in enumerate(head[1:], start=1):
+        if _header_score(cells) >= 3:
+            titles = all(sum(c is not None and str(c).strip() != "" for c in r) <= TITLE_CELLS for _, r in head[:k])
+            return (number, None) if titles else (head[0][0], number)
+    return head[0][0], None
+
+
+def _read_csv(text: str, name: str, digest, header_row=None) -> pd.DataFrame:
     form = _csv_format(text[:65536])
     # Lines without any cell (blank, or only separators: the trailing ',,,,' rows of spreadsheets) are left out.
     separator = form.get("sep", ",")
-    empty = [k for k, line in enumerate(text.splitlines()) if not line.replace(separator, "").replace('"', "").strip()]
-    options = dict(skipinitialspace=True, skiprows=empty or None, **form)
+    lines = text.splitlines()
+    empty = [k for k, line in enumerate(lines) if not line.replace(separator, "").replace('"', "").strip()]
+    if len(empty) == len(lines):
+        raise TableError(f"{_safe(name)}: an empty file, no table")
+    blank = set(empty)
+    head = []
+    for k, line in enumerate(lines):
+        if len(head) >= HEADER_SEARCH_ROWS and (header_row is None or k >= header_row):
+            break
+        if k not in blank:
+            head.append((k + 1, next(csv.reader([line], delimiter=separator), [])))
+    header_line, candidate = _header_row(head, header_row, len(lines), "line")
+    skip = sorted(set(range(header_line - 1)) | blank)
+    options = dict(skipinitialspace=True, skiprows=skip or None, **form)
     try:
         first = pd.read_csv(io.StringIO(text), header=None, nrows=1, dtype=str, keep_default_na=False, **options)
         headers = ["" if h is None else str(h) for h in first.iloc[0]] if len(first) else []
@@ -897,14 +1239,19 @@ def _read_csv(text: str, name: str, digest) -> pd.DataFrame:
                          dtype=kept or None, **options)
     except pd.errors.ParserError as e:
         found = re.search(r"Expected (\d+) fields in line (\d+), saw (\d+)", str(e))
+        if found and candidate:
+            raise TableError(f"{name} line {found.group(2)}: {found.group(3)} fields where the header has "
+                             f"{found.group(1)}; the header of {name} is on line {candidate}? give "
+                             f"{{{{header_row:{candidate}}}}}") from None
         if found:
             raise TableError(f"{name} line {found.group(2)}: {found.group(3)} fields where the header has "
                              f"{found.group(1)} (a decimal comma in a comma-separated file? separate the fields "
                              "by ';' there)") from None
         raise TableError(f"{name}: {_safe(e)}") from None
-    df.attrs["kemtrav_source"] = {"name": name, "sheet": None, "sheets": None, "first_line": 2, "rows": len(df),
-                                  "skipped": [k + 1 for k in empty], "decimal": form.get("decimal", "."),
-                                  **digest}
+    df.attrs["kemtrav_source"] = {"name": name, "sheet": None, "sheets": None, "first_line": header_line + 1,
+                                  "rows": len(df), "skipped": [k + 1 for k in empty if k + 1 > header_line],
+                                  "decimal": form.get("decimal", "."), "header_line": header_line,
+                                  "header_candidate": candidate, **digest}
     return df
 
 
@@ -920,7 +1267,7 @@ def _sheet_column(header, cells: list) -> pd.Series:
     return pd.Series([np.nan if c is None else c for c in cells], dtype=None if cells else float)
 
 
-def _read_workbook(data, path, name: str, sheet, digest) -> pd.DataFrame:
+def _read_workbook(data, path, name: str, sheet, digest, header_row=None) -> pd.DataFrame:
     try:
         import openpyxl  # noqa: F401
     except ImportError as e:
@@ -938,22 +1285,30 @@ def _read_workbook(data, path, name: str, sheet, digest) -> pd.DataFrame:
         rows, width = reading.sheet_rows(data, book, sheet_name, name)
     finally:
         book.close()
-    header = rows.pop(0)[1] if rows and rows[0][0] == 1 else []
+    if not rows:
+        raise TableError(f"{_safe(name)} sheet {sheet_name!r}: no cells, no table")
+    header_line, candidate = _header_row(rows, header_row, max(number for number, _ in rows), "row")
+    if header_line != 1 or header_row is not None:
+        rows = [(number, values) for number, values in rows if number >= header_line]
+    header = rows.pop(0)[1] if rows and rows[0][0] == header_line else []
+    width = max([len(header)] + [len(v) for _, v in rows])
     header = header + [None] * (width - len(header))
     _check_headers(header, f"{name} sheet {sheet_name!r}", lambda k: reading.column_letter(k + 1))
     names = [f"Unnamed: {k}" if h is None else h for k, h in enumerate(header)]
-    index = [number - 2 for number, _ in rows]
+    index = [number - header_line - 1 for number, _ in rows]
     df = pd.DataFrame({k: _sheet_column(names[k], [v[k] if k < len(v) else None for _, v in rows])
                        for k in range(width)})
     df.columns = names
     if index != list(range(len(index))):
         df.index = index
-    df.attrs["kemtrav_source"] = {"name": name, "sheet": sheet_name, "sheets": sheets, "first_line": 2,
-                                  "rows": len(df) and int(df.index.max()) + 1, "skipped": [], **digest}
+    df.attrs["kemtrav_source"] = {"name": name, "sheet": sheet_name, "sheets": sheets,
+                                  "first_line": header_line + 1, "rows": len(df) and int(df.index.max()) + 1,
+                                  "skipped": [], "header_line": header_line, "header_candidate": candidate,
+                                  **digest}
     return df
 
 
-def read_table(path, sheet=0, *, sha256=False) -> pd.DataFrame:
+def read_table(path, sheet=0, *, sha256=False, header_row=None) -> pd.DataFrame:
     """A table of analyses: a CSV file, its numbers read to the last bit as
     written, or a sheet of an Excel workbook (.xlsx, .xlsm; sheet: its name
     or position, default the first), its numbers as the cells hold them.
@@ -970,6 +1325,16 @@ def read_table(path, sheet=0, *, sha256=False) -> pd.DataFrame:
     one header, a workbook's formula without a stored value and files
     beyond the limits of kemtrav.reading are refused.
 
+    The header is the first row, or the row header_row (its line of the
+    file, or row of the sheet, from 1) with the rows above it left out.
+    Without header_row, title rows above the header are passed over: when
+    the first row names fewer than 3 oxides, the first of the next
+    HEADER_SEARCH_ROWS rows that names 3 or more is the header, provided
+    every row above it holds at most TITLE_CELLS cells (a title, "analyst,
+    A. B."); rows above that hold more are not passed over (the message of
+    the missing columns suggests header_row).  An empty file or sheet is
+    refused naming it.
+
     sha256: also keep the SHA-256 of the bytes read, in
     table.attrs["kemtrav_source"]["sha256"] (the file is read once)."""
     name = pathlib.Path(str(path)).name if isinstance(path, (str, pathlib.Path)) else "table"
@@ -982,10 +1347,10 @@ def read_table(path, sheet=0, *, sha256=False) -> pd.DataFrame:
         if sha256:
             digest["sha256"] = hashlib.sha256(data if isinstance(data, bytes) else data.encode("utf-8")).hexdigest()
         if suffix in EXCEL_SUFFIXES:
-            return _read_workbook(data, path, name, sheet, digest)
+            return _read_workbook(data, path, name, sheet, digest, header_row)
         text = reading.decode(data, name)
         del data  # the text alone while pandas reads it
-        return _read_csv(text, name, digest)
+        return _read_csv(text, name, digest, header_row)
     except reading.InputError as e:
         raise TableError(_safe(e)) from None
     except MemoryError:

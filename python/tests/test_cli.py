@@ -35,6 +35,8 @@ def run(*args, cwd):
     ("mc", ["--T-C", "1200", "--sd", "SiO2=0.5", "--sd", "H2O=5%", "--draws", "50", "--seed", "3",
             "--percentiles", "10,50,90"], kemtrav.monte_carlo_saturation_pressure,
      dict(T=1200, sd={"SiO2": 0.5, "H2O": "5%"}, draws=50, seed=3, percentiles=(10, 50, 90))),
+    ("mc", ["--T-C", "1200", "--sd", "Fe3_FeT=0.05,CO2=10%", "--draws", "20", "--seed", "4"],
+     kemtrav.monte_carlo_saturation_pressure, dict(T=1200, sd={"Fe3_FeT": 0.05, "CO2": "10%"}, draws=20, seed=4)),
     ("path", ["--T-C", "1200", "--open-fraction", "0.5"], kemtrav.decompression_paths,
      dict(T=1200, open_fraction=0.5)),
     ("path", ["--T-C", "1200", "--P-start-bar", "2000", "--bar"], kemtrav.decompression_paths,
@@ -51,6 +53,29 @@ def test_cli_writes_the_table_results(tmp_path: pathlib.Path, command, options, 
     got = kemtrav.read_table(tmp_path / "results.csv")
     want = function(kemtrav.read_table(tmp_path / "analyses.csv"), **kwargs)
     pd.testing.assert_frame_equal(got.fillna(""), want.fillna(""), check_dtype=False, rtol=0, atol=0)
+
+
+@pytest.mark.parametrize("command, options, function, kwargs", [
+    ("path", ["--T-C", "1200"], kemtrav.decompression_paths, dict(T=1200)),
+    ("mc", ["--T-C", "1200", "--sd", "H2O=5%", "--draws", "20", "--seed", "4"],
+     kemtrav.monte_carlo_saturation_pressure, dict(T=1200, sd={"H2O": "5%"}, draws=20, seed=4)),
+])
+def test_cli_sample_selects_the_analyses(tmp_path: pathlib.Path, command, options, function, kwargs):
+    (tmp_path / "analyses.csv").write_text(CSV)
+    options, kwargs = options + ["--fe3-fet", "0.1"], kwargs | dict(fe3_over_fe_total=0.1)
+    done = run(command, "analyses.csv", *options, "--sample", "MI-3", "--sample", "MI-1", "-o", "r.csv",
+               cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    got = kemtrav.read_table(tmp_path / "r.csv")
+    table = kemtrav.read_table(tmp_path / "analyses.csv")
+    # The rows of the whole table's results (the Monte Carlo draws an analysis as in the whole table).
+    whole = function(table, **kwargs)
+    want = whole[whole["row"].isin([0, 2])] if command == "path" else whole.iloc[[0, 2]]
+    pd.testing.assert_frame_equal(got.fillna(""), want.reset_index(drop=True).fillna(""), check_dtype=False,
+                                  rtol=0, atol=0)
+    done = run(command, "analyses.csv", *options, "--sample", "MI-1,MI-9", cwd=tmp_path)
+    assert done.returncode == 1
+    assert "no sample 'MI-9' in the column 'Sample'; the table's samples: 'MI-1', 'MI-2', 'MI-3'" in done.stderr
 
 
 def test_cli_writes_excel_and_reads_a_sheet(tmp_path: pathlib.Path):

@@ -308,3 +308,61 @@ def test_a_pipe_is_read_once_and_its_hash_is_that_of_what_was_read(tmp_path):
     piped = run("satp", "/dev/stdin", "--T-C", "1200", "--meta", "p.json", cwd=tmp_path, input=text, timeout=60)
     assert piped.returncode == 0, piped.stderr
     assert f'"sha256": "{digest}"' in (tmp_path / "p.json").read_text()
+
+
+# Title rows above the header: found when they hold few cells, or given as header_row.
+
+TITLED = "Melt inclusions of the 2021 eruption\nanalyst,A. B.\n\n" + analyses(["MI-1", "MI-2", "MI-3"])
+
+
+def test_title_rows_above_the_header_of_a_csv_are_passed_over():
+    plain = kemtrav.read_table(io.BytesIO(analyses(["MI-1", "MI-2", "MI-3"]).encode()))
+    titled = kemtrav.read_table(io.BytesIO(TITLED.encode()))
+    pd.testing.assert_frame_equal(titled, plain, check_exact=True)
+    assert titled.attrs["kemtrav_source"]["header_line"] == 4
+    # Rows are named by their lines in the file.
+    bad = TITLED.replace(",1200,", ",n.d.,")
+    with pytest.raises(TableError, match=r"table line 6 \(Sample MI-2\), column 'CO2'"):
+        kemtrav.saturation_pressure(kemtrav.read_table(io.BytesIO(bad.encode())), T=1200)
+
+
+def test_the_header_row_given():
+    text = "a,b,c,d\n1,2,3,4\n" + analyses(["MI-1", "MI-2", "MI-3"])
+    with pytest.raises(TableError, match=r"the header of table is on line 3\? give header_row=3"):
+        kemtrav.saturation_pressure(kemtrav.read_table(io.BytesIO(text.encode())), T=1200)
+    table = kemtrav.read_table(io.BytesIO(text.encode()), header_row=3)
+    assert table["Sample"].tolist() == ["MI-1", "MI-2", "MI-3"]
+    with pytest.raises(TableError, match=r"header_row=9: the file has 6 lines"):
+        kemtrav.read_table(io.BytesIO(text.encode()), header_row=9)
+
+
+def test_title_rows_above_the_header_of_a_sheet(tmp_path):
+    openpyxl = pytest.importorskip("openpyxl")
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.append(["Table 2. Melt inclusions"])
+    sheet.append([])
+    rows = [line.split(",") for line in analyses(["MI-1", "MI-2", "MI-3"]).splitlines()]
+    sheet.append(rows[0])
+    for row in rows[1:]:
+        sheet.append([row[0]] + [float(c) for c in row[1:-1]] + [row[-1] or None])
+    book.save(tmp_path / "t.xlsx")
+    table = kemtrav.read_table(tmp_path / "t.xlsx")
+    assert list(table.columns[:3]) == ["Sample", "SiO2", "TiO2"] and len(table) == 3
+    assert kemtrav.read_table(tmp_path / "t.xlsx", header_row=3)["Sample"].tolist() == ["MI-1", "MI-2", "MI-3"]
+    with pytest.raises(TableError, match=r"t.xlsx sheet 'Sheet' row 5 \(Sample MI-2\), column 'CO2'"):
+        kemtrav.saturation_pressure(table.assign(CO2=[850.0, "x", 400.0]), T=1200)
+
+
+@pytest.mark.parametrize("text", ["", "\n\n", ",,,\n"])
+def test_an_empty_file_is_named(tmp_path, text):
+    (tmp_path / "e.csv").write_text(text)
+    with pytest.raises(TableError, match=r"e\.csv: an empty file"):
+        kemtrav.read_table(tmp_path / "e.csv")
+
+
+def test_an_empty_sheet_is_named(tmp_path):
+    openpyxl = pytest.importorskip("openpyxl")
+    openpyxl.Workbook().save(tmp_path / "e.xlsx")
+    with pytest.raises(TableError, match=r"e\.xlsx sheet 'Sheet': no cells"):
+        kemtrav.read_table(tmp_path / "e.xlsx")

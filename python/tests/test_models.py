@@ -15,7 +15,7 @@ import pandas as pd
 import pytest
 
 import kemtrav
-from kemtrav import _kemtrav, tables
+from kemtrav import _kemtrav, checks
 
 from conftest import ROOT, same_double
 
@@ -104,10 +104,12 @@ def test_several_models_give_one_column_set_each(melts):
         alone = kemtrav.saturation_pressure(df, model=model)
         for column in ("P_MPa", "XH2O_fluid", "status", "warnings", "coverage_distance"):
             assert list(out[f"{column}_{model}"]) == list(alone[column]), (model, column)
-    # The library's own model without P2O5, which it does not have, and saying so.
+    # The library's own model without P2O5, which it does not have, and saying so once for the table.
     own = kemtrav.saturation_pressure(df, ignore=["P2O5"])
     assert bits(out["P_MPa_kemtrav"], own["P_MPa"]) and "rho_melt_kgm3_kemtrav" in out
-    assert all("P2O5 left out" in w for w in out["warnings_kemtrav"])
+    assert list(out["warnings_kemtrav"]) == list(own["warnings"])
+    assert (f"{len(df)} of {len(df)} rows: kemtrav: P2O5 left out: the model has no term for it"
+            in checks.summary_lines(out))
     # The temperature given once; a list of two models is two column sets.
     assert list(out.columns).count("T_C") == 1
     two = kemtrav.saturation_pressure(df, model=["liu-2005", "dixon-1997"])
@@ -118,10 +120,13 @@ def test_several_models_give_one_column_set_each(melts):
 
 def test_p2o5_is_read_for_the_published_models_only(melts):
     df = melts.drop(columns=["P_MPa", "XH2O_fluid"])
-    with pytest.raises(tables.TableError, match="P2O5"):
-        kemtrav.saturation_pressure(df)
-    with pytest.raises(tables.TableError, match="P2O5"):
-        kemtrav.saturation_pressure(df, model="kemtrav")
+    # The library's own model leaves it out: the numbers of the table without it, to the bit.
+    ignored = kemtrav.saturation_pressure(df, ignore="P2O5")
+    for model in (None, "kemtrav"):
+        own = kemtrav.saturation_pressure(df, model=model)
+        for column in ignored.select_dtypes("number"):
+            assert bits(own[column], ignored[column]), (model, column)
+        assert list(own["warnings"]) == list(ignored["warnings"])
     # The published models use it: the numbers change with it (Iacono-Marziano's melt has P2O5).
     with_p = kemtrav.saturation_pressure(df, model="iacono-marziano-2012")
     without = kemtrav.saturation_pressure(df.assign(P2O5=0.0), model="iacono-marziano-2012")
@@ -334,3 +339,15 @@ def test_command_line_fixed_fluid(tmp_path):
     assert "moore-1998: a volatile left out by a model of the other volatile alone" in done.stderr
     refused = run("satp", str(source), "--model", "dixon-1997", "--xh2o", "0.6", "-o", "d.csv", cwd=tmp_path)
     assert refused.returncode != 0 and "finds the fluid" in refused.stderr
+
+
+def test_a_further_component_is_said_once_per_model_alike(melts):
+    """Cr2O3, which no model has, is one line of the summary naming the
+    models; P2O5, which the published models read, is the own model's."""
+    df = melts.drop(columns=["P_MPa", "XH2O_fluid"]).assign(Cr2O3=0.05)
+    out = kemtrav.saturation_pressure(df, model="kemtrav,dixon-1997,liu-2005")
+    notes = [line for line in checks.summary_lines(out) if "left out" in line]
+    n = len(df)
+    assert notes == [f"{n} of {n} rows: kemtrav: P2O5, Cr2O3 left out: the model has no term for them",
+                     f"{n} of {n} rows: dixon-1997, liu-2005: Cr2O3 left out: the model has no term for it"]
+    assert not any("left out" in w for c in out.filter(like="warnings_") for w in out[c])

@@ -324,7 +324,13 @@ def test_diagram_command(analyses, tmp_path):
     r = cli("diagram", analyses, "--P-bar", "500,1000", "--sample", "MI-1", "-o", tmp_path / "d.svg")
     assert r.returncode == 0, r.stderr
     assert "<!-- 50 MPa -->" in (tmp_path / "d.svg").read_text(encoding="utf-8")
+    # Several samples: those alone, on the isobars of their mean melt.
+    r = cli("diagram", analyses, "--P-MPa", "100", "--T-C", "1200", "--sample", "MI-1,MG-1", "-o", tmp_path / "m.svg")
+    assert r.returncode == 0, r.stderr
+    assert "mean melt of 2 analyses" in (tmp_path / "m.svg").read_text(encoding="utf-8")
     for args, message in [(["--P-MPa", "100", "--sample", "X", "-o", tmp_path / "x.png"], "no sample 'X'"),
+                          (["--P-MPa", "100", "--sample", "MI-1", "--sample", "X", "-o", tmp_path / "x.png"],
+                           "no sample 'X' in the column 'Sample'; the table's samples: 'MI-1', 'MI-2', 'MG-1'"),
                           (["--P-MPa", "100", "-o", tmp_path / "x.jpg"], "png or .svg")]:
         r = cli("diagram", analyses, *args)
         assert r.returncode == 1 and message in r.stderr, r.stderr

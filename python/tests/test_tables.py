@@ -3,6 +3,7 @@ results; the tables the calculations cannot take fail with a message that
 names the problem."""
 
 import io
+import re
 
 import numpy as np
 import pandas as pd
@@ -70,7 +71,7 @@ def test_other_columns_are_kept_and_results_follow_them():
     (table(BASALT).rename(columns={"Na2O": "Na20"}), r"'Na20' is not an oxide.*did you mean Na2O"),
     (table(BASALT).rename(columns={"SiO2": "SiO"}), r"'SiO' is not an oxide"),
     (table(BASALT).rename(columns={"Al2O3": "Al2O"}), r"'Al2O' is not an oxide"),
-    (table(BASALT, P2O5=0.2), r"'P2O5' is not an oxide of the model.*ignore="),
+    (table(BASALT, Nb2O5=0.2), r"'Nb2O5' is not an oxide of the model.*ignore="),
     (table(BASALT).drop(columns="MgO"), r"missing column: MgO"),
     (table(BASALT).drop(columns=["MnO", "CO2"]), r"missing columns: MnO CO2"),
     (table(BASALT).drop(columns="Fe2O3"), r"FeO without Fe2O3"),
@@ -88,6 +89,36 @@ def test_an_ignored_oxide_column_is_left_out():
     out = kemtrav.saturation_pressure(df, T=1150, ignore=["p2o5"])
     pd.testing.assert_frame_equal(out[RESULT_COLUMNS], results(table(BASALT)))
     assert out["P2O5"].tolist() == [0.2, 0.2]
+
+
+def _numbers(out: pd.DataFrame) -> pd.DataFrame:
+    return out.select_dtypes("number")
+
+
+@pytest.mark.parametrize("further", [
+    {"P2O5": 0.2},
+    {"Cr2O3": 0.05, "NiO": 0.02, "BaO": 0.03, "SrO": 0.04, "SO3": 0.1, "LOI": 0.5},
+    {"Cl (ppm)": 900, "F": 0.04, "S ppm": "<50"},
+])
+def test_further_components_are_left_out_of_the_own_model_said_once(further):
+    """An analysis' further columns give the numbers of the table without
+    them, and are named once in the summary, never in a row's warnings."""
+    plain = kemtrav.saturation_pressure(table(BASALT), T=1150)
+    out = kemtrav.saturation_pressure(table(BASALT, **further, Total=99.2), T=1150)
+    for name in plain.select_dtypes("number"):
+        np.testing.assert_array_equal(out[name].to_numpy(), plain[name].to_numpy(), strict=True)
+    assert list(out["warnings"]) == list(plain["warnings"])
+    summary = kemtrav.checks.summary_lines(out)
+    notes = [line for line in summary if "left out" in line]
+    assert notes == [f"2 of 2 rows: {', '.join(further)} left out: the model has no term for "
+                     f"{'it' if len(further) == 1 else 'them'}"]
+    assert out["Total"].tolist() == [99.2, 99.2]
+
+
+def test_further_components_that_are_zero_or_empty_are_not_mentioned():
+    df = table(BASALT, P2O5=0.0, Cr2O3=None)
+    out = kemtrav.saturation_pressure(df, T=1150)
+    assert not [line for line in kemtrav.checks.summary_lines(out) if "left out" in line]
 
 
 @pytest.mark.parametrize("cell, message", [
@@ -208,3 +239,80 @@ def test_the_progress_bar_runs_in_chunks_with_the_same_numbers(monkeypatch, caps
     df.loc[9, "SiO2"] = -1.0
     with pytest.raises(TableError, match="row 9"):
         function(df, **args, progress=True)
+
+
+# Headers as people write them.
+
+@pytest.mark.parametrize("header, value, kwargs", [
+    ("T (°C)", 1150.0, {}),
+    ("Temperature (C)", 1150.0, {}),
+    ("temp [°C]", 1150.0, {}),
+    ("T_K", 1423.15, {"temperature_unit": "C"}),
+    ("T (K)", 1423.15, {"temperature_unit": "C"}),
+    ("Temperature (K)", 1423.15, {"temperature_unit": "C"}),
+])
+def test_temperature_headers_with_their_unit(header, value, kwargs):
+    given = kemtrav.saturation_pressure(table(BASALT), T_K=1423.15) if "K" in header else \
+        kemtrav.saturation_pressure(table(BASALT), T=1150)
+    out = kemtrav.saturation_pressure(table(BASALT, **{header: value}), **kwargs)
+    assert out["P_MPa"].tolist() == given["P_MPa"].tolist()
+
+
+def test_a_temperature_column_given_twice_is_refused():
+    with pytest.raises(TableError, match=r"several temperature columns: T_C T \(°C\)"):
+        kemtrav.saturation_pressure(table(BASALT, T_C=1150.0, **{"T (°C)": 1150.0}))
+
+
+@pytest.mark.parametrize("old, new, meant", [
+    ("H2O", "H20", "H2O"),
+    ("CO2", "C02", "CO2"),
+    ("CO2", "C02 (ppm)", "CO2"),
+    ("Al2O3", "Al203", "Al2O3"),
+])
+def test_a_zero_for_the_letter_o_is_refused_with_the_name_meant(old, new, meant):
+    with pytest.raises(TableError, match=rf"'{re.escape(new)}'.*did you mean {meant}\?"):
+        kemtrav.saturation_pressure(table(BASALT).rename(columns={old: new}), T=1150)
+
+
+@pytest.mark.parametrize("header", ["Fe3+/SumFe", "Fe3+/ΣFe", "Fe3+/Fetot"])
+def test_the_ferric_share_under_other_names(header):
+    by_column = results(table(TOTAL_IRON, **{"Fe3+/FeT": 0.15}))
+    pd.testing.assert_frame_equal(results(table(TOTAL_IRON, **{header: 0.15})), by_column)
+
+
+@pytest.mark.parametrize("header", ["Fe3+/Fe2+", "Fe3/Fe2", "Fe3+/Fe(tot)x"])
+def test_another_iron_ratio_is_refused_naming_the_ferric_share(header):
+    with pytest.raises(TableError, match=r"Fe3\+/FeT.*share of the iron that is ferric") as e:
+        kemtrav.saturation_pressure(table(TOTAL_IRON, **{header: 0.15}), T=1150)
+    assert "did you mean" not in str(e.value)
+
+
+def test_a_missing_mno_says_how_to_give_it_as_zero():
+    with pytest.raises(TableError, match=r"missing column: MnO.*a column MnO of 0"):
+        kemtrav.saturation_pressure(table(BASALT).drop(columns="MnO"), T=1150)
+
+
+# The result frames formed at once are those of the columns set one by one.
+
+def _frames():
+    plain = table(BASALT)
+    yield "plain", plain
+    yield "samples and notes", plain.assign(Sample=["a", "b"], Notes=[None, "x"], n=[1, 2])
+    yield "integers and an index", plain.astype({"SiO2": int}).set_axis([10, 20]).assign(flag=[True, False])
+    yield "extension dtypes", plain.assign(Sample=pd.array(["a", "b"], dtype="string"),
+                                           kind=pd.Categorical(["x", "y"]), CO2=pd.array([800.0, 150.0],
+                                                                                         dtype="Float64"))
+    yield "a result read back", kemtrav.saturation_pressure(plain, T=1150).assign(P_MPa=[1.0, 2.0])
+    yield "no rows", plain.iloc[:0]
+
+
+@pytest.mark.parametrize("name, df", list(_frames()))
+def test_results_formed_at_once_equal_those_set_column_by_column(monkeypatch, name, df):
+    fast = kemtrav.saturation_pressure(df, T=1150)
+    monkeypatch.setattr(kemtrav.tables, "_beside", lambda df, added: None)
+    slow = kemtrav.saturation_pressure(df, T=1150)
+    pd.testing.assert_frame_equal(fast, slow, check_exact=True)
+    assert list(fast.columns) == list(slow.columns) and fast.columns.dtype == slow.columns.dtype
+    assert fast.attrs == slow.attrs
+    # The input's numbers are copied, not shared.
+    assert not np.shares_memory(fast["MgO"].to_numpy(), df["MgO"].to_numpy())

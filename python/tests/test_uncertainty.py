@@ -132,3 +132,55 @@ def test_any_part_of_a_table_draws_as_the_whole(monkeypatch, capsys):
     # The same rows at other positions are drawn differently.
     shifted = kemtrav.monte_carlo_saturation_pressure(df, 1200, first_row=1, **kwargs)
     assert not np.array_equal(shifted[PCT].to_numpy(), whole[PCT].to_numpy())
+
+
+def _spread(mc):
+    return (mc["P_MPa_p84"] - mc["P_MPa_p16"]).to_numpy()
+
+
+def test_an_error_of_the_ferric_share_is_drawn_after_the_others():
+    df = table().assign(**{"Fe3+/FeT": [0.15, 0.2, 0.25]})
+    base = kemtrav.monte_carlo_saturation_pressure(df, 1200, sd={"H2O": "5%"}, draws=50, seed=4)
+    # A zero error on Fe3+/FeT draws the other columns as before, to the bit.
+    zero = kemtrav.monte_carlo_saturation_pressure(df, 1200, sd={"H2O": "5%", "Fe3_FeT": 0}, draws=50, seed=4)
+    pd.testing.assert_frame_equal(zero, base, rtol=0, atol=0)
+    alone = kemtrav.monte_carlo_saturation_pressure(df, 1200, sd={"Fe3+/FeT": 0.05}, draws=200, seed=4)
+    assert np.all(_spread(alone) > 0)
+    # By the argument fe3_over_fe_total too; shares drawn outside 0..1 are set to the bound and said.
+    by_argument = kemtrav.monte_carlo_saturation_pressure(
+        table(CSV.replace(",Fe3+/FeT\n", "\n").replace(",0\n", "\n")), 1200, fe3_over_fe_total=0.02,
+        sd={"fe3_fet": 0.05}, draws=200, seed=4)
+    assert all("Fe3_FeT set to 0 or 1 in" in w for w in by_argument["warnings"])
+    with pytest.raises(ValueError, match="Fe3_FeT.*total iron"):
+        kemtrav.monte_carlo_saturation_pressure(table(SEP), sd={"Fe3_FeT": 0.05}, draws=3, seed=0)
+
+
+ERRORS = CSV.replace(",Fe3+/FeT\n", ",Fe3+/FeT,SiO2_err,CO2_ppm_err,H2O (2σ)\n").replace(",0\n", ",0,0.5,85,0.2\n")
+
+
+def test_standard_deviations_from_columns_of_the_table():
+    df = table(ERRORS)
+    by_number = kemtrav.monte_carlo_saturation_pressure(df, 1200, sd={"SiO2": 0.5, "CO2": 85, "H2O": 0.1},
+                                                        draws=60, seed=8)
+    by_name = kemtrav.monte_carlo_saturation_pressure(
+        df, 1200, sd={"SiO2": "SiO2_err", "CO2": "CO2_ppm_err", "H2O": "H2O (2σ)"}, draws=60, seed=8)
+    every = kemtrav.monte_carlo_saturation_pressure(df, 1200, sd_columns=True, draws=60, seed=8)
+    pd.testing.assert_frame_equal(by_name, by_number, rtol=0, atol=0)
+    pd.testing.assert_frame_equal(every, by_number, rtol=0, atol=0)
+    # Columns of errors not asked for change nothing.
+    plain = kemtrav.monte_carlo_saturation_pressure(table(), 1200, sd=SD, draws=30, seed=8)
+    kept = kemtrav.monte_carlo_saturation_pressure(df, 1200, sd=SD, draws=30, seed=8)
+    pd.testing.assert_frame_equal(kept[plain.columns], plain, rtol=0, atol=0)
+
+
+@pytest.mark.parametrize("cells, sd, message", [
+    ("0,,85,0.2", {"SiO2": "SiO2_err"}, r"line 2 \(Sample MI-1\), column 'SiO2_err': an empty cell"),
+    ("0,-1,85,0.2", {"SiO2": "SiO2_err"}, r"SiO2_err.*not negative"),
+    ("0,0.5,85,0.2", {"SiO2": "SiO2_err", "sio2": 1}, "two standard deviations"),
+    ("0,0.5,85,0.2", {"SiO2": "Notes"}, r"give a number or a percentage such as '5%', or the name of a column"),
+])
+def test_bad_columns_of_standard_deviations(cells, sd, message):
+    df = pd.read_csv(io.StringIO(ERRORS.replace(",0,0.5,85,0.2\n", f",{cells}\n")), float_precision="round_trip")
+    df.attrs["kemtrav_source"] = {"name": "table", "sheet": None, "first_line": 2, "rows": len(df)}
+    with pytest.raises(ValueError, match=message):
+        kemtrav.monte_carlo_saturation_pressure(df, 1200, sd=sd, draws=3, seed=0)
