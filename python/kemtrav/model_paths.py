@@ -97,19 +97,29 @@ def _saturated(r: dict, x: float, h2o: float, co2: float) -> dict:
     r["detail"] = [""]
     r["fluid_h2o_mole_fraction"] = np.array([x])
     r["fluid_weight_fraction"] = np.array([0.0])
-    r["h2o_dissolved_wt_fraction"], r["co2_dissolved_wt_fraction"] = np.array([h2o]), np.array([co2])
+    # A model of one volatile gives no dissolved content of the other: it stays NaN.
+    dissolved = (("h2o_dissolved_wt_fraction", h2o), ("co2_dissolved_wt_fraction", co2))
+    for key, total in dissolved:
+        r[key] = np.array([np.nan if np.isnan(r[key][0]) else total])
     return r
 
 
-def _state_columns(r, pressures, temperatures, pressure_unit, temperature_unit) -> dict:
+def _state_columns(r, pressures, temperatures, pressure_unit, temperature_unit, incipient_first=False) -> dict:
+    """The columns of path steps; incipient_first: the first step is the
+    melt saturated with no fluid yet, whose fluid composition is that of the
+    incipient fluid (a later step without fluid has none)."""
     if not r:
         return {}
-    x = r["fluid_h2o_mole_fraction"]
+    x = np.asarray(r["fluid_h2o_mole_fraction"], dtype=float)
+    no_fluid = np.asarray(r["fluid_weight_fraction"], dtype=float) == 0.0
+    if incipient_first:
+        no_fluid[0] = False
     return columns.build("model_state", r, pressure_unit, temperature_unit, {
         **_conditions(pressures, temperatures, pressure_unit, temperature_unit),
         "H2O_total_wt": columns.convert("H2O_total_wt", r["h2o_total"]),
         "CO2_total_ppm": columns.convert("CO2_total_ppm", r["co2_total"]),
-        "XCO2_fluid": 1.0 - x,
+        "XH2O_fluid": np.where(no_fluid, np.nan, x),
+        "XCO2_fluid": np.where(no_fluid, np.nan, 1.0 - x),
         **_outcome(r),
     })
 
@@ -214,7 +224,8 @@ def decompression_paths(df, T=None, P_start=None, *, model, T_C=None, T_K=None, 
                  for k in first} if rest else first
         else:
             r = _path(a, i, model, melts[i:i + 1], ps, ts, *args)
-        return (_state_columns(r, ps, ts, pressure_unit, temperature_unit), r.get("warnings", []), ps, ts,
+        return (_state_columns(r, ps, ts, pressure_unit, temperature_unit, i in incipient and len(ps) > 0),
+                r.get("warnings", []), ps, ts,
                 r.get("dropped", []))
 
     blocks = _run([lambda stop, i=i: block(i) for i in range(a.n)], threads, progress, "decompression paths")

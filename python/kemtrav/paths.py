@@ -118,14 +118,26 @@ def _frames(a: Analyses, keep, parts, starts, counter, distance, warnings) -> li
     return frames
 
 
-def _state_columns(states, pressure_unit, temperature_unit, given=None) -> dict:
+def _state_columns(states, pressure_unit, temperature_unit, given=None, incipient_first=False) -> dict:
     """The columns of path steps.  given: the analysis' H2O and CO2 as
     (fraction, number in the table) and its temperature as (K, number in
     the output unit); a step's content or temperature that is exactly the
-    given one is written as the table's number."""
+    given one is written as the table's number.  incipient_first: the first
+    step is the melt saturated with no fluid yet, whose fluid composition is
+    that of the incipient fluid (a later step without fluid has none)."""
     g = given or {}
     h2o, co2 = g.get("H2O", (np.nan, np.nan)), g.get("CO2", (np.nan, np.nan))
     t = f"T_{temperature_unit}"
+    out = _step_columns(states, pressure_unit, temperature_unit, t, g, h2o, co2)
+    if incipient_first and states:
+        for name in ("XH2O_fluid", "XCO2_fluid"):
+            if name in out:
+                out[name] = np.array(out[name], dtype=float)
+                out[name][0] = columns.form(name, states[:1])[0]
+    return out
+
+
+def _step_columns(states, pressure_unit, temperature_unit, t, g, h2o, co2) -> dict:
     return columns.build("state", states, pressure_unit, temperature_unit, {
         t: columns.as_given(t, states, *g["T"]) if "T" in g else columns.form(t, states),
         "H2O_total_wt": columns.as_given("H2O_total_wt", states, *h2o),
@@ -230,7 +242,7 @@ def decompression_paths(df: pd.DataFrame, T=None, P_start=None, *, T_C=None, T_K
 
     return _per_analysis(a, path, threads, progress, "decompression paths",
                          lambda s, i: _state_columns(s, pressure_unit, temperature_unit,
-                                                     _given(a, h2o, co2, i, t[0][i], t[1][i])),
+                                                     _given(a, h2o, co2, i, t[0][i], t[1][i]), from_saturation),
                          findings=a.findings(t[0]))
 
 

@@ -246,9 +246,13 @@ def test_one_path_per_model(melts, model):
         assert bits(path["H2O_melt_wt"].iloc[1:], state["h2o_dissolved_wt_fraction"][1:] * 100.0)
         assert bits(path["XH2O_fluid"].iloc[1:], state["fluid_h2o_mole_fraction"][1:])
         first = path.iloc[0]
-        assert first["status"] == "ok" and first["fluid_wt_frac"] == 0.0 and first["P_MPa"] * 1e6 == steps[0]
+        assert first["status"] == "ok" and first["fluid_wt_frac"] == 0.0 and first["P_MPa"] == steps[0] / 1e6
         assert first["XH2O_fluid"] == sat["fluid_h2o_mole_fraction"][row]
-        assert first["H2O_melt_wt"] == df["H2O"].iloc[row] and first["CO2_melt_ppm"] == df["CO2"].iloc[row]
+        # A model of one volatile gives no dissolved content of the other, also on the first step.
+        gives = _kemtrav.model_gives(model)
+        for column, total, given in (("H2O_melt_wt", df["H2O"].iloc[row], gives[0]),
+                                     ("CO2_melt_ppm", df["CO2"].iloc[row], gives[1])):
+            assert first[column] == total if given else np.isnan(first[column])
     opened = kemtrav.decompression_paths(df, model=model, open_fraction=1.0)
     # The CO2 all but gone with the fluid is absent from the next step, said on that step; every step solved.
     assert set(opened["status"]) <= {"ok", "undersaturated"}
