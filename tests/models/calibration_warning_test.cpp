@@ -5,7 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,21 +37,45 @@ MeltComposition basalt(double SiO2) {
 
 double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
 // Whether the value a warning shows lies outside the limits it shows; the
-// number of warnings with a value and limits found in `warnings`.
+// number of warnings with a value and limits found in `warnings`.  The forms
+// read: "V °C|MPa|wt % below|above|outside the [calibrated ]LOW-HIGH ..." and
+// "V MPa above the LIMIT MPa suggested" (the first of them in a warning).
 int check_values(const std::vector<std::string>& warnings, const std::string& context) {
-  static const std::regex range(R"((\S+) (?:°C|MPa|wt %) (?:below|above|outside) the (?:calibrated )?(\S+)-(\S+) )");
-  static const std::regex limit(R"((\S+) MPa above the (\S+) MPa suggested)");
   int found = 0;
   for (const std::string& w : warnings) {
-    std::smatch m;
-    if (std::regex_search(w, m, range)) {
-      ++found;
-      const double v = number(m[1]), low = number(m[2]), high = number(m[3]);
-      EXPECT_TRUE(v < low || v > high) << context << ": " << w;
-    } else if (std::regex_search(w, m, limit)) {
-      ++found;
-      EXPECT_GT(number(m[1]), number(m[2])) << context << ": " << w;
+    const std::vector<std::string> t = words_of(w);
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+      std::size_t k = i + 1;  // the unit
+      if (t[k] == "wt" && k + 1 < t.size() && t[k + 1] == "%")
+        ++k;
+      else if (t[k] != "°C" && t[k] != "MPa")
+        continue;
+      if (k + 2 >= t.size() || (t[k + 1] != "below" && t[k + 1] != "above" && t[k + 1] != "outside") ||
+          t[k + 2] != "the")
+        continue;
+      std::size_t j = k + 3;
+      if (j < t.size() && t[j] == "calibrated") ++j;
+      if (j >= t.size()) continue;
+      const std::size_t dash = t[j].find('-', 1);
+      if (dash != std::string::npos && j + 1 < t.size()) {
+        ++found;
+        const double v = number(t[i]), low = number(t[j].substr(0, dash)), high = number(t[j].substr(dash + 1));
+        EXPECT_TRUE(v < low || v > high) << context << ": " << w;
+        break;
+      }
+      if (t[k] == "MPa" && t[k + 1] == "above" && j + 2 < t.size() && t[j + 1] == "MPa" && t[j + 2] == "suggested") {
+        ++found;
+        EXPECT_GT(number(t[i]), number(t[j])) << context << ": " << w;
+        break;
+      }
     }
   }
   return found;
