@@ -312,6 +312,21 @@ struct Analyses {
       }
       const auto h = header(name, known);
       if (!h) {
+        // A zero where the letter O belongs: "Na20", "H20".
+        if (low.find('0') != std::string::npos) {
+          std::string with_o = low;
+          std::replace(with_o.begin(), with_o.end(), '0', 'o');
+          std::optional<std::pair<std::string, double>> meant;
+          try {
+            meant = header(with_o, known);
+          } catch (const TableError&) {
+          }
+          if (meant) {
+            const std::string what = meant->first == "H2O" || meant->first == "CO2" ? "a column" : "an oxide";
+            throw TableError("column " + quoted(name) + " is not " + what + " of the model (did you mean " +
+                             meant->first + "? a zero where the letter O belongs); leave it out with --ignore " + name);
+          }
+        }
         const auto close = close_match(low, known);
         if (looks_like_oxide(low) || close) {
           const std::string hint = close ? " (did you mean " + *find_known(known, *close) + "?)" : "";
@@ -739,7 +754,7 @@ TableCalculation::TableCalculation(Table table, const Options& options, const Co
   if (model.empty()) {
     chosen = {std::string(kDefaultModel)};
   } else if (model == "all") {
-    chosen = known;
+    chosen = kemtrav::model_names_of_all();
   } else {
     chosen = names_of({model});
     for (const std::string& name : chosen) {
@@ -981,8 +996,10 @@ void status_findings(Findings& f, const std::vector<Result>& r) {
   for (const auto& ri : r) names.insert(std::string(to_string(ri.status)));
   for (const std::string& s : names) {
     std::string text;
+    // ok_after_fallback is a solution like ok, told apart only as a
+    // diagnostic in the status column: no finding.
     if (s == "ok_after_fallback") {
-      text = "result from a fallback route of the solver";
+      continue;
     } else if (s.rfind("ok_", 0) == 0) {
       text = s.find("dropped") != std::string::npos
                  ? "a volatile below the model's absent threshold dropped from the calculation"
@@ -994,6 +1011,14 @@ void status_findings(Findings& f, const std::vector<Result>& r) {
       if (to_string(r[i].status) == s) f.add(i, "status " + s + ": " + text);
     }
   }
+}
+
+// NaN where a state has no fluid (a fluid weight fraction of 0).
+std::vector<double> without_fluid_nan(std::vector<double> v, const std::vector<double>& fluid_wt_fraction) {
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (fluid_wt_fraction[i] == 0.0) v[i] = std::nan("");
+  }
+  return v;
 }
 
 double log10_of(double v) { return v > 0 ? std::log10(v) : (v == 0 ? -INFINITY : std::nan("")); }
@@ -1292,10 +1317,13 @@ std::vector<OutColumn> TableCalculation::columns() const {
       cols.push_back(
           numbers("CO2_melt_ppm",
                   as_given(field(r, [](const auto& x) { return x.co2_dissolved_wt_fraction; }), a.value("CO2"), 1e6)));
-      cols.push_back(numbers("XH2O_fluid", field(r, [](const auto& x) { return x.fluid.h2o_mole_fraction; })));
-      cols.push_back(numbers("XCO2_fluid", field(r, [](const auto& x) { return x.fluid.co2_mole_fraction; })));
-      cols.push_back(
-          numbers("fluid_wt_frac", field(r, [](const auto& x) { return x.properties.fluid_weight_fraction; })));
+      // A state without fluid has no fluid composition.
+      const std::vector<double> fluid = field(r, [](const auto& x) { return x.properties.fluid_weight_fraction; });
+      cols.push_back(numbers(
+          "XH2O_fluid", without_fluid_nan(field(r, [](const auto& x) { return x.fluid.h2o_mole_fraction; }), fluid)));
+      cols.push_back(numbers(
+          "XCO2_fluid", without_fluid_nan(field(r, [](const auto& x) { return x.fluid.co2_mole_fraction; }), fluid)));
+      cols.push_back(numbers("fluid_wt_frac", fluid));
       cols.push_back(
           numbers("gas_vol_frac", field(r, [](const auto& x) { return x.properties.fluid_volume_fraction; })));
       cols.push_back(numbers("rho_melt_kgm3", field(r, [](const auto& x) { return x.properties.melt_density_kg_m3; })));
