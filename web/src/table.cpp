@@ -922,19 +922,17 @@ void TableCalculation::calculate(std::size_t start, std::size_t stop) {
       }
       const double h = (*h2o)[i] / 100.0, c = (*co2)[i] / 1e6;
       if (kind == Calculation::decompression_path) {
-        // From the start given, else from the analysis' saturation pressure (none: an empty path).
-        double start_Pa = part->pressures.pa.empty() ? std::nan("") : part->pressures.pa[i];
-        if (part->pressures.pa.empty()) {
-          const SaturationPressure sp = saturation_pressure(part->melts[i], T, h, c);
-          if (sp.ok()) start_Pa = sp.pressure_Pa;
-        }
-        if (!std::isnan(start_Pa)) {
-          try {
-            part->own_paths[i] = decompression_path(part->melts[i], T, h, c, standard_decompression_pressures(start_Pa),
+        // Over the library's schedule from the start given, else from the analysis' saturation pressure, the
+        // first step the melt saturated with no fluid yet (no saturation pressure: an empty path).
+        try {
+          if (part->pressures.pa.empty()) {
+            part->own_paths[i] = decompression_path_from_saturation(part->melts[i], T, h, c, options_.open_fraction);
+          } else if (!std::isnan(part->pressures.pa[i])) {
+            part->own_paths[i] = decompression_path(part->melts[i], T, h, c, path_pressures(part->pressures.pa[i]),
                                                     options_.open_fraction);
-          } catch (const std::invalid_argument& e) {
-            throw TableError(place(table_, i) + ": " + safe(e.what()));
           }
+        } catch (const std::invalid_argument& e) {
+          throw TableError(place(table_, i) + ": " + safe(e.what()));
         }
         continue;
       }
@@ -1131,8 +1129,12 @@ std::vector<OutColumn> TableCalculation::path_columns() const {
   cols.push_back(numbers("CO2_total_ppm", given([](const auto& x) { return x.co2_total_wt_fraction; }, co2, 1e6)));
   cols.push_back(numbers("H2O_melt_wt", given([](const auto& x) { return x.h2o_dissolved_wt_fraction; }, h2o, 100.0)));
   cols.push_back(numbers("CO2_melt_ppm", given([](const auto& x) { return x.co2_dissolved_wt_fraction; }, co2, 1e6)));
-  cols.push_back(numbers("XH2O_fluid", field(steps, [](const auto& x) { return x.fluid.h2o_mole_fraction; })));
-  cols.push_back(numbers("XCO2_fluid", field(steps, [](const auto& x) { return x.fluid.co2_mole_fraction; })));
+  // A step without fluid has no fluid composition.
+  const std::vector<double> fluid = field(steps, [](const auto& x) { return x.properties.fluid_weight_fraction; });
+  cols.push_back(numbers(
+      "XH2O_fluid", without_fluid_nan(field(steps, [](const auto& x) { return x.fluid.h2o_mole_fraction; }), fluid)));
+  cols.push_back(numbers(
+      "XCO2_fluid", without_fluid_nan(field(steps, [](const auto& x) { return x.fluid.co2_mole_fraction; }), fluid)));
   cols.push_back(
       numbers("fluid_wt_frac", field(steps, [](const auto& x) { return x.properties.fluid_weight_fraction; })));
   cols.push_back(
@@ -1259,6 +1261,10 @@ std::vector<OutColumn> TableCalculation::columns() const {
       if (auto t = a.temperature_column(options_, part->kelvin)) cols.push_back(numbers(T, *t));
     };
     auto calibration = [&](const auto& r) {
+      // The model's notices (a volatile a one-volatile model left out), then its calibration warnings.
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!r[i].diagnostics.notices.empty()) f.add(i, join(r[i].diagnostics.notices, "; "));
+      }
       for (std::size_t i = 0; i < n; ++i) {
         if (!r[i].diagnostics.warnings.empty()) f.add(i, join(r[i].diagnostics.warnings, "; "));
         status[i] = std::string(models::to_string(r[i].diagnostics.outcome));
@@ -1377,21 +1383,9 @@ std::vector<OutColumn> TableCalculation::columns() const {
     cols.push_back(numbers("coverage_distance", distance));
     cols.push_back(texts("status", status));
     cols.push_back(texts("messages", messages));
-    std::vector<std::string> warnings = f.column();
-    if (!part->left_out.empty()) {
-      const std::string note = join(part->left_out, ", ") + " left out: not in the library's own model";
-      for (std::size_t i = 0; i < n; ++i) {
-        bool above = false;
-        for (const std::string& name : part->left_out) {
-          for (const Column& c : table_.columns) {
-            if (c.name != name || c.empty[i]) continue;
-            const auto v = c.kind == Column::Kind::text ? parse_number(c.cells[i]) : std::optional(c.numbers[i]);
-            above = above || (v && *v != 0);
-          }
-        }
-        if (above) warnings[i] = warnings[i].empty() ? note : warnings[i] + "; " + note;
-      }
-    }
+    // The columns the library's own model leaves out among several are said once for the table (as the
+    // command line's summary says them), not in the rows' warnings.
+    const std::vector<std::string> warnings = f.column();
     cols.push_back(texts("warnings", warnings));
     tables.push_back(joined(table_, std::move(cols)));
   }
