@@ -606,7 +606,9 @@ std::string temperature_said(double value, const std::string& unit) {
   return "T " + general(value) + (unit == "C" ? " °C" : " K");
 }
 
-std::string pressure_high(double p_Pa) { return "P " + general(p_Pa / 1e6) + " MPa above 1000 MPa"; }
+std::string pressure_high(double p_Pa) {
+  return "P " + beyond(p_Pa / 1e6, std::nullopt, kTestedMaxPressure_Pa / 1e6) + " MPa above 1000 MPa";
+}
 
 // The findings about the inputs: contents most likely in another unit (when
 // the calculation takes the contents), an oxide total far from 100,
@@ -626,11 +628,12 @@ Findings input_findings(const Analyses& a, const std::vector<double>& kelvin, co
     const auto& co2 = a.value("CO2");
     const auto& h2o = a.value("H2O");
     kind([&](std::size_t i) -> std::optional<std::string> {
-      if (co2[i] > 0 && co2[i] < kLeastCO2_ppm) return "CO2 " + general(co2[i]) + " ppm below 5 ppm: in wt%?";
+      if (co2[i] > 0 && co2[i] < kLeastCO2_ppm)
+        return "CO2 " + beyond(co2[i], kLeastCO2_ppm, std::nullopt) + " ppm below 5 ppm: in wt%?";
       return std::nullopt;
     });
     kind([&](std::size_t i) -> std::optional<std::string> {
-      if (co2[i] > kMostCO2_ppm) return "CO2 " + general(co2[i]) + " ppm above 30000 ppm";
+      if (co2[i] > kMostCO2_ppm) return "CO2 " + beyond(co2[i], std::nullopt, kMostCO2_ppm) + " ppm above 30000 ppm";
       return std::nullopt;
     });
     bool any_wet = false, all_dry_fraction = true;
@@ -642,19 +645,20 @@ Findings input_findings(const Analyses& a, const std::vector<double>& kelvin, co
     }
     if (any_wet && all_dry_fraction) {
       kind([&](std::size_t i) -> std::optional<std::string> {
-        if (h2o[i] > 0) return "H2O " + general(h2o[i]) + " wt% below 0.1 wt% on every row: a fraction?";
+        if (h2o[i] > 0)
+          return "H2O " + beyond(h2o[i], kLeastH2O_wt, std::nullopt) + " wt% below 0.1 wt% on every row: a fraction?";
         return std::nullopt;
       });
     }
     kind([&](std::size_t i) -> std::optional<std::string> {
-      if (h2o[i] > kMostH2O_wt) return "H2O " + general(h2o[i]) + " wt% above 15 wt%";
+      if (h2o[i] > kMostH2O_wt) return "H2O " + beyond(h2o[i], std::nullopt, kMostH2O_wt) + " wt% above 15 wt%";
       return std::nullopt;
     });
   }
   kind([&](std::size_t i) -> std::optional<std::string> {
     const double total = oxide_total(a.oxides(i));
     if (!(total >= kLeastTotal_wt && total <= kMostTotal_wt))
-      return "oxide total " + general(total, 4) + " wt% outside 90-102 wt%";
+      return "oxide total " + beyond(total, kLeastTotal_wt, kMostTotal_wt, 4) + " wt% outside 90-102 wt%";
     return std::nullopt;
   });
   const auto& given = a.given_temperature;
@@ -1097,8 +1101,9 @@ std::vector<OutColumn> TableCalculation::path_columns() const {
   for (std::size_t r = 0; r < m; ++r) {
     distance[r] = coverage_.distance(a.oxides(owner[r]), steps[r].temperature_K, steps[r].pressure_Pa);
     if (distance[r] > coverage_.threshold()) {
-      f.add(r, "coverage distance " + fixed(distance[r], 2) + " above " + fixed(coverage_.threshold(), 2) +
-                   ": far from the experiments");
+      f.add(r, "coverage distance " +
+                   beyond(distance[r], std::nullopt, std::strtod(fixed(coverage_.threshold(), 2).c_str(), nullptr), 3) +
+                   " above " + fixed(coverage_.threshold(), 2) + ": far from the experiments");
     }
   }
   std::vector<OutColumn> cols = identity_columns(table_, a, owner);
@@ -1189,8 +1194,9 @@ std::vector<OutColumn> TableCalculation::curve_columns() const {
   for (std::size_t r = 0; r < m; ++r) {
     distance[r] = coverage_.distance(a.oxides(owner[r]), points[r].temperature_K, points[r].pressure_Pa);
     if (distance[r] > coverage_.threshold()) {
-      f.add(r, "coverage distance " + fixed(distance[r], 2) + " above " + fixed(coverage_.threshold(), 2) +
-                   ": far from the experiments");
+      f.add(r, "coverage distance " +
+                   beyond(distance[r], std::nullopt, std::strtod(fixed(coverage_.threshold(), 2).c_str(), nullptr), 3) +
+                   " above " + fixed(coverage_.threshold(), 2) + ": far from the experiments");
     }
   }
   std::vector<OutColumn> cols = identity_columns(table_, a, owner);
@@ -1250,8 +1256,10 @@ std::vector<OutColumn> TableCalculation::columns() const {
       for (std::size_t i = 0; i < n; ++i) {
         distance[i] = coverage_.distance(a.oxides(i), part->kelvin[i], pressure[i]);
         if (distance[i] > coverage_.threshold()) {
-          f.add(i, "coverage distance " + fixed(distance[i], 2) + " above " + fixed(coverage_.threshold(), 2) +
-                       ": far from the experiments");
+          f.add(i, "coverage distance " +
+                       beyond(distance[i], std::nullopt, std::strtod(fixed(coverage_.threshold(), 2).c_str(), nullptr),
+                              3) +
+                       " above " + fixed(coverage_.threshold(), 2) + ": far from the experiments");
         }
       }
     };

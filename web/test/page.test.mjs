@@ -588,6 +588,26 @@ test('warnings about the inputs: the command line\'s texts, row by row', async (
   await context.close();
 });
 
+// Further components no model has a term for (Cr2O3, P2O5 for the library's
+// own model) are left out, and a text cell or header a spreadsheet would read
+// as a formula is written after a single quote: as the command line does.
+test('accompanying columns left out and formula-like text kept as text, as the command line', async () => {
+  const { page, context } = await openPage();
+  const name = 'accompanying.csv';
+  fs.writeFileSync(path.join(work, name), ['Sample,SiO2,TiO2,Al2O3,Fe2O3,FeO,MnO,MgO,CaO,Na2O,K2O,Cr2O3,P2O5,H2O,CO2,T_C,note,=label',
+    '=SUM(A1),50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,0.1,0.2,2.0,500,1200,+cmd,x',
+    '-1.5,50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,0,0,2.0,500,1200,@here,-inf'].join('\n') + '\n');
+  for (const model of ['kemtrav', 'dixon-1997']) {
+    const cli = kemtrav(['satp', name, '--model', model, '-o', 'accompanying_expected.csv'], { GLIBC_TUNABLES: PLAIN_LIBM });
+    assert.equal(cli.status, 0, cli.stderr);
+    const got = await runTable(page, path.join(work, name), model);
+    assert.equal(got.error, undefined, `${model}: ${got.error}`);
+    const expected = fs.readFileSync(path.join(work, 'accompanying_expected.csv'), 'utf8');
+    assert.ok(largest(compareTables(expected, got.csv, `${name} ${model}`)) <= TOLERANCE);
+  }
+  await context.close();
+});
+
 test('decompression paths of a table: the long table equals the command line\'s path', async () => {
   const rows = fs.readFileSync(path.join(work, 'experiments.csv'), 'utf8').split('\n');
   fs.writeFileSync(path.join(work, 'twenty.csv'), rows.slice(0, 21).join('\n') + '\n');
