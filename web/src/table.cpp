@@ -191,6 +191,27 @@ std::optional<std::pair<std::string, double>> header(const std::string& name, co
   return std::make_pair(canonical, factor);
 }
 
+// The usual further components of an analysis that no model of the library
+// has a term for (P2O5 aside, which the published models take).
+const std::vector<std::string> kAccompanying = {"P2O5", "Cr2O3", "NiO", "CoO", "ZnO", "V2O3", "Li2O", "BaO",
+                                                "SrO",  "SO3",   "SO2", "S",   "Cl",  "F",    "LOI"};
+
+// The further component a header names (lower case), also with a unit ("P2O5 (wt%)", "Cl ppm"), or null.
+const std::string* further_component(const std::string& low) {
+  const auto named = [](const std::string& n) -> const std::string* {
+    for (const std::string& c : kAccompanying) {
+      if (lower(c) == n) return &c;
+    }
+    return nullptr;
+  };
+  if (const std::string* c = named(low)) return c;
+  static const std::regex unit_re(
+      R"(^(.+?)\s*(?:[_ ]\s*)?[(\[]?\s*(wt\.?\s*%|wt\.?|wt_?pct|ppmw?|ppm\s*wt|mol\.?\s*%|mol|mol_?frac|fraction|frac|ppb|mg/kg|g/kg|%)\s*[)\]]?$)");
+  std::smatch m;
+  if (!std::regex_match(low, m, unit_re)) return nullptr;
+  return named(stripped(m[1].str()));
+}
+
 std::vector<std::string> names_of(const std::vector<std::string>& given) {
   std::vector<std::string> out;
   for (const std::string& item : given) {
@@ -309,6 +330,11 @@ struct Analyses {
       if (conditions.count(low)) {
         extra[low] = &c;
         continue;
+      }
+      if (const std::string* further = further_component(low); further != nullptr) {
+        if (!extra_oxides || std::find(kExtraOxides.begin(), kExtraOxides.end(), *further) == kExtraOxides.end()) {
+          continue;  // a further component the model has no term for: left out
+        }
       }
       const auto h = header(name, known);
       if (!h) {

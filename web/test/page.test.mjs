@@ -228,7 +228,7 @@ test('the CSV of every model equals the command line\'s on the 578 experiments',
   for (const model of models) {
     const table = model === 'all' ? 'experiments_p2o5.csv' : 'experiments.csv';
     const file = path.join(work, table);
-    const out = `expected_${model.replace('/', '_')}.csv`;
+    const out = `expected_${model.replaceAll('/', '_')}.csv`;
     const plain = kemtrav(['satp', table, '--model', model, '-o', out], { GLIBC_TUNABLES: PLAIN_LIBM });
     assert.equal(plain.status, 0, plain.stderr);
     const byDefault = kemtrav(['satp', table, '--model', model, '-o', `default_${out}`]);
