@@ -245,10 +245,14 @@ test('the CSV of every model equals the command line\'s on the 578 experiments',
     assert.ok(largest(worst) <= TOLERANCE, `${model}: ${JSON.stringify(worst)}`);
     assert.ok(largest(worstDefault) <= DEFAULT_LIBM_TOLERANCE, `${model}: ${JSON.stringify(worstDefault)}`);
     if (model === 'kemtrav') timing.chromium_ms_per_row = got.msPerRow;
-    // Several models: the comparison figure, a point per analysis and model with a pressure.
+    // Several models: the comparison figure, a point per analysis and model with a pressure; its legend
+    // the models "all" names, those of the command line's column sets (P_MPa_<model>), in their order.
     if (model === 'all') {
       const figure = page.locator('#comparison-figure');
-      assert.deepEqual(await figure.locator('text.legend').allTextContents(), models.filter((m) => m !== 'all'));
+      const named = parseCsv(fs.readFileSync(path.join(work, out), 'utf8'))[0]
+        .filter((n) => n.startsWith('P_MPa_')).map((n) => n.slice('P_MPa_'.length));
+      assert.ok(named.length > 1);
+      assert.deepEqual(await figure.locator('text.legend').allTextContents(), named);
       const rows = parseCsv(got.csv);
       const pressures = rows[0].map((n, k) => (/^P_MPa_/.test(n) ? k : -1)).filter((k) => k >= 0);
       const expected = pressures.reduce((sum, k) => sum + rows.slice(1).filter((r) => r[k] !== '').length, 0);
@@ -603,7 +607,8 @@ test('accompanying columns left out and formula-like text kept as text, as the c
     const got = await runTable(page, path.join(work, name), model);
     assert.equal(got.error, undefined, `${model}: ${got.error}`);
     const expected = fs.readFileSync(path.join(work, 'accompanying_expected.csv'), 'utf8');
-    assert.ok(largest(compareTables(expected, got.csv, `${name} ${model}`)) <= TOLERANCE);
+    const worst = compareTables(expected, got.csv, `${name} ${model}`);
+    assert.ok(largest(worst) <= TOLERANCE, `${model}: ${JSON.stringify(worst)}`);
   }
   await context.close();
 });
