@@ -355,6 +355,8 @@ std::string write_csv(const std::vector<OutColumn>& columns, std::size_t rows) {
         const std::size_t r = c.rows.empty() ? i : c.rows[i];
         if (in.empty[r]) {
           cell = "";
+        } else if (c.as_written) {
+          cell = cell_text(in.cells[r]);
         } else if (in.kind == Column::Kind::integer) {
           cell = integer_of(in.numbers[r]);
         } else if (in.kind == Column::Kind::number) {

@@ -987,12 +987,29 @@ namespace {
 // The columns of one model's table: the inputs with the results beside them
 // (a result whose name an input column has gets the suffix _calc, unless it
 // holds the input's own numbers) and the warnings last.
+// Whether the calculations read a column of this header as numbers (an oxide,
+// a volatile, a condition, the iron's ratio; a further component the models
+// have no term for is left out); any other column is written as it was given.
+bool read_header(const std::string& given) {
+  static const Known known = known_names(true);
+  static const std::set<std::string> conditions = {"p_mpa", "p_bar", "p_pa", "t_c", "t_k"};
+  const std::string name = stripped(given), low = lower(name);
+  if (conditions.count(low)) return true;
+  if (const std::string* further = further_component(low); further != nullptr && *further != "P2O5") return false;
+  try {
+    return header(name, known).has_value();
+  } catch (const TableError&) {
+    return false;
+  }
+}
+
 std::vector<OutColumn> joined(const Table& t, std::vector<OutColumn> results) {
   std::vector<OutColumn> out;
   for (const Column& c : t.columns) {
     OutColumn o;
     o.name = c.name;
     o.input = &c;
+    o.as_written = !read_header(c.name);
     out.push_back(std::move(o));
   }
   for (OutColumn& r : results) {
@@ -1435,6 +1452,7 @@ std::vector<OutColumn> TableCalculation::columns() const {
     OutColumn o;
     o.name = c.name;
     o.input = &c;
+    o.as_written = !read_header(c.name);
     out.push_back(std::move(o));
     taken.insert(c.name);
   }
