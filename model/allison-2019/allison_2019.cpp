@@ -311,12 +311,6 @@ constinit const Allison2019 kModels[] = {
     {"allison-2019/stromboli-power", kStromboli, true},
 };
 
-constexpr std::array<std::string_view, std::size(kModels)> kNames = [] {
-  std::array<std::string_view, std::size(kModels)> out{};
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = kModels[i].fit_name();
-  return out;
-}();
-
 }  // namespace
 
 double pure_co2_fugacity_bar(double P, double T) {
@@ -339,6 +333,15 @@ const OneVolatileModel* find(std::string_view name) {
   return nullptr;
 }
 
-std::span<const std::string_view> names() { return kNames; }
+// The names, formed on the first call (kModels is constinit, not constexpr,
+// so not every compiler reads it in a constant expression).
+std::span<const std::string_view> names() {
+  static const std::array<std::string_view, std::size(kModels)> kNames = [] {
+    std::array<std::string_view, std::size(kModels)> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = kModels[i].fit_name();
+    return out;
+  }();
+  return kNames;
+}
 
 }  // namespace kemtrav::models::allison2019

@@ -1,5 +1,6 @@
-// The shortest-text conversions of doubles (std::to_chars without a
-// precision) for a standard library that lacks them, as Emscripten's does:
+// The conversions of doubles to and from text (std::to_chars, shortest and
+// with a precision, and std::from_chars) for a standard library that lacks
+// them, as Emscripten's does.  The shortest text is
 // the fewest significant digits that read back to the same double, the
 // nearest such text where several have that many digits, in fixed or
 // scientific notation (the plain form: the shorter of the two, fixed on a
@@ -11,8 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 namespace kemtrav_compat {
 
@@ -87,6 +90,76 @@ inline to_chars_result to_chars(char* first, char* last, double v, chars_format 
 
 inline to_chars_result to_chars(char* first, char* last, double v) {
   return to_chars(first, last, v, chars_format::general);
+}
+
+// With a precision: as printf's %.*f, %.*e and %.*g (which round the exact
+// binary value), the forms the standard gives these overloads.
+inline to_chars_result to_chars(char* first, char* last, double v, chars_format format, int precision) {
+  using namespace kemtrav_compat;
+  if (!(v - v == 0.0)) return put(first, last, special(v));
+  if (precision < 0) precision = 6;
+  const char* spec = format == chars_format::fixed ? "%.*f" : format == chars_format::scientific ? "%.*e" : "%.*g";
+  const int n = std::snprintf(nullptr, 0, spec, precision, v);
+  std::string text(static_cast<std::size_t>(n) + 1, '\0');
+  std::snprintf(text.data(), text.size(), spec, precision, v);
+  text.resize(static_cast<std::size_t>(n));
+  return put(first, last, text);
+}
+
+// Reads a double as the standard's from_chars does: no leading space, no
+// plus sign, no hexadecimal prefix; in fixed form no exponent, in scientific
+// form one required; infinity and nan in any form; on a value out of range
+// the target is left as it was.
+inline from_chars_result from_chars(const char* first, const char* last, double& value,
+                                    chars_format format = chars_format::general) {
+  const char* p = first;
+  if (p < last && *p == '-') ++p;
+  const auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+  const auto word = [&](const char* q, const char* w) {
+    std::size_t n = std::strlen(w);
+    if (static_cast<std::size_t>(last - q) < n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+      if (lower(q[i]) != w[i]) return false;
+    return true;
+  };
+  const char* end = p;
+  if (word(p, "inf") || word(p, "nan")) {
+    // infinity, inf, nan and nan(chars), as strtod reads them
+  } else {
+    const char* q = p;
+    bool digits = false;
+    while (q < last && *q >= '0' && *q <= '9') ++q, digits = true;
+    if (q < last && *q == '.') {
+      ++q;
+      while (q < last && *q >= '0' && *q <= '9') ++q, digits = true;
+    }
+    if (!digits) return {first, errc::invalid_argument};
+    bool has_exponent = false;
+    if (format != chars_format::fixed && q < last && (*q == 'e' || *q == 'E')) {
+      const char* r = q + 1;
+      if (r < last && (*r == '+' || *r == '-')) ++r;
+      const char* exponent_digits = r;
+      while (r < last && *r >= '0' && *r <= '9') ++r;
+      if (r > exponent_digits) {
+        q = r;
+        has_exponent = true;
+      }
+    }
+    if (format == chars_format::scientific && !has_exponent) return {first, errc::invalid_argument};
+    end = q;
+  }
+  std::string text(first, last);
+  if (end != p) text.resize(static_cast<std::size_t>(end - first));
+  char* parsed = nullptr;
+  errno = 0;
+  const double v = std::strtod(text.c_str(), &parsed);
+  const std::ptrdiff_t used = parsed - text.c_str();
+  if (used == 0) return {first, errc::invalid_argument};
+  if (errno == ERANGE && (v == HUGE_VAL || v == -HUGE_VAL || v == 0.0)) {  // a subnormal result is kept
+    return {first + used, errc::result_out_of_range};
+  }
+  value = v;
+  return {first + used, errc()};
 }
 
 }  // namespace std

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <regex>
+#include <string_view>
 #include <set>
 
 #include "text.hpp"
@@ -304,7 +305,23 @@ Table read_cells(const std::vector<std::vector<std::string>>& rows, Source sourc
 
 namespace {
 
-std::string cell_text(const std::string& s) {
+// Whether a spreadsheet would read a text cell as a formula: it begins with
+// = + - @ (or, hiding one behind blank space, a tab or carriage return) and
+// is not a number (-1.5, +3e2, -inf).
+bool formula_like(const std::string& s) {
+  if (s.empty() || std::string_view("=+-@\t\r").find(s[0]) == std::string_view::npos) return false;
+  static const std::regex number(R"([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?|[+-]?(inf|infinity|nan))", std::regex::icase);
+  const std::size_t first = s.find_first_not_of(" \t\n\r\f\v");
+  const std::size_t last = s.find_last_not_of(" \t\n\r\f\v");
+  const std::string trimmed = first == std::string::npos ? "" : s.substr(first, last - first + 1);
+  return !std::regex_match(trimmed, number);
+}
+
+// A text cell as written: a cell a spreadsheet would read as a formula after
+// a single quote, so that it stays text; quoted where it holds a separator,
+// a quote or a line end.
+std::string cell_text(const std::string& given) {
+  const std::string s = formula_like(given) ? "'" + given : given;
   if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
   std::string out = "\"";
   for (const char c : s) {
@@ -338,6 +355,8 @@ std::string write_csv(const std::vector<OutColumn>& columns, std::size_t rows) {
         const std::size_t r = c.rows.empty() ? i : c.rows[i];
         if (in.empty[r]) {
           cell = "";
+        } else if (c.as_written) {
+          cell = cell_text(in.cells[r]);
         } else if (in.kind == Column::Kind::integer) {
           cell = integer_of(in.numbers[r]);
         } else if (in.kind == Column::Kind::number) {

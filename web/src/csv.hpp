@@ -60,6 +60,7 @@ struct OutColumn {
   std::vector<double> numbers;     // or numbers (NaN: an empty cell)
   std::vector<std::string> texts;  // or texts
   bool is_text = false;
+  bool as_written = false;  // an input column the calculations do not read: its cells as written
 };
 
 std::string write_csv(const std::vector<OutColumn>& columns, std::size_t rows);

@@ -191,6 +191,27 @@ std::optional<std::pair<std::string, double>> header(const std::string& name, co
   return std::make_pair(canonical, factor);
 }
 
+// The usual further components of an analysis that no model of the library
+// has a term for (P2O5 aside, which the published models take).
+const std::vector<std::string> kAccompanying = {"P2O5", "Cr2O3", "NiO", "CoO", "ZnO", "V2O3", "Li2O", "BaO",
+                                                "SrO",  "SO3",   "SO2", "S",   "Cl",  "F",    "LOI"};
+
+// The further component a header names (lower case), also with a unit ("P2O5 (wt%)", "Cl ppm"), or null.
+const std::string* further_component(const std::string& low) {
+  const auto named = [](const std::string& n) -> const std::string* {
+    for (const std::string& c : kAccompanying) {
+      if (lower(c) == n) return &c;
+    }
+    return nullptr;
+  };
+  if (const std::string* c = named(low)) return c;
+  static const std::regex unit_re(
+      R"(^(.+?)\s*(?:[_ ]\s*)?[(\[]?\s*(wt\.?\s*%|wt\.?|wt_?pct|ppmw?|ppm\s*wt|mol\.?\s*%|mol|mol_?frac|fraction|frac|ppb|mg/kg|g/kg|%)\s*[)\]]?$)");
+  std::smatch m;
+  if (!std::regex_match(low, m, unit_re)) return nullptr;
+  return named(stripped(m[1].str()));
+}
+
 std::vector<std::string> names_of(const std::vector<std::string>& given) {
   std::vector<std::string> out;
   for (const std::string& item : given) {
@@ -310,8 +331,28 @@ struct Analyses {
         extra[low] = &c;
         continue;
       }
+      if (const std::string* further = further_component(low); further != nullptr) {
+        if (!extra_oxides || std::find(kExtraOxides.begin(), kExtraOxides.end(), *further) == kExtraOxides.end()) {
+          continue;  // a further component the model has no term for: left out
+        }
+      }
       const auto h = header(name, known);
       if (!h) {
+        // A zero where the letter O belongs: "Na20", "H20".
+        if (low.find('0') != std::string::npos) {
+          std::string with_o = low;
+          std::replace(with_o.begin(), with_o.end(), '0', 'o');
+          std::optional<std::pair<std::string, double>> meant;
+          try {
+            meant = header(with_o, known);
+          } catch (const TableError&) {
+          }
+          if (meant) {
+            const std::string what = meant->first == "H2O" || meant->first == "CO2" ? "a column" : "an oxide";
+            throw TableError("column " + quoted(name) + " is not " + what + " of the model (did you mean " +
+                             meant->first + "? a zero where the letter O belongs); leave it out with --ignore " + name);
+          }
+        }
         const auto close = close_match(low, known);
         if (looks_like_oxide(low) || close) {
           const std::string hint = close ? " (did you mean " + *find_known(known, *close) + "?)" : "";
@@ -591,7 +632,9 @@ std::string temperature_said(double value, const std::string& unit) {
   return "T " + general(value) + (unit == "C" ? " °C" : " K");
 }
 
-std::string pressure_high(double p_Pa) { return "P " + general(p_Pa / 1e6) + " MPa above 1000 MPa"; }
+std::string pressure_high(double p_Pa) {
+  return "P " + beyond(p_Pa / 1e6, std::nullopt, kTestedMaxPressure_Pa / 1e6) + " MPa above 1000 MPa";
+}
 
 // The findings about the inputs: contents most likely in another unit (when
 // the calculation takes the contents), an oxide total far from 100,
@@ -611,11 +654,12 @@ Findings input_findings(const Analyses& a, const std::vector<double>& kelvin, co
     const auto& co2 = a.value("CO2");
     const auto& h2o = a.value("H2O");
     kind([&](std::size_t i) -> std::optional<std::string> {
-      if (co2[i] > 0 && co2[i] < kLeastCO2_ppm) return "CO2 " + general(co2[i]) + " ppm below 5 ppm: in wt%?";
+      if (co2[i] > 0 && co2[i] < kLeastCO2_ppm)
+        return "CO2 " + beyond(co2[i], kLeastCO2_ppm, std::nullopt) + " ppm below 5 ppm: in wt%?";
       return std::nullopt;
     });
     kind([&](std::size_t i) -> std::optional<std::string> {
-      if (co2[i] > kMostCO2_ppm) return "CO2 " + general(co2[i]) + " ppm above 30000 ppm";
+      if (co2[i] > kMostCO2_ppm) return "CO2 " + beyond(co2[i], std::nullopt, kMostCO2_ppm) + " ppm above 30000 ppm";
       return std::nullopt;
     });
     bool any_wet = false, all_dry_fraction = true;
@@ -627,19 +671,20 @@ Findings input_findings(const Analyses& a, const std::vector<double>& kelvin, co
     }
     if (any_wet && all_dry_fraction) {
       kind([&](std::size_t i) -> std::optional<std::string> {
-        if (h2o[i] > 0) return "H2O " + general(h2o[i]) + " wt% below 0.1 wt% on every row: a fraction?";
+        if (h2o[i] > 0)
+          return "H2O " + beyond(h2o[i], kLeastH2O_wt, std::nullopt) + " wt% below 0.1 wt% on every row: a fraction?";
         return std::nullopt;
       });
     }
     kind([&](std::size_t i) -> std::optional<std::string> {
-      if (h2o[i] > kMostH2O_wt) return "H2O " + general(h2o[i]) + " wt% above 15 wt%";
+      if (h2o[i] > kMostH2O_wt) return "H2O " + beyond(h2o[i], std::nullopt, kMostH2O_wt) + " wt% above 15 wt%";
       return std::nullopt;
     });
   }
   kind([&](std::size_t i) -> std::optional<std::string> {
     const double total = oxide_total(a.oxides(i));
     if (!(total >= kLeastTotal_wt && total <= kMostTotal_wt))
-      return "oxide total " + general(total, 4) + " wt% outside 90-102 wt%";
+      return "oxide total " + beyond(total, kLeastTotal_wt, kMostTotal_wt, 4) + " wt% outside 90-102 wt%";
     return std::nullopt;
   });
   const auto& given = a.given_temperature;
@@ -739,7 +784,7 @@ TableCalculation::TableCalculation(Table table, const Options& options, const Co
   if (model.empty()) {
     chosen = {std::string(kDefaultModel)};
   } else if (model == "all") {
-    chosen = known;
+    chosen = kemtrav::model_names_of_all();
   } else {
     chosen = names_of({model});
     for (const std::string& name : chosen) {
@@ -907,19 +952,17 @@ void TableCalculation::calculate(std::size_t start, std::size_t stop) {
       }
       const double h = (*h2o)[i] / 100.0, c = (*co2)[i] / 1e6;
       if (kind == Calculation::decompression_path) {
-        // From the start given, else from the analysis' saturation pressure (none: an empty path).
-        double start_Pa = part->pressures.pa.empty() ? std::nan("") : part->pressures.pa[i];
-        if (part->pressures.pa.empty()) {
-          const SaturationPressure sp = saturation_pressure(part->melts[i], T, h, c);
-          if (sp.ok()) start_Pa = sp.pressure_Pa;
-        }
-        if (!std::isnan(start_Pa)) {
-          try {
-            part->own_paths[i] = decompression_path(part->melts[i], T, h, c, standard_decompression_pressures(start_Pa),
+        // Over the library's schedule from the start given, else from the analysis' saturation pressure, the
+        // first step the melt saturated with no fluid yet (no saturation pressure: an empty path).
+        try {
+          if (part->pressures.pa.empty()) {
+            part->own_paths[i] = decompression_path_from_saturation(part->melts[i], T, h, c, options_.open_fraction);
+          } else if (!std::isnan(part->pressures.pa[i])) {
+            part->own_paths[i] = decompression_path(part->melts[i], T, h, c, path_pressures(part->pressures.pa[i]),
                                                     options_.open_fraction);
-          } catch (const std::invalid_argument& e) {
-            throw TableError(place(table_, i) + ": " + safe(e.what()));
           }
+        } catch (const std::invalid_argument& e) {
+          throw TableError(place(table_, i) + ": " + safe(e.what()));
         }
         continue;
       }
@@ -944,12 +987,29 @@ namespace {
 // The columns of one model's table: the inputs with the results beside them
 // (a result whose name an input column has gets the suffix _calc, unless it
 // holds the input's own numbers) and the warnings last.
+// Whether the calculations read a column of this header as numbers (an oxide,
+// a volatile, a condition, the iron's ratio; a further component the models
+// have no term for is left out); any other column is written as it was given.
+bool read_header(const std::string& given) {
+  static const Known known = known_names(true);
+  static const std::set<std::string> conditions = {"p_mpa", "p_bar", "p_pa", "t_c", "t_k"};
+  const std::string name = stripped(given), low = lower(name);
+  if (conditions.count(low)) return true;
+  if (const std::string* further = further_component(low); further != nullptr && *further != "P2O5") return false;
+  try {
+    return header(name, known).has_value();
+  } catch (const TableError&) {
+    return false;
+  }
+}
+
 std::vector<OutColumn> joined(const Table& t, std::vector<OutColumn> results) {
   std::vector<OutColumn> out;
   for (const Column& c : t.columns) {
     OutColumn o;
     o.name = c.name;
     o.input = &c;
+    o.as_written = !read_header(c.name);
     out.push_back(std::move(o));
   }
   for (OutColumn& r : results) {
@@ -981,8 +1041,10 @@ void status_findings(Findings& f, const std::vector<Result>& r) {
   for (const auto& ri : r) names.insert(std::string(to_string(ri.status)));
   for (const std::string& s : names) {
     std::string text;
+    // ok_after_fallback is a solution like ok, told apart only as a
+    // diagnostic in the status column: no finding.
     if (s == "ok_after_fallback") {
-      text = "result from a fallback route of the solver";
+      continue;
     } else if (s.rfind("ok_", 0) == 0) {
       text = s.find("dropped") != std::string::npos
                  ? "a volatile below the model's absent threshold dropped from the calculation"
@@ -994,6 +1056,14 @@ void status_findings(Findings& f, const std::vector<Result>& r) {
       if (to_string(r[i].status) == s) f.add(i, "status " + s + ": " + text);
     }
   }
+}
+
+// NaN where a state has no fluid (a fluid weight fraction of 0).
+std::vector<double> without_fluid_nan(std::vector<double> v, const std::vector<double>& fluid_wt_fraction) {
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (fluid_wt_fraction[i] == 0.0) v[i] = std::nan("");
+  }
+  return v;
 }
 
 double log10_of(double v) { return v > 0 ? std::log10(v) : (v == 0 ? -INFINITY : std::nan("")); }
@@ -1074,8 +1144,9 @@ std::vector<OutColumn> TableCalculation::path_columns() const {
   for (std::size_t r = 0; r < m; ++r) {
     distance[r] = coverage_.distance(a.oxides(owner[r]), steps[r].temperature_K, steps[r].pressure_Pa);
     if (distance[r] > coverage_.threshold()) {
-      f.add(r, "coverage distance " + fixed(distance[r], 2) + " above " + fixed(coverage_.threshold(), 2) +
-                   ": far from the experiments");
+      f.add(r, "coverage distance " +
+                   beyond(distance[r], std::nullopt, std::strtod(fixed(coverage_.threshold(), 2).c_str(), nullptr), 3) +
+                   " above " + fixed(coverage_.threshold(), 2) + ": far from the experiments");
     }
   }
   std::vector<OutColumn> cols = identity_columns(table_, a, owner);
@@ -1106,8 +1177,12 @@ std::vector<OutColumn> TableCalculation::path_columns() const {
   cols.push_back(numbers("CO2_total_ppm", given([](const auto& x) { return x.co2_total_wt_fraction; }, co2, 1e6)));
   cols.push_back(numbers("H2O_melt_wt", given([](const auto& x) { return x.h2o_dissolved_wt_fraction; }, h2o, 100.0)));
   cols.push_back(numbers("CO2_melt_ppm", given([](const auto& x) { return x.co2_dissolved_wt_fraction; }, co2, 1e6)));
-  cols.push_back(numbers("XH2O_fluid", field(steps, [](const auto& x) { return x.fluid.h2o_mole_fraction; })));
-  cols.push_back(numbers("XCO2_fluid", field(steps, [](const auto& x) { return x.fluid.co2_mole_fraction; })));
+  // A step without fluid has no fluid composition.
+  const std::vector<double> fluid = field(steps, [](const auto& x) { return x.properties.fluid_weight_fraction; });
+  cols.push_back(numbers(
+      "XH2O_fluid", without_fluid_nan(field(steps, [](const auto& x) { return x.fluid.h2o_mole_fraction; }), fluid)));
+  cols.push_back(numbers(
+      "XCO2_fluid", without_fluid_nan(field(steps, [](const auto& x) { return x.fluid.co2_mole_fraction; }), fluid)));
   cols.push_back(
       numbers("fluid_wt_frac", field(steps, [](const auto& x) { return x.properties.fluid_weight_fraction; })));
   cols.push_back(
@@ -1162,8 +1237,9 @@ std::vector<OutColumn> TableCalculation::curve_columns() const {
   for (std::size_t r = 0; r < m; ++r) {
     distance[r] = coverage_.distance(a.oxides(owner[r]), points[r].temperature_K, points[r].pressure_Pa);
     if (distance[r] > coverage_.threshold()) {
-      f.add(r, "coverage distance " + fixed(distance[r], 2) + " above " + fixed(coverage_.threshold(), 2) +
-                   ": far from the experiments");
+      f.add(r, "coverage distance " +
+                   beyond(distance[r], std::nullopt, std::strtod(fixed(coverage_.threshold(), 2).c_str(), nullptr), 3) +
+                   " above " + fixed(coverage_.threshold(), 2) + ": far from the experiments");
     }
   }
   std::vector<OutColumn> cols = identity_columns(table_, a, owner);
@@ -1223,8 +1299,10 @@ std::vector<OutColumn> TableCalculation::columns() const {
       for (std::size_t i = 0; i < n; ++i) {
         distance[i] = coverage_.distance(a.oxides(i), part->kelvin[i], pressure[i]);
         if (distance[i] > coverage_.threshold()) {
-          f.add(i, "coverage distance " + fixed(distance[i], 2) + " above " + fixed(coverage_.threshold(), 2) +
-                       ": far from the experiments");
+          f.add(i, "coverage distance " +
+                       beyond(distance[i], std::nullopt, std::strtod(fixed(coverage_.threshold(), 2).c_str(), nullptr),
+                              3) +
+                       " above " + fixed(coverage_.threshold(), 2) + ": far from the experiments");
         }
       }
     };
@@ -1234,6 +1312,10 @@ std::vector<OutColumn> TableCalculation::columns() const {
       if (auto t = a.temperature_column(options_, part->kelvin)) cols.push_back(numbers(T, *t));
     };
     auto calibration = [&](const auto& r) {
+      // The model's notices (a volatile a one-volatile model left out), then its calibration warnings.
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!r[i].diagnostics.notices.empty()) f.add(i, join(r[i].diagnostics.notices, "; "));
+      }
       for (std::size_t i = 0; i < n; ++i) {
         if (!r[i].diagnostics.warnings.empty()) f.add(i, join(r[i].diagnostics.warnings, "; "));
         status[i] = std::string(models::to_string(r[i].diagnostics.outcome));
@@ -1292,10 +1374,13 @@ std::vector<OutColumn> TableCalculation::columns() const {
       cols.push_back(
           numbers("CO2_melt_ppm",
                   as_given(field(r, [](const auto& x) { return x.co2_dissolved_wt_fraction; }), a.value("CO2"), 1e6)));
-      cols.push_back(numbers("XH2O_fluid", field(r, [](const auto& x) { return x.fluid.h2o_mole_fraction; })));
-      cols.push_back(numbers("XCO2_fluid", field(r, [](const auto& x) { return x.fluid.co2_mole_fraction; })));
-      cols.push_back(
-          numbers("fluid_wt_frac", field(r, [](const auto& x) { return x.properties.fluid_weight_fraction; })));
+      // A state without fluid has no fluid composition.
+      const std::vector<double> fluid = field(r, [](const auto& x) { return x.properties.fluid_weight_fraction; });
+      cols.push_back(numbers(
+          "XH2O_fluid", without_fluid_nan(field(r, [](const auto& x) { return x.fluid.h2o_mole_fraction; }), fluid)));
+      cols.push_back(numbers(
+          "XCO2_fluid", without_fluid_nan(field(r, [](const auto& x) { return x.fluid.co2_mole_fraction; }), fluid)));
+      cols.push_back(numbers("fluid_wt_frac", fluid));
       cols.push_back(
           numbers("gas_vol_frac", field(r, [](const auto& x) { return x.properties.fluid_volume_fraction; })));
       cols.push_back(numbers("rho_melt_kgm3", field(r, [](const auto& x) { return x.properties.melt_density_kg_m3; })));
@@ -1349,21 +1434,9 @@ std::vector<OutColumn> TableCalculation::columns() const {
     cols.push_back(numbers("coverage_distance", distance));
     cols.push_back(texts("status", status));
     cols.push_back(texts("messages", messages));
-    std::vector<std::string> warnings = f.column();
-    if (!part->left_out.empty()) {
-      const std::string note = join(part->left_out, ", ") + " left out: not in the library's own model";
-      for (std::size_t i = 0; i < n; ++i) {
-        bool above = false;
-        for (const std::string& name : part->left_out) {
-          for (const Column& c : table_.columns) {
-            if (c.name != name || c.empty[i]) continue;
-            const auto v = c.kind == Column::Kind::text ? parse_number(c.cells[i]) : std::optional(c.numbers[i]);
-            above = above || (v && *v != 0);
-          }
-        }
-        if (above) warnings[i] = warnings[i].empty() ? note : warnings[i] + "; " + note;
-      }
-    }
+    // The columns the library's own model leaves out among several are said once for the table (as the
+    // command line's summary says them), not in the rows' warnings.
+    const std::vector<std::string> warnings = f.column();
     cols.push_back(texts("warnings", warnings));
     tables.push_back(joined(table_, std::move(cols)));
   }
@@ -1379,6 +1452,7 @@ std::vector<OutColumn> TableCalculation::columns() const {
     OutColumn o;
     o.name = c.name;
     o.input = &c;
+    o.as_written = !read_header(c.name);
     out.push_back(std::move(o));
     taken.insert(c.name);
   }

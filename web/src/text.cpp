@@ -73,6 +73,16 @@ std::string general(double x, int precision) {
   return buf;
 }
 
+std::string beyond(double x, std::optional<double> low, std::optional<double> high, int digits) {
+  const auto outside = [&](double v) { return (low && v < *low) || (high && v > *high); };
+  if (!outside(x)) return general(x, digits);
+  for (int d = digits; d < 18; ++d) {
+    const std::string shown = general(x, d);
+    if (outside(std::strtod(shown.c_str(), nullptr))) return shown;
+  }
+  return general(x, digits);
+}
+
 std::string fixed(double x, int decimals) {
   if (std::isnan(x)) return "nan";
   if (std::isinf(x)) return x > 0 ? "inf" : "-inf";

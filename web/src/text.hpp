@@ -3,6 +3,7 @@
 // cells and names.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ namespace kemtrav::web {
 std::string shortest(double x);
 // x with `precision` significant digits, trailing zeros dropped (printf's %g).
 std::string general(double x, int precision = 6);
+// A value beyond a limit (low, high) as text: at `digits` significant
+// digits, or at the fewest more that read back beyond it, so that a value a
+// hair beyond a limit is not shown on it ("CO2 4.9999999 ppm below 5 ppm").
+std::string beyond(double x, std::optional<double> low, std::optional<double> high, int digits = 6);
 // x with `decimals` digits after the point (printf's %.Nf).
 std::string fixed(double x, int decimals);
 // A cell or a name in single quotes with its special characters escaped

@@ -228,7 +228,7 @@ test('the CSV of every model equals the command line\'s on the 578 experiments',
   for (const model of models) {
     const table = model === 'all' ? 'experiments_p2o5.csv' : 'experiments.csv';
     const file = path.join(work, table);
-    const out = `expected_${model.replace('/', '_')}.csv`;
+    const out = `expected_${model.replaceAll('/', '_')}.csv`;
     const plain = kemtrav(['satp', table, '--model', model, '-o', out], { GLIBC_TUNABLES: PLAIN_LIBM });
     assert.equal(plain.status, 0, plain.stderr);
     const byDefault = kemtrav(['satp', table, '--model', model, '-o', `default_${out}`]);
@@ -245,10 +245,14 @@ test('the CSV of every model equals the command line\'s on the 578 experiments',
     assert.ok(largest(worst) <= TOLERANCE, `${model}: ${JSON.stringify(worst)}`);
     assert.ok(largest(worstDefault) <= DEFAULT_LIBM_TOLERANCE, `${model}: ${JSON.stringify(worstDefault)}`);
     if (model === 'kemtrav') timing.chromium_ms_per_row = got.msPerRow;
-    // Several models: the comparison figure, a point per analysis and model with a pressure.
+    // Several models: the comparison figure, a point per analysis and model with a pressure; its legend
+    // the models "all" names, those of the command line's column sets (P_MPa_<model>), in their order.
     if (model === 'all') {
       const figure = page.locator('#comparison-figure');
-      assert.deepEqual(await figure.locator('text.legend').allTextContents(), models.filter((m) => m !== 'all'));
+      const named = parseCsv(fs.readFileSync(path.join(work, out), 'utf8'))[0]
+        .filter((n) => n.startsWith('P_MPa_')).map((n) => n.slice('P_MPa_'.length));
+      assert.ok(named.length > 1);
+      assert.deepEqual(await figure.locator('text.legend').allTextContents(), named);
       const rows = parseCsv(got.csv);
       const pressures = rows[0].map((n, k) => (/^P_MPa_/.test(n) ? k : -1)).filter((k) => k >= 0);
       const expected = pressures.reduce((sum, k) => sum + rows.slice(1).filter((r) => r[k] !== '').length, 0);
@@ -585,6 +589,27 @@ test('warnings about the inputs: the command line\'s texts, row by row', async (
     }
   }
   await page.fill('#ignore', '');
+  await context.close();
+});
+
+// Further components no model has a term for (Cr2O3, P2O5 for the library's
+// own model) are left out, and a text cell or header a spreadsheet would read
+// as a formula is written after a single quote: as the command line does.
+test('accompanying columns left out and formula-like text kept as text, as the command line', async () => {
+  const { page, context } = await openPage();
+  const name = 'accompanying.csv';
+  fs.writeFileSync(path.join(work, name), ['Sample,SiO2,TiO2,Al2O3,Fe2O3,FeO,MnO,MgO,CaO,Na2O,K2O,Cr2O3,P2O5,H2O,CO2,T_C,note,=label',
+    '=SUM(A1),50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,0.1,0.2,2.0,500,1200,+cmd,x',
+    '-1.5,50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,0,0,2.0,500,1200,@here,-inf'].join('\n') + '\n');
+  for (const model of ['kemtrav', 'dixon-1997']) {
+    const cli = kemtrav(['satp', name, '--model', model, '-o', 'accompanying_expected.csv'], { GLIBC_TUNABLES: PLAIN_LIBM });
+    assert.equal(cli.status, 0, cli.stderr);
+    const got = await runTable(page, path.join(work, name), model);
+    assert.equal(got.error, undefined, `${model}: ${got.error}`);
+    const expected = fs.readFileSync(path.join(work, 'accompanying_expected.csv'), 'utf8');
+    const worst = compareTables(expected, got.csv, `${name} ${model}`);
+    assert.ok(largest(worst) <= TOLERANCE, `${model}: ${JSON.stringify(worst)}`);
+  }
   await context.close();
 });
 
