@@ -1177,8 +1177,14 @@ std::vector<OutColumn> TableCalculation::path_columns() const {
   cols.push_back(numbers("CO2_total_ppm", given([](const auto& x) { return x.co2_total_wt_fraction; }, co2, 1e6)));
   cols.push_back(numbers("H2O_melt_wt", given([](const auto& x) { return x.h2o_dissolved_wt_fraction; }, h2o, 100.0)));
   cols.push_back(numbers("CO2_melt_ppm", given([](const auto& x) { return x.co2_dissolved_wt_fraction; }, co2, 1e6)));
-  // A step without fluid has no fluid composition.
-  const std::vector<double> fluid = field(steps, [](const auto& x) { return x.properties.fluid_weight_fraction; });
+  // A step without fluid has no fluid composition; the first step of a path from the saturation pressure, the
+  // melt saturated with no fluid yet, has that of the incipient fluid.
+  std::vector<double> fluid = field(steps, [](const auto& x) { return x.properties.fluid_weight_fraction; });
+  if (part.pressures.pa.empty()) {
+    for (std::size_t r = 0; r < m; ++r) {
+      if (step_number[r] == 0.0) fluid[r] = 1.0;
+    }
+  }
   cols.push_back(numbers(
       "XH2O_fluid", without_fluid_nan(field(steps, [](const auto& x) { return x.fluid.h2o_mole_fraction; }), fluid)));
   cols.push_back(numbers(
