@@ -1110,6 +1110,53 @@ std::vector<OutColumn> identity_columns(const Table& table_, const Analyses& a, 
   return cols;
 }
 
+// The rows of a long table (paths, curves): each analysis' results one
+// after another, the analysis of each row and its number within it, the
+// findings of each row (its analysis' inputs, its status, a pressure above
+// the experiments', the coverage distance far from them) and its coverage
+// distance.
+template <class Result>
+struct LongRows {
+  std::vector<std::size_t> owner;
+  std::vector<Result> results;
+  std::vector<double> number;
+  std::vector<double> distance;
+  Findings findings;
+};
+
+template <class Result>
+LongRows<Result> long_rows(const Analyses& a, const std::vector<std::vector<Result>>& per_analysis,
+                           const std::vector<double>& kelvin, const Coverage& coverage) {
+  std::vector<std::size_t> owner;
+  std::vector<Result> results;
+  std::vector<double> number;
+  for (std::size_t i = 0; i < per_analysis.size(); ++i) {
+    for (std::size_t k = 0; k < per_analysis[i].size(); ++k) {
+      owner.push_back(i);
+      results.push_back(per_analysis[i][k]);
+      number.push_back(static_cast<double>(k));
+    }
+  }
+  const std::size_t m = results.size();
+  const Findings inputs = input_findings(a, kelvin, nullptr);
+  Findings f(m);
+  for (std::size_t r = 0; r < m; ++r) f.rows[r] = inputs.rows[owner[r]];
+  status_findings(f, results);
+  for (std::size_t r = 0; r < m; ++r) {
+    if (results[r].pressure_Pa > kTestedMaxPressure_Pa) f.add(r, pressure_high(results[r].pressure_Pa));
+  }
+  std::vector<double> distance(m);
+  for (std::size_t r = 0; r < m; ++r) {
+    distance[r] = coverage.distance(a.oxides(owner[r]), results[r].temperature_K, results[r].pressure_Pa);
+    if (distance[r] > coverage.threshold()) {
+      f.add(r, "coverage distance " +
+                   beyond(distance[r], std::nullopt, std::strtod(fixed(coverage.threshold(), 2).c_str(), nullptr), 3) +
+                   " above " + fixed(coverage.threshold(), 2) + ": far from the experiments");
+    }
+  }
+  return {std::move(owner), std::move(results), std::move(number), std::move(distance), std::move(f)};
+}
+
 }  // namespace
 
 // The long table of the decompression paths: each analysis' own columns that
@@ -1119,36 +1166,15 @@ std::vector<OutColumn> identity_columns(const Table& table_, const Analyses& a, 
 std::vector<OutColumn> TableCalculation::path_columns() const {
   const Part& part = *parts_[0];
   const Analyses& a = *part.a;
-  const std::size_t n = table_.rows;
   const std::string P = options_.bar ? "P_bar" : "P_MPa";
   const std::string T = options_.kelvin ? "T_K" : "T_C";
-  std::vector<std::size_t> owner;
-  std::vector<SaturationState> steps;
-  std::vector<double> step_number;
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t k = 0; k < part.own_paths[i].size(); ++k) {
-      owner.push_back(i);
-      steps.push_back(part.own_paths[i][k]);
-      step_number.push_back(static_cast<double>(k));
-    }
-  }
+  const LongRows<SaturationState> rows = long_rows(a, part.own_paths, part.kelvin, coverage_);
+  const std::vector<std::size_t>& owner = rows.owner;
+  const std::vector<SaturationState>& steps = rows.results;
+  const std::vector<double>& step_number = rows.number;
+  const std::vector<double>& distance = rows.distance;
+  Findings f = rows.findings;
   const std::size_t m = steps.size();
-  const Findings inputs = input_findings(a, part.kelvin, nullptr);
-  Findings f(m);
-  for (std::size_t r = 0; r < m; ++r) f.rows[r] = inputs.rows[owner[r]];
-  status_findings(f, steps);
-  for (std::size_t r = 0; r < m; ++r) {
-    if (steps[r].pressure_Pa > kTestedMaxPressure_Pa) f.add(r, pressure_high(steps[r].pressure_Pa));
-  }
-  std::vector<double> distance(m);
-  for (std::size_t r = 0; r < m; ++r) {
-    distance[r] = coverage_.distance(a.oxides(owner[r]), steps[r].temperature_K, steps[r].pressure_Pa);
-    if (distance[r] > coverage_.threshold()) {
-      f.add(r, "coverage distance " +
-                   beyond(distance[r], std::nullopt, std::strtod(fixed(coverage_.threshold(), 2).c_str(), nullptr), 3) +
-                   " above " + fixed(coverage_.threshold(), 2) + ": far from the experiments");
-    }
-  }
   std::vector<OutColumn> cols = identity_columns(table_, a, owner);
   std::vector<double> row(m);
   for (std::size_t r = 0; r < m; ++r) row[r] = static_cast<double>(owner[r]);
@@ -1220,34 +1246,13 @@ std::vector<OutColumn> TableCalculation::path_columns() const {
 std::vector<OutColumn> TableCalculation::curve_columns() const {
   const Part& part = *parts_[0];
   const Analyses& a = *part.a;
-  const std::size_t n = table_.rows;
-  std::vector<std::size_t> owner;
-  std::vector<DissolvedAtFluid> points;
-  std::vector<double> point_number;
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t k = 0; k < part.own_curves[i].size(); ++k) {
-      owner.push_back(i);
-      points.push_back(part.own_curves[i][k]);
-      point_number.push_back(static_cast<double>(k));
-    }
-  }
+  const LongRows<DissolvedAtFluid> rows = long_rows(a, part.own_curves, part.kelvin, coverage_);
+  const std::vector<std::size_t>& owner = rows.owner;
+  const std::vector<DissolvedAtFluid>& points = rows.results;
+  const std::vector<double>& point_number = rows.number;
+  const std::vector<double>& distance = rows.distance;
+  Findings f = rows.findings;
   const std::size_t m = points.size();
-  const Findings inputs = input_findings(a, part.kelvin, nullptr);
-  Findings f(m);
-  for (std::size_t r = 0; r < m; ++r) f.rows[r] = inputs.rows[owner[r]];
-  status_findings(f, points);
-  for (std::size_t r = 0; r < m; ++r) {
-    if (points[r].pressure_Pa > kTestedMaxPressure_Pa) f.add(r, pressure_high(points[r].pressure_Pa));
-  }
-  std::vector<double> distance(m);
-  for (std::size_t r = 0; r < m; ++r) {
-    distance[r] = coverage_.distance(a.oxides(owner[r]), points[r].temperature_K, points[r].pressure_Pa);
-    if (distance[r] > coverage_.threshold()) {
-      f.add(r, "coverage distance " +
-                   beyond(distance[r], std::nullopt, std::strtod(fixed(coverage_.threshold(), 2).c_str(), nullptr), 3) +
-                   " above " + fixed(coverage_.threshold(), 2) + ": far from the experiments");
-    }
-  }
   std::vector<OutColumn> cols = identity_columns(table_, a, owner);
   std::vector<double> row(m);
   for (std::size_t r = 0; r < m; ++r) row[r] = static_cast<double>(owner[r]);
