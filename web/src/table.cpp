@@ -30,6 +30,8 @@ constexpr double kLeastCO2_ppm = 5.0, kMostCO2_ppm = 30000.0;
 constexpr double kLeastH2O_wt = 0.1, kMostH2O_wt = 15.0;
 constexpr double kLeastTotal_wt = 90.0, kMostTotal_wt = 102.0;
 constexpr double kMaxTemperature_K = 1673.15;  // 1400 degrees C: a temperature in K typed as degrees C lies above
+// A temperature this far (K) outside those of the experiments on melts of its composition class.
+constexpr double kClassMargin_K = 100.0;
 
 // Header names with the canonical name each gives.
 using Known = std::vector<std::pair<std::string, std::string>>;
@@ -640,7 +642,8 @@ std::string pressure_high(double p_Pa) {
 // the calculation takes the contents), an oxide total far from 100,
 // temperatures most likely in the other unit, pressures given above every
 // experiment.
-Findings input_findings(const Analyses& a, const std::vector<double>& kelvin, const std::vector<double>* pressure_Pa) {
+Findings input_findings(const Analyses& a, const std::vector<double>& kelvin, const std::vector<double>* pressure_Pa,
+                        const Coverage& coverage) {
   const std::size_t n = a.t.rows;
   Findings f(n);
   // One kind after the other, each over every row.
@@ -704,6 +707,22 @@ Findings input_findings(const Analyses& a, const std::vector<double>& kelvin, co
       return std::nullopt;
     });
   }
+  // Far outside the temperatures of the experiments on melts of its
+  // composition class, where its number read in the other unit lies among
+  // them: a temperature in the wrong unit.
+  kind([&](std::size_t i) -> std::optional<std::string> {
+    const std::string name = coverage.composition_class(a.oxides(i));
+    const auto [low, high] = coverage.class_temperatures(name);
+    const double t = kelvin[i];
+    const double other = given[i] + (a.given_unit == "K" ? kZeroCelsius_K : 0.0);
+    double off = t < low ? t - low : t > high ? t - high : 0.0;
+    if (!(other >= low && other <= high) || std::isnan(off)) off = 0.0;
+    if (!(std::abs(off) > kClassMargin_K)) return std::nullopt;
+    return temperature_said(given[i], a.given_unit) + " " + fixed(std::abs(off), 0) + " K " +
+           (off < 0 ? "below" : "above") + " the " + fixed(low - kZeroCelsius_K, 0) + "-" +
+           fixed(high - kZeroCelsius_K, 0) + " °C of the experiments on " + name + " melts: " +
+           (off < 0 ? "in °C?" : "in K?");
+  });
   if (pressure_Pa != nullptr) {
     kind([&](std::size_t i) -> std::optional<std::string> {
       if ((*pressure_Pa)[i] > kTestedMaxPressure_Pa) return pressure_high((*pressure_Pa)[i]);
@@ -1138,7 +1157,7 @@ LongRows<Result> long_rows(const Analyses& a, const std::vector<std::vector<Resu
     }
   }
   const std::size_t m = results.size();
-  const Findings inputs = input_findings(a, kelvin, nullptr);
+  const Findings inputs = input_findings(a, kelvin, nullptr, coverage);
   Findings f(m);
   for (std::size_t r = 0; r < m; ++r) f.rows[r] = inputs.rows[owner[r]];
   status_findings(f, results);
@@ -1301,7 +1320,7 @@ std::vector<OutColumn> TableCalculation::columns() const {
   for (const auto& part : parts_) {
     const Analyses& a = *part->a;
     const bool given_pressure = kind != Calculation::saturation_pressure;
-    Findings f = input_findings(a, part->kelvin, given_pressure ? &part->pressures.pa : nullptr);
+    Findings f = input_findings(a, part->kelvin, given_pressure ? &part->pressures.pa : nullptr, coverage_);
     std::vector<double> pressure = given_pressure ? part->pressures.pa : std::vector<double>(n);
     std::vector<double> distance(n);
     std::vector<std::string> status(n), messages(n);
