@@ -34,7 +34,7 @@ class Coverage {
   std::pair<double, double> class_temperatures(const std::string& name) const;
 
  private:
-  std::vector<std::string> classes_;                            // of each experiment
+  std::vector<std::string> classes_;                          // of each experiment
   std::map<std::string, std::pair<double, double>> class_t_;  // class -> lowest, highest T (K)
   std::vector<std::array<double, 10>> points_;
   std::array<double, 10> scale_{};

@@ -205,7 +205,15 @@ async function runTable(page, file, model, options = {}) {
   const [download] = await Promise.all([page.waitForEvent('download'), page.getByText('Download CSV').click()]);
   const csv = fs.readFileSync(await download.path(), 'utf8');
   const msPerRow = Number(await page.getAttribute('#status', 'data-ms-per-row'));
-  return { csv, msPerRow, name: download.suggestedFilename() };
+  const summary = await page.$$eval('#summary li', (items) => items.map((li) => li.textContent));
+  return { csv, msPerRow, name: download.suggestedFilename(), summary };
+}
+
+// The command line's summary of the warnings (standard error), without the
+// hints about its own options that it adds to some lines.
+function summaryOf(stderr) {
+  return stderr.split('\n').filter((l) => l.startsWith('kemtrav: warning: '))
+    .map((l) => l.slice('kemtrav: warning: '.length).replace(/ \((give a temperature [^)]*|--sd [^)]*)\)$/, ''));
 }
 
 test('the Model list offers every model of the library by name, and all', async () => {
@@ -561,11 +569,16 @@ const WARNED = {
     'wet,50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,0,16,500,1200',
     'short total,40.5,1.5,15.5,1.0,8.5,0.17,7.8,1.5,2.7,0.15,0.2,2.0,500,1200',
     'kelvin,50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,0.2,2.0,500,1473.15',
-    'cold,50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,0.2,2.0,500,400'].join('\n') + '\n',
+    'cold,50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,0.2,2.0,500,400',
+    'K as C,50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,0.2,2.0,500,1700'].join('\n') + '\n',
   'fractions.csv': ['Sample;SiO2;TiO2;Al2O3;FeOT;MnO;MgO;CaO;Na2O;K2O;H2O;CO2 (wt%);T_K;Fe3+/FeT',
     'A;50,5;1,5;15,5;9,4;0,17;7,8;11,5;2,7;0,15;0,02;0,05;1473,15;0,15',
     '',
     'B;59,5;0,8;17,2;6,0;0,12;3,4;6,6;3,7;1,4;0,035;0,1;1323,15;0,2'].join('\n') + '\n',
+  // A basalt's 1150 typed into a T_K column: 877 °C, far below every experiment on a basalt.
+  'kelvin.csv': ['Sample,SiO2,TiO2,Al2O3,Fe2O3,FeO,MnO,MgO,CaO,Na2O,K2O,H2O,CO2,T_K',
+    'C as K,48.9,0.95,16.5,1.2,7.6,0.16,6.4,12.1,2.35,1.95,3.1,1850,1150',
+    'C as K too,48.9,0.95,16.5,1.2,7.6,0.16,6.4,12.1,2.35,1.95,2.2,900,1200'].join('\n') + '\n',
 };
 
 test('warnings about the inputs: the command line\'s texts, row by row', async () => {
@@ -582,6 +595,8 @@ test('warnings about the inputs: the command line\'s texts, row by row', async (
       assert.equal(got.error, undefined, `${name} ${model}: ${got.error}`);
       const expected = fs.readFileSync(path.join(work, 'warned_expected.csv'), 'utf8');
       assert.ok(largest(compareTables(expected, got.csv, `${name} ${model}`)) <= TOLERANCE);
+      // The summary of the warnings, line by line.
+      assert.deepEqual(got.summary, summaryOf(cli.stderr), `${name} ${model}`);
       // Every row has its warnings.
       const rows = parseCsv(got.csv);
       const warnings = rows[0].map((n, k) => (n.startsWith('warnings') ? k : -1)).filter((k) => k >= 0);
@@ -609,6 +624,8 @@ test('accompanying columns left out and formula-like text kept as text, as the c
     const expected = fs.readFileSync(path.join(work, 'accompanying_expected.csv'), 'utf8');
     const worst = compareTables(expected, got.csv, `${name} ${model}`);
     assert.ok(largest(worst) <= TOLERANCE, `${model}: ${JSON.stringify(worst)}`);
+    // The components left out are said once, in the summary.
+    assert.deepEqual(got.summary, summaryOf(cli.stderr), model);
   }
   await context.close();
 });
@@ -630,6 +647,7 @@ test('decompression paths of a table: the long table equals the command line\'s 
     const expected = fs.readFileSync(path.join(work, 'path_expected.csv'), 'utf8');
     assert.ok(parseCsv(expected).length > 1000);
     assert.ok(largest(compareTables(expected, got.csv, `path ${flags.join(' ')}`)) <= TOLERANCE);
+    assert.deepEqual(got.summary, summaryOf(cli.stderr), `path ${flags.join(' ')}`);
   }
   // An open fraction the library refuses: the command line's message, naming the first analysis.
   const cli = kemtrav(['path', 'twenty.csv', '--open-fraction', '1.5', '-o', 'bad_out.csv']);
