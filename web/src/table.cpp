@@ -16,8 +16,11 @@ const std::vector<std::string> kOxides = {"SiO2", "TiO2", "Al2O3", "Fe2O3", "FeO
 // The oxides the published models take beyond the library's own.
 const std::vector<std::string> kExtraOxides = {"P2O5"};
 const char* const kTotalIronNames[] = {"feot", "feo*", "feo_t", "feotot", "feo_tot"};
-const char* const kRatioNames[] = {"fe3+/fet", "fe3/fet", "fe3_fet",          "fe3+/fe_t",
-                                   "fe3/fe",   "fe3+/fe", "fe3_over_fe_total"};
+// As lower case; the Greek capital sigma also as written, which the lower case here leaves.
+const char* const kRatioNames[] = {"fe3+/fet",  "fe3/fet",           "fe3_fet",     "fe3+/fe_t",     "fe3/fe",
+                                   "fe3+/fe",   "fe3_over_fe_total", "fe3+/sumfe",  "fe3/sumfe",     "fe3+/σfe",
+                                   "fe3/σfe",   "fe3+/Σfe",          "fe3/Σfe",     "fe3+/∑fe",      "fe3+/fetot",
+                                   "fe3/fetot", "fe3+/fetotal",      "fe3+/fe_tot", "fe3+/fe total", "fe3+/fe_total"};
 const char* const kH2ONames[] = {"h2o", "h2o_wt", "h2o_wt%", "h2o (wt%)"};
 const char* const kCO2Names[] = {"co2", "co2_ppm", "co2 (ppm)"};
 const char* const kSampleColumns[] = {"sample", "sample name", "sample_name", "sample id", "sample_id", "name",
@@ -193,6 +196,21 @@ std::optional<std::pair<std::string, double>> header(const std::string& name, co
   return std::make_pair(canonical, factor);
 }
 
+// Whether a header (lower case) names the analytical errors of a column the
+// calculations read (SiO2_err, CO2_ppm_sd, H2O (1σ)): kept as it is, never
+// read as that column.
+bool error_column(const std::string& low, const Known& known) {
+  static const std::regex suffix(
+      R"(^(.+?)[\s_-]*[(\[]?\s*(?:err|error|sd|1sd|2sd|se|sigma|1sigma|2sigma|σ|1σ|2σ|±|unc|uncertainty)\s*[)\]]?$)");
+  std::smatch m;
+  if (!std::regex_match(low, m, suffix)) return false;
+  try {
+    return header(stripped(m[1].str()), known).has_value();
+  } catch (const TableError&) {
+    return false;  // a unit that cannot be read: no column of the calculations
+  }
+}
+
 // The usual further components of an analysis that no model of the library
 // has a term for (P2O5 aside, which the published models take).
 const std::vector<std::string> kAccompanying = {"P2O5", "Cr2O3", "NiO", "CoO", "ZnO", "V2O3", "Li2O", "BaO",
@@ -342,6 +360,15 @@ struct Analyses {
       }
       const auto h = header(name, known);
       if (!h) {
+        if (error_column(low, known)) continue;  // the errors of a column read: kept as they are
+        static const std::regex iron_ratio(R"(^fe\s*(?:3\+?|iii)\s*[/_:])");
+        if (std::regex_search(low, iron_ratio)) {
+          throw TableError("column " + quoted(name) +
+                           " is not read: the iron's oxidation is read from a column Fe3+/FeT (or Fe3+/SumFe), the "
+                           "share of the iron that is ferric, 0 to 1 (from r = Fe3+/Fe2+: r / (1 + r)); leave it out "
+                           "with --ignore " +
+                           name);
+        }
         // A zero where the letter O belongs: "Na20", "H20".
         if (low.find('0') != std::string::npos) {
           std::string with_o = low;

@@ -311,6 +311,8 @@ const BAD = {
   'no_temperature.csv': 'SiO2,TiO2,Al2O3,Fe2O3,FeO,MnO,MgO,CaO,Na2O,K2O,H2O,CO2\n50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,2.0,500\n',
   'decimal_comma.csv': 'SiO2;TiO2;Al2O3;Fe2O3;FeO;MnO;MgO;CaO;Na2O;K2O;H2O;CO2;T_C\n50,5;1,5;15,5;1;8,5;0,17;7,8;11,5;2,7;0,15;2;500;x\n',
   'wrong_unit.csv': 'SiO2,TiO2,Al2O3,Fe2O3,FeO,MnO,MgO,CaO,Na2O,K2O,H2O (mol%),CO2,T_C\n50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,2.0,500,1200\n',
+  // Another iron ratio than the ferric share of the iron.
+  'iron_ratio.csv': 'SiO2,TiO2,Al2O3,FeOT,MnO,MgO,CaO,Na2O,K2O,H2O,CO2,T_C,Fe3+/Fe2+\n50.5,1.5,15.5,9.4,0.17,7.8,11.5,2.7,0.15,2.0,500,1200,0.2\n',
 };
 
 test('a bad table shows the command line\'s error text', async () => {
@@ -608,21 +610,26 @@ test('warnings about the inputs: the command line\'s texts, row by row', async (
 });
 
 // Further components no model has a term for (Cr2O3, P2O5 for the library's
-// own model) are left out, and a text cell or header a spreadsheet would read
+// own model) are left out, columns of analytical errors kept as they are, and
+// a text cell or header a spreadsheet would read
 // as a formula is written after a single quote: as the command line does.
-test('accompanying columns left out and formula-like text kept as text, as the command line', async () => {
+test('accompanying columns left out, columns of errors kept, the ferric share by its other names, formula-like text kept as text, as the command line', async () => {
   const { page, context } = await openPage();
   const name = 'accompanying.csv';
   fs.writeFileSync(path.join(work, name), ['Sample,SiO2,TiO2,Al2O3,Fe2O3,FeO,MnO,MgO,CaO,Na2O,K2O,Cr2O3,P2O5,H2O,CO2,T_C,note,=label',
     '=SUM(A1),50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,0.1,0.2,2.0,500,1200,+cmd,x',
     '-1.5,50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,0,0,2.0,500,1200,@here,-inf'].join('\n') + '\n');
-  for (const model of ['kemtrav', 'dixon-1997']) {
-    const cli = kemtrav(['satp', name, '--model', model, '-o', 'accompanying_expected.csv'], { GLIBC_TUNABLES: PLAIN_LIBM });
+  // The columns of the analytical errors are kept as they are; the ferric share of the iron under another name.
+  const other = 'errors.csv';
+  fs.writeFileSync(path.join(work, other), ['Sample,SiO2,SiO2_err,TiO2,Al2O3,FeOT,MnO,MgO,CaO,Na2O,K2O,H2O,H2O (1σ),CO2,CO2_ppm_err,T_C,Fe3+/SumFe',
+    'A,50.5,0.3,1.5,15.5,9.4,0.17,7.8,11.5,2.7,0.15,2.0,0.1,500,20,1200,0.15'].join('\n') + '\n');
+  for (const [table, model] of [[name, 'kemtrav'], [name, 'dixon-1997'], [other, 'kemtrav'], [other, 'dixon-1997']]) {
+    const cli = kemtrav(['satp', table, '--model', model, '-o', 'accompanying_expected.csv'], { GLIBC_TUNABLES: PLAIN_LIBM });
     assert.equal(cli.status, 0, cli.stderr);
-    const got = await runTable(page, path.join(work, name), model);
-    assert.equal(got.error, undefined, `${model}: ${got.error}`);
+    const got = await runTable(page, path.join(work, table), model);
+    assert.equal(got.error, undefined, `${table} ${model}: ${got.error}`);
     const expected = fs.readFileSync(path.join(work, 'accompanying_expected.csv'), 'utf8');
-    const worst = compareTables(expected, got.csv, `${name} ${model}`);
+    const worst = compareTables(expected, got.csv, `${table} ${model}`);
     assert.ok(largest(worst) <= TOLERANCE, `${model}: ${JSON.stringify(worst)}`);
     // The components left out are said once, in the summary.
     assert.deepEqual(got.summary, summaryOf(cli.stderr), model);
