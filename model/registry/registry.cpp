@@ -1,17 +1,11 @@
 #include "kemtrav/models/registry.hpp"
 
-#include <array>
 #include <memory>
 #include <string>
 
-#include "kemtrav/models/allison_2019.hpp"
-#include "kemtrav/models/dixon_1997.hpp"
-#include "kemtrav/models/iacono_marziano_2012.hpp"
-#include "kemtrav/models/liu_2005.hpp"
 #include "kemtrav/models/mixed_fluid.hpp"
-#include "kemtrav/models/moore_1998.hpp"
 #include "kemtrav/models/one_volatile_of.hpp"
-#include "kemtrav/models/shishkina_2014.hpp"
+#include "kemtrav/models/published_models.hpp"  // every model folder's header, made by CMake
 
 namespace kemtrav::models {
 
@@ -19,7 +13,8 @@ namespace {
 
 // Each entry: a model's name, the function that gives the model, and
 // whether "all" (every model at once, in the tables) includes it.  A new
-// model adds one line (and links its target in CMakeLists.txt).
+// model adds one line here; its folder under model/ is found and linked by
+// CMake, and its header included through published_models.hpp.
 struct Entry {
   std::string_view name;
   const SolubilityModel& (*get)();
@@ -30,7 +25,7 @@ constexpr char kAllison[] = "allison-2019";
 const SolubilityModel& moore() { return moore1998::model(); }
 const SolubilityModel& allison() { return *allison2019::find(kAllison); }
 
-constexpr std::array<Entry, 8> kModels = {{
+constexpr Entry kModels[] = {
     {"dixon-1997", &dixon1997::instance, true},
     {"iacono-marziano-2012", &iacono_marziano_2012::default_model, true},
     {"iacono-marziano-2012/manuscript", &iacono_marziano_2012::manuscript_model, true},
@@ -39,7 +34,7 @@ constexpr std::array<Entry, 8> kModels = {{
     {"shishkina-2014", &shishkina2014::shishkina_2014, true},
     {"moore-1998", &moore, true},
     {kAllison, &allison, true},
-}};
+};
 
 // The volatiles of Dixon (1997), whose H2O and CO2 each depend on their own
 // mole fraction in its ideally mixed fluid alone, as models of one volatile.
@@ -63,7 +58,7 @@ std::vector<const OneVolatileModel*> carbon_models() {
 }
 
 // The mixed fluids "all" includes.
-constexpr std::array<std::string_view, 1> kMixedInAll = {"moore-1998+allison-2019"};
+constexpr std::string_view kMixedInAll[] = {"moore-1998+allison-2019"};
 
 // Every mixed fluid of a water model and a carbon model, made once and
 // constant from then on.

@@ -55,7 +55,21 @@ function onMessage(m) {
     $('status').textContent = `${m.rows} rows in ${m.seconds.toFixed(2)} s (${perRow} ms a row)`;
     $('status').dataset.msPerRow = String(m.calculating_ms_per_row);
     showResults(m.csv);
+    showSummary(m.summary || []);
   }
+}
+
+// The warnings of the table, one line per kind ("3 of 8 rows: ..."), as the
+// command line writes them after its table; each row's are in its warnings.
+function showSummary(lines) {
+  const list = $('summary');
+  list.innerHTML = '';
+  for (const line of lines) {
+    const li = document.createElement('li');
+    li.textContent = line;
+    list.appendChild(li);
+  }
+  list.hidden = lines.length === 0;
 }
 
 function showError(text) {
@@ -171,6 +185,7 @@ async function run() {
   $('download').hidden = true;
   $('results').innerHTML = '';
   $('shown').textContent = '';
+  showSummary([]);
   if (!file) {
     showError('choose a table of analyses first');
     return;

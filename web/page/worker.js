@@ -51,8 +51,10 @@ function runTable(job) {
       else if (spent > 200 && part > 1) part = Math.ceil(part / 2);
     }
     const csv = run.csv();
+    const summary = run.summary();
     const seconds = (performance.now() - started) / 1000;
-    postMessage({ type: 'done', csv, rows, seconds, calculating_ms_per_row: rows ? calculating / rows : 0 });
+    postMessage({ type: 'done', csv, summary: summary ? summary.split('\n') : [], rows, seconds,
+      calculating_ms_per_row: rows ? calculating / rows : 0 });
   } finally {
     run.delete();
   }

@@ -110,6 +110,13 @@ class TableRun {
     }
   }
   std::string csv() const { return run_ ? run_->csv() : ""; }
+  // The summary of the warnings, one line each.
+  std::string summary() const {
+    std::string out;
+    if (!run_) return out;
+    for (const std::string& line : run_->summary()) out += (out.empty() ? "" : "\n") + line;
+    return out;
+  }
 
  private:
   std::unique_ptr<TableCalculation> run_;
@@ -160,7 +167,8 @@ EMSCRIPTEN_BINDINGS(kemtrav_web) {
       .function("error", &TableRun::error)
       .function("rows", &TableRun::rows)
       .function("calculate", &TableRun::calculate)
-      .function("csv", &TableRun::csv);
+      .function("csv", &TableRun::csv)
+      .function("summary", &TableRun::summary);
   emscripten::function("modelNames", &kemtrav::web::names);
   emscripten::function("version", &kemtrav::web::version);
   emscripten::function("analysis", &kemtrav::web::analysis);

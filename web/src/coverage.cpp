@@ -15,16 +15,21 @@ constexpr double kFeOPerFe2O3 = 2.0 * 71.846 / 159.69;
 
 std::array<double, 10> features(const std::array<double, 10>& ox, double temperature_K, double pressure_Pa) {
   const double feot = ox[4] + kFeOPerFe2O3 * ox[3];
-  const double total = feot + ox[5] + (ox[0] + (((((ox[1] + ox[2]) + ox[6]) + ox[7]) + ox[8]) + ox[9]));
+  // As the Python package's numpy sums: the seven oxides one after the other.
+  const double total = (feot + ox[5]) + ((((((ox[0] + ox[1]) + ox[2]) + ox[6]) + ox[7]) + ox[8]) + ox[9]);
   const double scale = 100.0 / total;
   return {ox[0] * scale, ox[1] * scale, ox[2] * scale, feot * scale,  ox[6] * scale,
           ox[7] * scale, ox[8] * scale, ox[9] * scale, temperature_K, std::log10(pressure_Pa / 1e6)};
 }
 
+// The Euclidean distance, its ten squares summed as numpy sums ten numbers
+// (pairwise: the first eight in pairs, then the last two one by one), so
+// that the page's distances are the Python package's to the last bit.
 double distance_between(const std::array<double, 10>& a, const std::array<double, 10>& b) {
-  double sum = 0.0;
-  for (int k = 0; k < 10; ++k) sum += (a[k] - b[k]) * (a[k] - b[k]);
-  return std::sqrt(sum);
+  std::array<double, 10> d;
+  for (int k = 0; k < 10; ++k) d[k] = (a[k] - b[k]) * (a[k] - b[k]);
+  const double eight = ((d[0] + d[1]) + (d[2] + d[3])) + ((d[4] + d[5]) + (d[6] + d[7]));
+  return std::sqrt((eight + d[8]) + d[9]);
 }
 
 }  // namespace
@@ -54,6 +59,16 @@ Coverage::Coverage(const std::string& experiments) {
     double squares = 0.0;
     for (const auto& r : raw) squares += (r[k] - mean) * (r[k] - mean);
     scale_[k] = std::sqrt(squares / n);
+  }
+  const Column& names = column("comp_class");
+  for (std::size_t i = 0; i < t.rows; ++i) {
+    const std::string c = names.kind == Column::Kind::text ? names.cells[i] : std::string();
+    classes_.push_back(c);
+    auto [at, fresh] = class_t_.emplace(c, std::make_pair(T.numbers[i], T.numbers[i]));
+    if (!fresh) {
+      at->second.first = std::min(at->second.first, T.numbers[i]);
+      at->second.second = std::max(at->second.second, T.numbers[i]);
+    }
   }
   points_ = raw;
   for (auto& p : points_) {
@@ -88,6 +103,31 @@ double Coverage::distance(const std::array<double, 10>& oxides, double temperatu
   double best = std::numeric_limits<double>::infinity();
   for (const auto& p : points_) best = std::min(best, distance_between(x, p));
   return best;
+}
+
+std::string Coverage::composition_class(const std::array<double, 10>& oxides) const {
+  std::array<double, 10> x = features(oxides, 1.0, 1e6);
+  for (int k = 0; k < 8; ++k) {
+    x[k] /= scale_[k];
+    if (!std::isfinite(x[k])) return "";
+  }
+  double best = std::numeric_limits<double>::infinity();
+  std::size_t nearest = 0;
+  for (std::size_t j = 0; j < points_.size(); ++j) {
+    double sum = 0.0;
+    for (int k = 0; k < 8; ++k) sum += (x[k] - points_[j][k]) * (x[k] - points_[j][k]);
+    if (sum < best) {
+      best = sum;
+      nearest = j;
+    }
+  }
+  return classes_[nearest];
+}
+
+std::pair<double, double> Coverage::class_temperatures(const std::string& name) const {
+  const auto at = class_t_.find(name);
+  if (at == class_t_.end()) return {std::nan(""), std::nan("")};
+  return at->second;
 }
 
 }  // namespace kemtrav::web

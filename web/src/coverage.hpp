@@ -10,7 +10,9 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kemtrav::web {
@@ -24,7 +26,16 @@ class Coverage {
   double distance(const std::array<double, 10>& oxides, double temperature_K, double pressure_Pa) const;
   double threshold() const { return threshold_; }
 
+  // The composition class of a melt (same oxide order): that of the
+  // nearest experiment in the eight oxides, "" for oxides that are not
+  // numbers; and the lowest and highest temperature (K) of the experiments
+  // of a class (NaN for "").
+  std::string composition_class(const std::array<double, 10>& oxides) const;
+  std::pair<double, double> class_temperatures(const std::string& name) const;
+
  private:
+  std::vector<std::string> classes_;                          // of each experiment
+  std::map<std::string, std::pair<double, double>> class_t_;  // class -> lowest, highest T (K)
   std::vector<std::array<double, 10>> points_;
   std::array<double, 10> scale_{};
   double threshold_ = 0.0;

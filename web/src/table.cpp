@@ -16,8 +16,11 @@ const std::vector<std::string> kOxides = {"SiO2", "TiO2", "Al2O3", "Fe2O3", "FeO
 // The oxides the published models take beyond the library's own.
 const std::vector<std::string> kExtraOxides = {"P2O5"};
 const char* const kTotalIronNames[] = {"feot", "feo*", "feo_t", "feotot", "feo_tot"};
-const char* const kRatioNames[] = {"fe3+/fet", "fe3/fet", "fe3_fet",          "fe3+/fe_t",
-                                   "fe3/fe",   "fe3+/fe", "fe3_over_fe_total"};
+// As lower case; the Greek capital sigma also as written, which the lower case here leaves.
+const char* const kRatioNames[] = {"fe3+/fet",  "fe3/fet",           "fe3_fet",     "fe3+/fe_t",     "fe3/fe",
+                                   "fe3+/fe",   "fe3_over_fe_total", "fe3+/sumfe",  "fe3/sumfe",     "fe3+/σfe",
+                                   "fe3/σfe",   "fe3+/Σfe",          "fe3/Σfe",     "fe3+/∑fe",      "fe3+/fetot",
+                                   "fe3/fetot", "fe3+/fetotal",      "fe3+/fe_tot", "fe3+/fe total", "fe3+/fe_total"};
 const char* const kH2ONames[] = {"h2o", "h2o_wt", "h2o_wt%", "h2o (wt%)"};
 const char* const kCO2Names[] = {"co2", "co2_ppm", "co2 (ppm)"};
 const char* const kSampleColumns[] = {"sample", "sample name", "sample_name", "sample id", "sample_id", "name",
@@ -30,6 +33,8 @@ constexpr double kLeastCO2_ppm = 5.0, kMostCO2_ppm = 30000.0;
 constexpr double kLeastH2O_wt = 0.1, kMostH2O_wt = 15.0;
 constexpr double kLeastTotal_wt = 90.0, kMostTotal_wt = 102.0;
 constexpr double kMaxTemperature_K = 1673.15;  // 1400 degrees C: a temperature in K typed as degrees C lies above
+// A temperature this far (K) outside those of the experiments on melts of its composition class.
+constexpr double kClassMargin_K = 100.0;
 
 // Header names with the canonical name each gives.
 using Known = std::vector<std::pair<std::string, std::string>>;
@@ -191,6 +196,21 @@ std::optional<std::pair<std::string, double>> header(const std::string& name, co
   return std::make_pair(canonical, factor);
 }
 
+// Whether a header (lower case) names the analytical errors of a column the
+// calculations read (SiO2_err, CO2_ppm_sd, H2O (1σ)): kept as it is, never
+// read as that column.
+bool error_column(const std::string& low, const Known& known) {
+  static const std::regex suffix(
+      R"(^(.+?)[\s_-]*[(\[]?\s*(?:err|error|sd|1sd|2sd|se|sigma|1sigma|2sigma|σ|1σ|2σ|±|unc|uncertainty)\s*[)\]]?$)");
+  std::smatch m;
+  if (!std::regex_match(low, m, suffix)) return false;
+  try {
+    return header(stripped(m[1].str()), known).has_value();
+  } catch (const TableError&) {
+    return false;  // a unit that cannot be read: no column of the calculations
+  }
+}
+
 // The usual further components of an analysis that no model of the library
 // has a term for (P2O5 aside, which the published models take).
 const std::vector<std::string> kAccompanying = {"P2O5", "Cr2O3", "NiO", "CoO", "ZnO", "V2O3", "Li2O", "BaO",
@@ -315,6 +335,7 @@ struct Analyses {
   const std::vector<double>& value(const std::string& canonical) const { return *find(canonical); }
 
   bool need_volatiles = true;
+  std::vector<std::string> left_out;  // the columns of further components the model has no term for
 
   Analyses(const Table& table, const Options& o, const std::vector<std::string>& ignore, bool extra_oxides,
            bool volatiles)
@@ -333,11 +354,21 @@ struct Analyses {
       }
       if (const std::string* further = further_component(low); further != nullptr) {
         if (!extra_oxides || std::find(kExtraOxides.begin(), kExtraOxides.end(), *further) == kExtraOxides.end()) {
-          continue;  // a further component the model has no term for: left out
+          left_out.push_back(c.name);  // a further component the model has no term for: left out
+          continue;
         }
       }
       const auto h = header(name, known);
       if (!h) {
+        if (error_column(low, known)) continue;  // the errors of a column read: kept as they are
+        static const std::regex iron_ratio(R"(^fe\s*(?:3\+?|iii)\s*[/_:])");
+        if (std::regex_search(low, iron_ratio)) {
+          throw TableError("column " + quoted(name) +
+                           " is not read: the iron's oxidation is read from a column Fe3+/FeT (or Fe3+/SumFe), the "
+                           "share of the iron that is ferric, 0 to 1 (from r = Fe3+/Fe2+: r / (1 + r)); leave it out "
+                           "with --ignore " +
+                           name);
+        }
         // A zero where the letter O belongs: "Na20", "H20".
         if (low.find('0') != std::string::npos) {
           std::string with_o = low;
@@ -616,17 +647,152 @@ double oxide_total(const std::array<double, 10>& a) {
   return a[0] + (r + a[9]);
 }
 
-// The findings of the rows of a table, each row's in the order found.
+// The findings of the rows of a table, each row's in the order found, and
+// the rows of each kind of finding (in the order the kinds were found), for
+// the table's summary: "3 of 8 rows: ...".  A kind of one model's own is
+// "kind:model".
 struct Findings {
   std::vector<std::vector<std::string>> rows;
+  std::string word = "rows";
+  std::vector<std::string> kinds;                       // in the order found
+  std::map<std::string, std::set<std::size_t>> marked;  // kind -> its rows
+  std::map<std::string, std::string> notes;  // kind -> the summary's text of a finding said once, not on rows
+  // kind -> (analyses with it, analyses): the findings of a long table's analyses.
+  std::map<std::string, std::pair<std::size_t, std::size_t>> of_analyses;
+
   explicit Findings(std::size_t n) : rows(n) {}
-  void add(std::size_t i, std::string text) { rows[i].push_back(std::move(text)); }
+  void add(std::size_t i, std::string text, const std::string& kind) {
+    rows[i].push_back(std::move(text));
+    mark(kind, i);
+  }
+  void mark(const std::string& kind, std::size_t i) {
+    auto [at, fresh] = marked.try_emplace(kind);
+    if (fresh) kinds.push_back(kind);
+    at->second.insert(i);
+  }
+  // A finding about the rows marked said once, in the summary, not in the rows' warnings.
+  void note(const std::string& kind, const std::vector<bool>& rows_with, std::string text) {
+    bool any = false;
+    for (std::size_t i = 0; i < rows_with.size(); ++i) {
+      if (rows_with[i]) {
+        mark(kind, i);
+        any = true;
+      }
+    }
+    if (any) notes[kind] = std::move(text);
+  }
   std::vector<std::string> column() const {
     std::vector<std::string> out;
     for (const auto& r : rows) out.push_back(join(r, "; "));
     return out;
   }
+  // The findings of the analyses behind the rows of a long table: row r is analysis owner[r]'s.
+  static Findings repeated(const Findings& analyses, const std::vector<std::size_t>& owner) {
+    Findings f(owner.size());
+    for (std::size_t r = 0; r < owner.size(); ++r) f.rows[r] = analyses.rows[owner[r]];
+    f.notes = analyses.notes;
+    for (const std::string& kind : analyses.kinds) {
+      const std::set<std::size_t>& with = analyses.marked.at(kind);
+      f.of_analyses[kind] = {with.size(), analyses.rows.size()};
+      for (std::size_t r = 0; r < owner.size(); ++r) {
+        if (with.count(owner[r])) f.mark(kind, r);
+      }
+    }
+    return f;
+  }
 };
+
+// What each kind of finding says in the summary of a table (after "k of n
+// rows: "), as the command line says it.
+const std::map<std::string, std::string> kKindTexts = {
+    {"co2_low", "CO2 below 5 ppm — is the CO2 column in wt%? (it is read as ppm; a header 'CO2 (wt%)' reads wt%)"},
+    {"co2_high", "CO2 above 30000 ppm (3 wt%), more than any published experiment — is the CO2 column's unit right?"},
+    {"h2o_low",
+     "H2O below 0.1 wt% on every row — is the H2O column a weight fraction? (it is read as wt%: 2.5, not 0.025)"},
+    {"h2o_high", "H2O above 15 wt%, more than any published experiment — is the H2O column's unit right?"},
+    {"t_high",
+     "temperature above 1400 °C, hotter than erupted magmas and all but 2 published experiments — a temperature "
+     "in K given as °C?"},
+    {"t_low", "temperature below 550 °C, colder than every published experiment — a temperature in °C given as K?"},
+    {"t_kelvin_like", "temperature in °C ending in .15, as a temperature in K converted from °C does — is it in K?"},
+    {"t_class",
+     "temperature more than 100 K outside the temperatures of the published experiments on melts of its "
+     "composition class — a temperature in °C given as K, or in K given as °C?"},
+    {"total",
+     "oxide total (anhydrous, as given) outside 90–102 wt% — an oxide missing or doubled, or not in wt%? (the "
+     "model renormalises it to 100)"},
+    {"p_high", "pressure above 1000 MPa, the highest of the published experiments"},
+    {"coverage",
+     "melt and conditions far from every published experiment (coverage_distance above the distance of 95 % of "
+     "the experiments from those on other melts)"},
+    {"qualified", "result whose status qualifies ok (see the library's statuses)"},
+    {"dropped", "a volatile below the model's absent threshold dropped from the calculation"},
+    {"result", "values no magma can have, or a viscosity its law does not give: NaN (see the row's warnings)"},
+    {"calibration", "outside the model's calibration ranges (see the row's warnings)"},
+    {"left_out", "a component left out of the model, which has no term for it"},
+    {"other_volatile", "a volatile left out by a model of the other volatile alone (see the row's warnings)"},
+};
+
+// The kinds of a model's own among several: their summary lines name the model.
+const std::set<std::string> kModelKinds = {"calibration", "qualified", "dropped", "left_out", "other_volatile"};
+
+// One line of the summary per kind of finding.
+struct SummaryCount {
+  std::size_t count, total;
+  std::string word;
+};
+
+void gather(std::vector<std::pair<std::string, SummaryCount>>& counts, std::map<std::string, std::string>& notes,
+            const Findings& f, std::size_t rows, const std::string& model, bool several) {
+  auto set = [&](const std::string& key, const SummaryCount& c, bool replace) {
+    for (auto& [k, v] : counts) {
+      if (k == key) {
+        if (replace) v = c;
+        return;
+      }
+    }
+    counts.emplace_back(key, c);
+  };
+  for (const std::string& kind : f.kinds) {
+    SummaryCount c{f.marked.at(kind).size(), rows, f.word};
+    if (const auto a = f.of_analyses.find(kind); a != f.of_analyses.end())
+      c = {a->second.first, a->second.second, "analyses"};
+    std::string key = kind;
+    if (several && kind.find(':') == std::string::npos && kModelKinds.count(kind)) key = kind + ":" + model;
+    set(key, c, key.find(':') != std::string::npos);
+    if (const auto n = f.notes.find(kind); n != f.notes.end()) notes[key] = n->second;
+  }
+}
+
+std::vector<std::string> summary_lines(const std::vector<std::pair<std::string, SummaryCount>>& counts,
+                                       const std::map<std::string, std::string>& notes) {
+  std::vector<std::string> lines;
+  // A note of several models alike is one line naming them.
+  std::vector<std::pair<std::string, std::pair<std::vector<std::string>, std::size_t>>> said;
+  for (const auto& [key, c] : counts) {
+    const std::size_t colon = key.find(':');
+    const std::string kind = key.substr(0, colon);
+    const std::string model = colon == std::string::npos ? "" : key.substr(colon + 1);
+    const auto known = kKindTexts.find(kind);
+    std::string text = known == kKindTexts.end() ? kind : known->second;
+    const auto note = notes.find(key);
+    if (note != notes.end()) text = note->second;
+    const std::string head = std::to_string(c.count) + " of " + std::to_string(c.total) + " " + c.word + ": ";
+    if (!model.empty() && note != notes.end()) {
+      const std::string same = kind + "\x1f" + head + text;
+      auto at = std::find_if(said.begin(), said.end(), [&](const auto& s) { return s.first == same; });
+      if (at != said.end()) {
+        at->second.first.push_back(model);
+        lines[at->second.second] = head + join(at->second.first, ", ") + ": " + text;
+        continue;
+      }
+      said.push_back({same, {{model}, lines.size()}});
+    }
+    if (!model.empty()) text = model + ": " + text;
+    lines.push_back(head + text);
+  }
+  return lines;
+}
 
 std::string temperature_said(double value, const std::string& unit) {
   return "T " + general(value) + (unit == "C" ? " °C" : " K");
@@ -640,25 +806,26 @@ std::string pressure_high(double p_Pa) {
 // the calculation takes the contents), an oxide total far from 100,
 // temperatures most likely in the other unit, pressures given above every
 // experiment.
-Findings input_findings(const Analyses& a, const std::vector<double>& kelvin, const std::vector<double>* pressure_Pa) {
+Findings input_findings(const Analyses& a, const std::vector<double>& kelvin, const std::vector<double>* pressure_Pa,
+                        const Coverage& coverage) {
   const std::size_t n = a.t.rows;
   Findings f(n);
   // One kind after the other, each over every row.
-  auto kind = [&](auto test) {
+  auto kind = [&](const std::string& name, auto test) {
     for (std::size_t i = 0; i < n; ++i) {
       std::optional<std::string> t = test(i);
-      if (t) f.add(i, *t);
+      if (t) f.add(i, *t, name);
     }
   };
   if (a.need_volatiles) {
     const auto& co2 = a.value("CO2");
     const auto& h2o = a.value("H2O");
-    kind([&](std::size_t i) -> std::optional<std::string> {
+    kind("co2_low", [&](std::size_t i) -> std::optional<std::string> {
       if (co2[i] > 0 && co2[i] < kLeastCO2_ppm)
         return "CO2 " + beyond(co2[i], kLeastCO2_ppm, std::nullopt) + " ppm below 5 ppm: in wt%?";
       return std::nullopt;
     });
-    kind([&](std::size_t i) -> std::optional<std::string> {
+    kind("co2_high", [&](std::size_t i) -> std::optional<std::string> {
       if (co2[i] > kMostCO2_ppm) return "CO2 " + beyond(co2[i], std::nullopt, kMostCO2_ppm) + " ppm above 30000 ppm";
       return std::nullopt;
     });
@@ -670,45 +837,78 @@ Findings input_findings(const Analyses& a, const std::vector<double>& kelvin, co
       }
     }
     if (any_wet && all_dry_fraction) {
-      kind([&](std::size_t i) -> std::optional<std::string> {
+      kind("h2o_low", [&](std::size_t i) -> std::optional<std::string> {
         if (h2o[i] > 0)
           return "H2O " + beyond(h2o[i], kLeastH2O_wt, std::nullopt) + " wt% below 0.1 wt% on every row: a fraction?";
         return std::nullopt;
       });
     }
-    kind([&](std::size_t i) -> std::optional<std::string> {
+    kind("h2o_high", [&](std::size_t i) -> std::optional<std::string> {
       if (h2o[i] > kMostH2O_wt) return "H2O " + beyond(h2o[i], std::nullopt, kMostH2O_wt) + " wt% above 15 wt%";
       return std::nullopt;
     });
   }
-  kind([&](std::size_t i) -> std::optional<std::string> {
+  kind("total", [&](std::size_t i) -> std::optional<std::string> {
     const double total = oxide_total(a.oxides(i));
     if (!(total >= kLeastTotal_wt && total <= kMostTotal_wt))
       return "oxide total " + beyond(total, kLeastTotal_wt, kMostTotal_wt, 4) + " wt% outside 90-102 wt%";
     return std::nullopt;
   });
   const auto& given = a.given_temperature;
-  kind([&](std::size_t i) -> std::optional<std::string> {
+  kind("t_high", [&](std::size_t i) -> std::optional<std::string> {
     if (kelvin[i] > kMaxTemperature_K) return temperature_said(given[i], a.given_unit) + " above 1400 °C: in K?";
     return std::nullopt;
   });
-  kind([&](std::size_t i) -> std::optional<std::string> {
+  kind("t_low", [&](std::size_t i) -> std::optional<std::string> {
     if (kelvin[i] < kTestedMinTemperature_K) return temperature_said(given[i], a.given_unit) + " below 550 °C: in °C?";
     return std::nullopt;
   });
   if (a.given_unit == "C") {
-    kind([&](std::size_t i) -> std::optional<std::string> {
+    kind("t_kelvin_like", [&](std::size_t i) -> std::optional<std::string> {
       const double fraction = given[i] - std::floor(given[i]);
       if (std::abs(fraction - 0.15) < 1e-6 && given[i] > 500)
         return temperature_said(given[i], a.given_unit) + " ends in .15: in K?";
       return std::nullopt;
     });
   }
+  // Far outside the temperatures of the experiments on melts of its
+  // composition class, where its number read in the other unit lies among
+  // them: a temperature in the wrong unit.
+  kind("t_class", [&](std::size_t i) -> std::optional<std::string> {
+    const std::string name = coverage.composition_class(a.oxides(i));
+    const auto [low, high] = coverage.class_temperatures(name);
+    const double t = kelvin[i];
+    const double other = given[i] + (a.given_unit == "K" ? kZeroCelsius_K : 0.0);
+    double off = t < low ? t - low : t > high ? t - high : 0.0;
+    if (!(other >= low && other <= high) || std::isnan(off)) off = 0.0;
+    if (!(std::abs(off) > kClassMargin_K)) return std::nullopt;
+    return temperature_said(given[i], a.given_unit) + " " + fixed(std::abs(off), 0) + " K " +
+           (off < 0 ? "below" : "above") + " the " + fixed(low - kZeroCelsius_K, 0) + "-" +
+           fixed(high - kZeroCelsius_K, 0) + " °C of the experiments on " + name +
+           " melts: " + (off < 0 ? "in °C?" : "in K?");
+  });
   if (pressure_Pa != nullptr) {
-    kind([&](std::size_t i) -> std::optional<std::string> {
+    kind("p_high", [&](std::size_t i) -> std::optional<std::string> {
       if ((*pressure_Pa)[i] > kTestedMaxPressure_Pa) return pressure_high((*pressure_Pa)[i]);
       return std::nullopt;
     });
+  }
+  if (!a.left_out.empty()) {
+    // Said once, in the summary: the rows where a component left out is given (not 0 or empty).
+    std::vector<bool> given(n, false);
+    for (const Column& c : a.t.columns) {
+      if (std::find(a.left_out.begin(), a.left_out.end(), c.name) == a.left_out.end()) continue;
+      for (std::size_t i = 0; i < n; ++i) {
+        const double x = c.kind == Column::Kind::text ? parse_number(c.cells[i]).value_or(std::nan("")) : c.numbers[i];
+        if (!std::isnan(x) && x != 0.0) given[i] = true;
+      }
+    }
+    std::vector<std::string> names;
+    for (const Column& c : a.t.columns) {
+      if (std::find(a.left_out.begin(), a.left_out.end(), c.name) != a.left_out.end()) names.push_back(c.name);
+    }
+    f.note("left_out", given,
+           join(names, ", ") + " left out: the model has no term for " + (names.size() == 1 ? "it" : "them"));
   }
   return f;
 }
@@ -825,6 +1025,8 @@ TableCalculation::TableCalculation(Table table, const Options& options, const Co
     }
     part->a = std::make_unique<Analyses>(table_, options, ignore, !part->own,
                                          kind != Calculation::dissolved_at_fluid && kind != Calculation::isobars);
+    // The library's own model among several leaves those oxides out as it leaves out any it has no term for.
+    part->a->left_out.insert(part->a->left_out.end(), part->left_out.begin(), part->left_out.end());
     if (kind == Calculation::saturation_state || kind == Calculation::dissolved_at_fluid) {
       part->pressures = part->a->pressures(options);
     }
@@ -1053,7 +1255,8 @@ void status_findings(Findings& f, const std::vector<Result>& r) {
       continue;
     }
     for (std::size_t i = 0; i < r.size(); ++i) {
-      if (to_string(r[i].status) == s) f.add(i, "status " + s + ": " + text);
+      if (to_string(r[i].status) == s)
+        f.add(i, "status " + s + ": " + text, s.find("dropped") != std::string::npos ? "dropped" : "qualified");
     }
   }
 }
@@ -1138,20 +1341,21 @@ LongRows<Result> long_rows(const Analyses& a, const std::vector<std::vector<Resu
     }
   }
   const std::size_t m = results.size();
-  const Findings inputs = input_findings(a, kelvin, nullptr);
-  Findings f(m);
-  for (std::size_t r = 0; r < m; ++r) f.rows[r] = inputs.rows[owner[r]];
+  const Findings inputs = input_findings(a, kelvin, nullptr, coverage);
+  Findings f = Findings::repeated(inputs, owner);
   status_findings(f, results);
   for (std::size_t r = 0; r < m; ++r) {
-    if (results[r].pressure_Pa > kTestedMaxPressure_Pa) f.add(r, pressure_high(results[r].pressure_Pa));
+    if (results[r].pressure_Pa > kTestedMaxPressure_Pa) f.add(r, pressure_high(results[r].pressure_Pa), "p_high");
   }
   std::vector<double> distance(m);
   for (std::size_t r = 0; r < m; ++r) {
     distance[r] = coverage.distance(a.oxides(owner[r]), results[r].temperature_K, results[r].pressure_Pa);
     if (distance[r] > coverage.threshold()) {
-      f.add(r, "coverage distance " +
-                   beyond(distance[r], std::nullopt, std::strtod(fixed(coverage.threshold(), 2).c_str(), nullptr), 3) +
-                   " above " + fixed(coverage.threshold(), 2) + ": far from the experiments");
+      f.add(r,
+            "coverage distance " +
+                beyond(distance[r], std::nullopt, std::strtod(fixed(coverage.threshold(), 2).c_str(), nullptr), 3) +
+                " above " + fixed(coverage.threshold(), 2) + ": far from the experiments",
+            "coverage");
     }
   }
   return {std::move(owner), std::move(results), std::move(number), std::move(distance), std::move(f)};
@@ -1163,7 +1367,7 @@ LongRows<Result> long_rows(const Analyses& a, const std::vector<std::vector<Resu
 // the calculation does not read, its row and step, the step's state, its
 // coverage distance and warnings (those of the analysis' inputs, then the
 // step's).
-std::vector<OutColumn> TableCalculation::path_columns() const {
+std::vector<OutColumn> TableCalculation::path_columns(std::vector<std::string>* summary) const {
   const Part& part = *parts_[0];
   const Analyses& a = *part.a;
   const std::string P = options_.bar ? "P_bar" : "P_MPa";
@@ -1237,13 +1441,19 @@ std::vector<OutColumn> TableCalculation::path_columns() const {
   cols.push_back(texts("messages", messages));
   cols.push_back(numbers("coverage_distance", distance));
   cols.push_back(texts("warnings", f.column()));
+  if (summary != nullptr) {
+    std::vector<std::pair<std::string, SummaryCount>> counts;
+    std::map<std::string, std::string> notes;
+    gather(counts, notes, f, m, part.model, false);
+    *summary = summary_lines(counts, notes);
+  }
   return cols;
 }
 
 // The long table of the isobars: each analysis' own columns, its row and
 // point, the point's pressure, temperature, fluid and dissolved contents and
 // status, its coverage distance and warnings.
-std::vector<OutColumn> TableCalculation::curve_columns() const {
+std::vector<OutColumn> TableCalculation::curve_columns(std::vector<std::string>* summary) const {
   const Part& part = *parts_[0];
   const Analyses& a = *part.a;
   const LongRows<DissolvedAtFluid> rows = long_rows(a, part.own_curves, part.kelvin, coverage_);
@@ -1275,6 +1485,12 @@ std::vector<OutColumn> TableCalculation::curve_columns() const {
   cols.push_back(texts("status", status));
   cols.push_back(numbers("coverage_distance", distance));
   cols.push_back(texts("warnings", f.column()));
+  if (summary != nullptr) {
+    std::vector<std::pair<std::string, SummaryCount>> counts;
+    std::map<std::string, std::string> notes;
+    gather(counts, notes, f, m, part.model, false);
+    *summary = summary_lines(counts, notes);
+  }
   return cols;
 }
 
@@ -1290,9 +1506,20 @@ std::size_t TableCalculation::result_rows() const {
   return m;
 }
 
-std::vector<OutColumn> TableCalculation::columns() const {
-  if (options_.calculation == Calculation::decompression_path) return path_columns();
-  if (options_.calculation == Calculation::isobars) return curve_columns();
+std::vector<OutColumn> TableCalculation::columns() const { return build(nullptr); }
+
+std::vector<std::string> TableCalculation::summary() const {
+  std::vector<std::string> lines;
+  build(&lines);
+  return lines;
+}
+
+std::vector<OutColumn> TableCalculation::build(std::vector<std::string>* summary) const {
+  if (options_.calculation == Calculation::decompression_path) return path_columns(summary);
+  if (options_.calculation == Calculation::isobars) return curve_columns(summary);
+  const bool several = parts_.size() > 1 || stripped(options_.model) == "all";
+  std::vector<std::pair<std::string, SummaryCount>> counts;
+  std::map<std::string, std::string> notes;
   const std::size_t n = table_.rows;
   const std::string P = options_.bar ? "P_bar" : "P_MPa";
   const std::string T = options_.kelvin ? "T_K" : "T_C";
@@ -1301,7 +1528,7 @@ std::vector<OutColumn> TableCalculation::columns() const {
   for (const auto& part : parts_) {
     const Analyses& a = *part->a;
     const bool given_pressure = kind != Calculation::saturation_pressure;
-    Findings f = input_findings(a, part->kelvin, given_pressure ? &part->pressures.pa : nullptr);
+    Findings f = input_findings(a, part->kelvin, given_pressure ? &part->pressures.pa : nullptr, coverage_);
     std::vector<double> pressure = given_pressure ? part->pressures.pa : std::vector<double>(n);
     std::vector<double> distance(n);
     std::vector<std::string> status(n), messages(n);
@@ -1310,10 +1537,12 @@ std::vector<OutColumn> TableCalculation::columns() const {
       for (std::size_t i = 0; i < n; ++i) {
         distance[i] = coverage_.distance(a.oxides(i), part->kelvin[i], pressure[i]);
         if (distance[i] > coverage_.threshold()) {
-          f.add(i, "coverage distance " +
-                       beyond(distance[i], std::nullopt, std::strtod(fixed(coverage_.threshold(), 2).c_str(), nullptr),
-                              3) +
-                       " above " + fixed(coverage_.threshold(), 2) + ": far from the experiments");
+          f.add(
+              i,
+              "coverage distance " +
+                  beyond(distance[i], std::nullopt, std::strtod(fixed(coverage_.threshold(), 2).c_str(), nullptr), 3) +
+                  " above " + fixed(coverage_.threshold(), 2) + ": far from the experiments",
+              "coverage");
         }
       }
     };
@@ -1325,10 +1554,12 @@ std::vector<OutColumn> TableCalculation::columns() const {
     auto calibration = [&](const auto& r) {
       // The model's notices (a volatile a one-volatile model left out), then its calibration warnings.
       for (std::size_t i = 0; i < n; ++i) {
-        if (!r[i].diagnostics.notices.empty()) f.add(i, join(r[i].diagnostics.notices, "; "));
+        if (!r[i].diagnostics.notices.empty())
+          f.add(i, join(r[i].diagnostics.notices, "; "), "other_volatile:" + part->model);
       }
       for (std::size_t i = 0; i < n; ++i) {
-        if (!r[i].diagnostics.warnings.empty()) f.add(i, join(r[i].diagnostics.warnings, "; "));
+        if (!r[i].diagnostics.warnings.empty())
+          f.add(i, join(r[i].diagnostics.warnings, "; "), "calibration:" + part->model);
         status[i] = std::string(models::to_string(r[i].diagnostics.outcome));
         messages[i] = r[i].diagnostics.detail;
       }
@@ -1346,7 +1577,7 @@ std::vector<OutColumn> TableCalculation::columns() const {
       pressure = field(r, [](const auto& x) { return x.pressure_Pa; });
       status_findings(f, r);
       for (std::size_t i = 0; i < n; ++i) {
-        if (pressure[i] > kTestedMaxPressure_Pa) f.add(i, pressure_high(pressure[i]));
+        if (pressure[i] > kTestedMaxPressure_Pa) f.add(i, pressure_high(pressure[i]), "p_high");
       }
       coverage();
       outcome(r);
@@ -1450,8 +1681,10 @@ std::vector<OutColumn> TableCalculation::columns() const {
     const std::vector<std::string> warnings = f.column();
     cols.push_back(texts("warnings", warnings));
     tables.push_back(joined(table_, std::move(cols)));
+    gather(counts, notes, f, n, part->model, several);
   }
-  if (parts_.size() == 1 && stripped(options_.model) != "all") return tables[0];
+  if (summary != nullptr) *summary = summary_lines(counts, notes);
+  if (!several) return tables[0];
   // One column set per model, each named with the model; the conditions given (and the coverage distance
   // of a state or of dissolved contents, at the pressure given) once; the warnings last.
   std::set<std::string> shared = {"T_C", "T_K"};

@@ -52,12 +52,18 @@ class TableCalculation {
   std::size_t result_rows() const;
   // Its columns.
   std::vector<OutColumn> columns() const;
+  // One line per kind of warning of the result table ("3 of 8 rows: ..."),
+  // as the command line writes them after the table; the rows' own
+  // warnings are in the column warnings.
+  std::vector<std::string> summary() const;
 
   struct Part;
 
  private:
-  std::vector<OutColumn> path_columns() const;
-  std::vector<OutColumn> curve_columns() const;
+  // The columns, and the summary's lines where `summary` is not null.
+  std::vector<OutColumn> build(std::vector<std::string>* summary) const;
+  std::vector<OutColumn> path_columns(std::vector<std::string>* summary) const;
+  std::vector<OutColumn> curve_columns(std::vector<std::string>* summary) const;
 
   Table table_;
   Options options_;

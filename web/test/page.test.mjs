@@ -205,7 +205,15 @@ async function runTable(page, file, model, options = {}) {
   const [download] = await Promise.all([page.waitForEvent('download'), page.getByText('Download CSV').click()]);
   const csv = fs.readFileSync(await download.path(), 'utf8');
   const msPerRow = Number(await page.getAttribute('#status', 'data-ms-per-row'));
-  return { csv, msPerRow, name: download.suggestedFilename() };
+  const summary = await page.$$eval('#summary li', (items) => items.map((li) => li.textContent));
+  return { csv, msPerRow, name: download.suggestedFilename(), summary };
+}
+
+// The command line's summary of the warnings (standard error), without the
+// hints about its own options that it adds to some lines.
+function summaryOf(stderr) {
+  return stderr.split('\n').filter((l) => l.startsWith('kemtrav: warning: '))
+    .map((l) => l.slice('kemtrav: warning: '.length).replace(/ \((give a temperature [^)]*|--sd [^)]*)\)$/, ''));
 }
 
 test('the Model list offers every model of the library by name, and all', async () => {
@@ -303,6 +311,8 @@ const BAD = {
   'no_temperature.csv': 'SiO2,TiO2,Al2O3,Fe2O3,FeO,MnO,MgO,CaO,Na2O,K2O,H2O,CO2\n50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,2.0,500\n',
   'decimal_comma.csv': 'SiO2;TiO2;Al2O3;Fe2O3;FeO;MnO;MgO;CaO;Na2O;K2O;H2O;CO2;T_C\n50,5;1,5;15,5;1;8,5;0,17;7,8;11,5;2,7;0,15;2;500;x\n',
   'wrong_unit.csv': 'SiO2,TiO2,Al2O3,Fe2O3,FeO,MnO,MgO,CaO,Na2O,K2O,H2O (mol%),CO2,T_C\n50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,2.0,500,1200\n',
+  // Another iron ratio than the ferric share of the iron.
+  'iron_ratio.csv': 'SiO2,TiO2,Al2O3,FeOT,MnO,MgO,CaO,Na2O,K2O,H2O,CO2,T_C,Fe3+/Fe2+\n50.5,1.5,15.5,9.4,0.17,7.8,11.5,2.7,0.15,2.0,500,1200,0.2\n',
 };
 
 test('a bad table shows the command line\'s error text', async () => {
@@ -561,11 +571,16 @@ const WARNED = {
     'wet,50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,0,16,500,1200',
     'short total,40.5,1.5,15.5,1.0,8.5,0.17,7.8,1.5,2.7,0.15,0.2,2.0,500,1200',
     'kelvin,50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,0.2,2.0,500,1473.15',
-    'cold,50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,0.2,2.0,500,400'].join('\n') + '\n',
+    'cold,50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,0.2,2.0,500,400',
+    'K as C,50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,0.2,2.0,500,1700'].join('\n') + '\n',
   'fractions.csv': ['Sample;SiO2;TiO2;Al2O3;FeOT;MnO;MgO;CaO;Na2O;K2O;H2O;CO2 (wt%);T_K;Fe3+/FeT',
     'A;50,5;1,5;15,5;9,4;0,17;7,8;11,5;2,7;0,15;0,02;0,05;1473,15;0,15',
     '',
     'B;59,5;0,8;17,2;6,0;0,12;3,4;6,6;3,7;1,4;0,035;0,1;1323,15;0,2'].join('\n') + '\n',
+  // A basalt's 1150 typed into a T_K column: 877 °C, far below every experiment on a basalt.
+  'kelvin.csv': ['Sample,SiO2,TiO2,Al2O3,Fe2O3,FeO,MnO,MgO,CaO,Na2O,K2O,H2O,CO2,T_K',
+    'C as K,48.9,0.95,16.5,1.2,7.6,0.16,6.4,12.1,2.35,1.95,3.1,1850,1150',
+    'C as K too,48.9,0.95,16.5,1.2,7.6,0.16,6.4,12.1,2.35,1.95,2.2,900,1200'].join('\n') + '\n',
 };
 
 test('warnings about the inputs: the command line\'s texts, row by row', async () => {
@@ -582,6 +597,8 @@ test('warnings about the inputs: the command line\'s texts, row by row', async (
       assert.equal(got.error, undefined, `${name} ${model}: ${got.error}`);
       const expected = fs.readFileSync(path.join(work, 'warned_expected.csv'), 'utf8');
       assert.ok(largest(compareTables(expected, got.csv, `${name} ${model}`)) <= TOLERANCE);
+      // The summary of the warnings, line by line.
+      assert.deepEqual(got.summary, summaryOf(cli.stderr), `${name} ${model}`);
       // Every row has its warnings.
       const rows = parseCsv(got.csv);
       const warnings = rows[0].map((n, k) => (n.startsWith('warnings') ? k : -1)).filter((k) => k >= 0);
@@ -593,22 +610,29 @@ test('warnings about the inputs: the command line\'s texts, row by row', async (
 });
 
 // Further components no model has a term for (Cr2O3, P2O5 for the library's
-// own model) are left out, and a text cell or header a spreadsheet would read
+// own model) are left out, columns of analytical errors kept as they are, and
+// a text cell or header a spreadsheet would read
 // as a formula is written after a single quote: as the command line does.
-test('accompanying columns left out and formula-like text kept as text, as the command line', async () => {
+test('accompanying columns left out, columns of errors kept, the ferric share by its other names, formula-like text kept as text, as the command line', async () => {
   const { page, context } = await openPage();
   const name = 'accompanying.csv';
   fs.writeFileSync(path.join(work, name), ['Sample,SiO2,TiO2,Al2O3,Fe2O3,FeO,MnO,MgO,CaO,Na2O,K2O,Cr2O3,P2O5,H2O,CO2,T_C,note,=label',
     '=SUM(A1),50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,0.1,0.2,2.0,500,1200,+cmd,x',
     '-1.5,50.5,1.5,15.5,1.0,8.5,0.17,7.8,11.5,2.7,0.15,0,0,2.0,500,1200,@here,-inf'].join('\n') + '\n');
-  for (const model of ['kemtrav', 'dixon-1997']) {
-    const cli = kemtrav(['satp', name, '--model', model, '-o', 'accompanying_expected.csv'], { GLIBC_TUNABLES: PLAIN_LIBM });
+  // The columns of the analytical errors are kept as they are; the ferric share of the iron under another name.
+  const other = 'errors.csv';
+  fs.writeFileSync(path.join(work, other), ['Sample,SiO2,SiO2_err,TiO2,Al2O3,FeOT,MnO,MgO,CaO,Na2O,K2O,H2O,H2O (1σ),CO2,CO2_ppm_err,T_C,Fe3+/SumFe',
+    'A,50.5,0.3,1.5,15.5,9.4,0.17,7.8,11.5,2.7,0.15,2.0,0.1,500,20,1200,0.15'].join('\n') + '\n');
+  for (const [table, model] of [[name, 'kemtrav'], [name, 'dixon-1997'], [other, 'kemtrav'], [other, 'dixon-1997']]) {
+    const cli = kemtrav(['satp', table, '--model', model, '-o', 'accompanying_expected.csv'], { GLIBC_TUNABLES: PLAIN_LIBM });
     assert.equal(cli.status, 0, cli.stderr);
-    const got = await runTable(page, path.join(work, name), model);
-    assert.equal(got.error, undefined, `${model}: ${got.error}`);
+    const got = await runTable(page, path.join(work, table), model);
+    assert.equal(got.error, undefined, `${table} ${model}: ${got.error}`);
     const expected = fs.readFileSync(path.join(work, 'accompanying_expected.csv'), 'utf8');
-    const worst = compareTables(expected, got.csv, `${name} ${model}`);
+    const worst = compareTables(expected, got.csv, `${table} ${model}`);
     assert.ok(largest(worst) <= TOLERANCE, `${model}: ${JSON.stringify(worst)}`);
+    // The components left out are said once, in the summary.
+    assert.deepEqual(got.summary, summaryOf(cli.stderr), model);
   }
   await context.close();
 });
@@ -630,6 +654,7 @@ test('decompression paths of a table: the long table equals the command line\'s 
     const expected = fs.readFileSync(path.join(work, 'path_expected.csv'), 'utf8');
     assert.ok(parseCsv(expected).length > 1000);
     assert.ok(largest(compareTables(expected, got.csv, `path ${flags.join(' ')}`)) <= TOLERANCE);
+    assert.deepEqual(got.summary, summaryOf(cli.stderr), `path ${flags.join(' ')}`);
   }
   // An open fraction the library refuses: the command line's message, naming the first analysis.
   const cli = kemtrav(['path', 'twenty.csv', '--open-fraction', '1.5', '-o', 'bad_out.csv']);
