@@ -122,8 +122,8 @@ void composition_step(double p, double t, Composition& wt, Composition& xmol, in
     fv(13) = e.h2o;
     fv(14) = e.co2;
   } else {
-    fv(13) = (fv(1) - fv(18)) / RT;
-    fv(14) = (fv(2) - fv(18)) / RT;
+    fv(13) = one_volatile_excess(fv(1), fv(18), RT);
+    fv(14) = one_volatile_excess(fv(2), fv(18), RT);
   }
 }
 
@@ -196,7 +196,7 @@ Outcome single_volatile(double p, double t, Composition& wt, Composition& xmol, 
   const double phi = ws.kemtravc(14 + v);
   const double excess = fv(12 + v);
   const double standard = fv(8 + v);
-  const auto f = [&](double x) { return std::log(p * phi / x) - excess * ((1.0 - x) * (1.0 - x)) - standard; };
+  const auto f = [&](double x) { return one_volatile_condition(phi, p, x, excess, standard); };
 
   double lo = kBracketLow * ws.kemtravd(v);
   double hi = kBracketHigh * ws.kemtravd(v);
@@ -394,8 +394,8 @@ double oversaturation(double P, double t, const DissolvedTerms& d, double s1, do
                       bool sign_only = false) {
   const double RT = ws.xgas(13) * t;
   const double W = pressure_term(P, ws.funcvc(19), d.X1, d.X2, d.E4, RT);
-  const double a1 = d.X1 * std::exp((d.e1 - d.X2 * W) + s1) / P;
-  const double a2 = d.X2 * std::exp((d.e2 + (1.0 - d.X2) * W) + s2) / P;
+  const double a1 = h2o_fugacity_held(P, d.X1, d.X2, d.e1, W, s1);
+  const double a2 = co2_fugacity_held(P, d.X2, d.e2, W, s2);
   // The fixed point lies between a fluid that gives back more CO2 than it
   // has and one that gives back less: those ends bound the iteration, which
   // halves the bracket when a step would leave it.
@@ -486,19 +486,21 @@ double mass_balance_gap(double P, double t, double xf, double* m, Workspace& ws)
   fpt(P, t, xf, kMixture, G, ws.kemtravc.at(15), ws);
   const double RT = ws.xgas(13) * t;
   const double y[2] = {1.0 - xf, xf};
-  const double a[2] = {y[0] * ws.kemtravc(15) * P * std::exp(-fv(9)), y[1] * ws.kemtravc(16) * P * std::exp(-fv(10))};
-  // Newton's method in ln m on ln m_i + e_i(m) = ln a_i, the Jacobian exact.
+  const double a[2] = {closed_system_activity(y[0], ws.kemtravc(15), P, fv(9)),
+                        closed_system_activity(y[1], ws.kemtravc(16), P, fv(10))};
+  // Newton's method in ln m on the closed-system conditions as
+  // ln m_i + e_i(m) = ln a_i, the Jacobian exact.
   const double E[2] = {fv(1), fv(2)};
   const double E18 = fv(18);
   for (int it = 0;; ++it) {
     if (it == kFixedPointIterations) return kNaN;
-    const double r = (1.0 - m[0]) - m[1];
+    const ClosedSystemExcess e = closed_system_excess(m[0], m[1], E[0], E[1], E18, RT);
+    const double r = e.r;
     double R[2];
     double J[2][2];
     for (int i = 0; i < 2; ++i) {
-      const int j = 1 - i;
-      const double A = E[i] * (1.0 - m[i]) - E[j] * m[j];
-      R[i] = (std::log(m[i] / a[i]) + (A * r - (r * r) * E18) / RT);
+      const double A = e.A[i];
+      R[i] = std::log(m[i] / a[i]) + e.e[i];
       for (int k = 0; k < 2; ++k) {
         const double de = ((-E[k] * r - A) + 2.0 * r * E18) / RT;  // de_i/dm_k: dA_i/dm_k = -E_k, dr/dm_k = -1
         J[i][k] = (i == k ? 1.0 : 0.0) + de * m[k];
