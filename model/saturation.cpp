@@ -487,7 +487,7 @@ double mass_balance_gap(double P, double t, double xf, double* m, Workspace& ws)
   const double RT = ws.xgas(13) * t;
   const double y[2] = {1.0 - xf, xf};
   const double a[2] = {closed_system_activity(y[0], ws.kemtravc(15), P, fv(9)),
-                        closed_system_activity(y[1], ws.kemtravc(16), P, fv(10))};
+                       closed_system_activity(y[1], ws.kemtravc(16), P, fv(10))};
   // Newton's method in ln m on the closed-system conditions as
   // ln m_i + e_i(m) = ln a_i, the Jacobian exact.
   const double E[2] = {fv(1), fv(2)};
