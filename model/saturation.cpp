@@ -530,7 +530,23 @@ double mass_balance_gap(double P, double t, double xf, double* m, Workspace& ws)
 // rising by factors of 2 from kSaturationCheckFloor, as the pressure search
 // follows the fluid: all must be oversaturated.  `oxides` holds the melt's
 // mole fractions of the composition step.
-bool totals_saturated(double P, double t, const Composition& oxides, Workspace& ws) {
+//
+// This is the decision inside the closed-system solve, and the only one in
+// the model.  The library asks a related question after the solve, of its
+// result (settle_no_fluid in api/calculations.cpp): whether the saturation
+// pressure it reports for the totals, with a solution's status, is at or
+// below P; it only relabels a state without fluid whose solve met Newton
+// trouble.  The two are kept apart by design.  This one must be cheap and
+// leave no trace: it runs on the records of the call in progress (the
+// standard-state terms at P already in them), writes no message and no
+// status, samples the pressures below P instead of solving for the root,
+// and a wrong answer costs only a second route tried in vain (whose result
+// is kept only when it solves the conditions) or not tried.  The library's
+// must agree with what a saturation-pressure call of the same totals gives
+// the user: its whole calculation, with the Newton solve, its second
+// routes, the largest CO2 solubility and the checks of impossible values,
+// and its statuses, none of which the model has.
+bool lowest_saturation_pressure_above(double P, double t, const Composition& oxides, Workspace& ws) {
   FuncvcRecord& fv = ws.funcvc;
   ws.counters.saturation_checks += 1;
   // The closed system's records hold no CO2 sum without its pressure term: formed here.
@@ -860,7 +876,7 @@ ClosedSystemRoute closed_system_second_route(double p, double t, const Compositi
     routes.second_route_gave_result(SaturationRoute::fluid_search, ws.diagnostics);
     ws.diagnostics.first_no_fluid = no_fluid;
   };
-  if (!totals_saturated(p, t, xmol, ws)) {
+  if (!lowest_saturation_pressure_above(p, t, xmol, ws)) {
     before.restore(ws);
     if (no_fluid) return ClosedSystemRoute::kept;
     // A vanishing fluid above the saturation pressure of the totals.
