@@ -480,6 +480,9 @@ bool pressure_search(double p_start, double t, const DissolvedTerms& d, double& 
 // mole fraction xf (Newton's method, started from m and left in it), and how
 // far the totals are from the line through m and the fluid (zero when the
 // totals split into that melt and that fluid).  NaN when that solve fails.
+// (The library's dissolved contents at a fluid, dissolved.hpp, solve the same
+// conditions in the saturation-pressure setting with a solver of their own:
+// the same contents, other roundings; see there.)
 double mass_balance_gap(double P, double t, double xf, double* m, Workspace& ws) {
   FuncvcRecord& fv = ws.funcvc;
   double G[2] = {0.0, 0.0};
