@@ -127,17 +127,22 @@ void composition_step(double p, double t, Composition& wt, Composition& xmol, in
   }
 }
 
+// The standard-state term over R T of volatile v (1 H2O, 2 CO2) at p, from
+// its pure fluid, whose fugacity coefficient it leaves in kemtravc(14 + v)
+// (the pure fluid's terms do not depend on the fluid's composition).
+double pure_fluid_standard_term(double p, double t, int v, Workspace& ws) {
+  const double RT = ws.xgas(13) * t;
+  double G[2] = {0.0, 0.0};
+  fpt(p, t, 0.0, v, G, ws.kemtravc.at(15), ws);
+  return standard_state_term(ws, v, G[v - 1], RT);
+}
+
 // Standard-state terms of the volatiles the mode involves, and the fugacity
 // coefficients of their pure fluids in kemtravc(15), kemtravc(16).
 void standard_state_terms(double p, double t, int mode, Workspace& ws) {
-  const double RT = ws.xgas(13) * t;
-  double G[2] = {0.0, 0.0};
   const int first = (mode == kModeBoth) ? 1 : mode;
   const int last = (mode == kModeBoth) ? 2 : mode;
-  for (int v = first; v <= last; ++v) {
-    fpt(p, t, 0.0, v, G, ws.kemtravc.at(15), ws);
-    ws.funcvc(8 + v) = standard_state_term(ws, v, G[v - 1], RT);
-  }
+  for (int v = first; v <= last; ++v) ws.funcvc(8 + v) = pure_fluid_standard_term(p, t, v, ws);
 }
 
 // The larger magnitude of two residuals; NaN when either is not a number.
@@ -368,12 +373,8 @@ struct DissolvedTerms {
 
 // Standard-state terms of H2O and CO2 over RT at pressure P.
 void standard_terms_at(double P, double t, double& s1, double& s2, Workspace& ws) {
-  const double RT = ws.xgas(13) * t;
-  double G[2] = {0.0, 0.0};
-  fpt(P, t, 0.0, kPureH2O, G, ws.kemtravc.at(15), ws);
-  fpt(P, t, 1.0, kPureCO2, G, ws.kemtravc.at(15), ws);
-  s1 = standard_state_term(ws, 1, G[0], RT);
-  s2 = standard_state_term(ws, 2, G[1], RT);
+  s1 = pure_fluid_standard_term(P, t, kPureH2O, ws);
+  s2 = pure_fluid_standard_term(P, t, kPureCO2, ws);
 }
 
 // Oversaturation of a melt of dissolved terms d at pressure P (standard-state
@@ -636,9 +637,7 @@ void one_volatile_pressure(double& p, double t, Workspace& ws) {
 
   const auto residual = [&](double lnP) {
     const double P = std::exp(lnP);
-    double G[2] = {0.0, 0.0};
-    fpt(P, t, Xf, v, G, ws.kemtravc.at(15), ws);
-    fv(8 + v) = standard_state_term(ws, v, G[v - 1], RT);
+    fv(8 + v) = pure_fluid_standard_term(P, t, v, ws);
     const double phi = ws.kemtravc(14 + v);
     const double w = pressure_term(P, fv(19), X1, X2, fv(4), RT);
     if (v == kModeH2OOnly) return h2o_condition(phi, P, Xf, X1, X2, fv(13), w, fv(9));
