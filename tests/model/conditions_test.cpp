@@ -73,8 +73,7 @@ TEST(SaturationConditions, InversesSolveTheConditions) {
     // The closed-system condition holds at m = a exp(-e).
     const ClosedSystemExcess x = closed_system_excess(c.X1, c.X2, c.E1, c.E3, c.E18, RT);
     const double a = closed_system_activity(1.0 - c.Xf, c.phi1, c.P, c.g1);
-    EXPECT_NEAR(closed_system_condition(1.0 - c.Xf, c.phi1, c.P, a * std::exp(-x.e[0]), x.e[0], c.g1), 0.0,
-                kRounding)
+    EXPECT_NEAR(closed_system_condition(1.0 - c.Xf, c.phi1, c.P, a * std::exp(-x.e[0]), x.e[0], c.g1), 0.0, kRounding)
         << "P = " << c.P;
   }
 }
