@@ -7,6 +7,7 @@
 #include "kemtrav/model/records.hpp"
 #include "kemtrav/model/saturation.hpp"
 #include "kemtrav/solvers/brent.hpp"
+#include "kemtrav/solvers/golden_section.hpp"
 
 namespace kemtrav::model {
 namespace {
@@ -108,28 +109,10 @@ Co2Limit largest_co2_solubility(const Composition& wt, double T) {
     }
   }
   if (best < 0) return limit;
-  double a = lo + (best > 0 ? best - 1 : 0) * step;
-  double b = lo + (best < n ? best + 1 : n) * step;
-  const double g = 0.5 * (std::sqrt(5.0) - 1.0);
-  double c = b - g * (b - a);
-  double d = a + g * (b - a);
-  double fc = take(c);
-  double fd = take(d);
-  for (int k = 0; k < kPressureSteps; ++k) {
-    if (fc > fd) {
-      b = d;
-      d = c;
-      fd = fc;
-      c = b - g * (b - a);
-      fc = take(c);
-    } else {
-      a = c;
-      c = d;
-      fc = fd;
-      d = a + g * (b - a);
-      fd = take(d);
-    }
-  }
+  const double a = lo + (best > 0 ? best - 1 : 0) * step;
+  const double b = lo + (best < n ? best + 1 : n) * step;
+  solvers::GoldenSection search = solvers::golden_section_start(take, a, b);
+  for (int k = 0; k < kPressureSteps; ++k) solvers::golden_section_step(search, take);
   return limit;
 }
 

@@ -33,11 +33,10 @@ void closed_system(double* x, double* f, Workspace& ws) {
   fpt(P, T, fv(12), kMixture, G, ws.kemtravc.at(15), ws);
 
   const double RT = ws.xgas(13) * T;
-  const double r = (1.0 - m[0]) - m[1];
+  const ClosedSystemExcess e = closed_system_excess(m[0], m[1], fv(1), fv(2), fv(18), RT);
   for (int i = 1; i <= 2; ++i) {
-    const int j = 3 - i;
-    fv(12 + i) = ((fv(i) * (1.0 - m[i - 1]) - fv(j) * m[j - 1]) * r - (r * r) * fv(18)) / RT;
-    f[i - 1] = std::log(fv(10 + i) * ws.kemtravc(14 + i) * P / m[i - 1]) - fv(12 + i) - fv(8 + i);
+    fv(12 + i) = e.e[i - 1];
+    f[i - 1] = closed_system_condition(fv(10 + i), ws.kemtravc(14 + i), P, m[i - 1], fv(12 + i), fv(8 + i));
   }
 }
 

@@ -122,22 +122,27 @@ void composition_step(double p, double t, Composition& wt, Composition& xmol, in
     fv(13) = e.h2o;
     fv(14) = e.co2;
   } else {
-    fv(13) = (fv(1) - fv(18)) / RT;
-    fv(14) = (fv(2) - fv(18)) / RT;
+    fv(13) = one_volatile_excess(fv(1), fv(18), RT);
+    fv(14) = one_volatile_excess(fv(2), fv(18), RT);
   }
+}
+
+// The standard-state term over R T of volatile v (1 H2O, 2 CO2) at p, from
+// its pure fluid, whose fugacity coefficient it leaves in kemtravc(14 + v)
+// (the pure fluid's terms do not depend on the fluid's composition).
+double pure_fluid_standard_term(double p, double t, int v, Workspace& ws) {
+  const double RT = ws.xgas(13) * t;
+  double G[2] = {0.0, 0.0};
+  fpt(p, t, 0.0, v, G, ws.kemtravc.at(15), ws);
+  return standard_state_term(ws, v, G[v - 1], RT);
 }
 
 // Standard-state terms of the volatiles the mode involves, and the fugacity
 // coefficients of their pure fluids in kemtravc(15), kemtravc(16).
 void standard_state_terms(double p, double t, int mode, Workspace& ws) {
-  const double RT = ws.xgas(13) * t;
-  double G[2] = {0.0, 0.0};
   const int first = (mode == kModeBoth) ? 1 : mode;
   const int last = (mode == kModeBoth) ? 2 : mode;
-  for (int v = first; v <= last; ++v) {
-    fpt(p, t, 0.0, v, G, ws.kemtravc.at(15), ws);
-    ws.funcvc(8 + v) = standard_state_term(ws, v, G[v - 1], RT);
-  }
+  for (int v = first; v <= last; ++v) ws.funcvc(8 + v) = pure_fluid_standard_term(p, t, v, ws);
 }
 
 // The larger magnitude of two residuals; NaN when either is not a number.
@@ -196,7 +201,7 @@ Outcome single_volatile(double p, double t, Composition& wt, Composition& xmol, 
   const double phi = ws.kemtravc(14 + v);
   const double excess = fv(12 + v);
   const double standard = fv(8 + v);
-  const auto f = [&](double x) { return std::log(p * phi / x) - excess * ((1.0 - x) * (1.0 - x)) - standard; };
+  const auto f = [&](double x) { return one_volatile_condition(phi, p, x, excess, standard); };
 
   double lo = kBracketLow * ws.kemtravd(v);
   double hi = kBracketHigh * ws.kemtravd(v);
@@ -368,12 +373,8 @@ struct DissolvedTerms {
 
 // Standard-state terms of H2O and CO2 over RT at pressure P.
 void standard_terms_at(double P, double t, double& s1, double& s2, Workspace& ws) {
-  const double RT = ws.xgas(13) * t;
-  double G[2] = {0.0, 0.0};
-  fpt(P, t, 0.0, kPureH2O, G, ws.kemtravc.at(15), ws);
-  fpt(P, t, 1.0, kPureCO2, G, ws.kemtravc.at(15), ws);
-  s1 = standard_state_term(ws, 1, G[0], RT);
-  s2 = standard_state_term(ws, 2, G[1], RT);
+  s1 = pure_fluid_standard_term(P, t, kPureH2O, ws);
+  s2 = pure_fluid_standard_term(P, t, kPureCO2, ws);
 }
 
 // Oversaturation of a melt of dissolved terms d at pressure P (standard-state
@@ -394,8 +395,8 @@ double oversaturation(double P, double t, const DissolvedTerms& d, double s1, do
                       bool sign_only = false) {
   const double RT = ws.xgas(13) * t;
   const double W = pressure_term(P, ws.funcvc(19), d.X1, d.X2, d.E4, RT);
-  const double a1 = d.X1 * std::exp((d.e1 - d.X2 * W) + s1) / P;
-  const double a2 = d.X2 * std::exp((d.e2 + (1.0 - d.X2) * W) + s2) / P;
+  const double a1 = h2o_fugacity_held(P, d.X1, d.X2, d.e1, W, s1);
+  const double a2 = co2_fugacity_held(P, d.X2, d.e2, W, s2);
   // The fixed point lies between a fluid that gives back more CO2 than it
   // has and one that gives back less: those ends bound the iteration, which
   // halves the bracket when a step would leave it.
@@ -480,25 +481,30 @@ bool pressure_search(double p_start, double t, const DissolvedTerms& d, double& 
 // mole fraction xf (Newton's method, started from m and left in it), and how
 // far the totals are from the line through m and the fluid (zero when the
 // totals split into that melt and that fluid).  NaN when that solve fails.
+// (The library's dissolved contents at a fluid, dissolved.hpp, solve the same
+// conditions in the saturation-pressure setting with a solver of their own:
+// the same contents, other roundings; see there.)
 double mass_balance_gap(double P, double t, double xf, double* m, Workspace& ws) {
   FuncvcRecord& fv = ws.funcvc;
   double G[2] = {0.0, 0.0};
   fpt(P, t, xf, kMixture, G, ws.kemtravc.at(15), ws);
   const double RT = ws.xgas(13) * t;
   const double y[2] = {1.0 - xf, xf};
-  const double a[2] = {y[0] * ws.kemtravc(15) * P * std::exp(-fv(9)), y[1] * ws.kemtravc(16) * P * std::exp(-fv(10))};
-  // Newton's method in ln m on ln m_i + e_i(m) = ln a_i, the Jacobian exact.
+  const double a[2] = {closed_system_activity(y[0], ws.kemtravc(15), P, fv(9)),
+                       closed_system_activity(y[1], ws.kemtravc(16), P, fv(10))};
+  // Newton's method in ln m on the closed-system conditions as
+  // ln m_i + e_i(m) = ln a_i, the Jacobian exact.
   const double E[2] = {fv(1), fv(2)};
   const double E18 = fv(18);
   for (int it = 0;; ++it) {
     if (it == kFixedPointIterations) return kNaN;
-    const double r = (1.0 - m[0]) - m[1];
+    const ClosedSystemExcess e = closed_system_excess(m[0], m[1], E[0], E[1], E18, RT);
+    const double r = e.r;
     double R[2];
     double J[2][2];
     for (int i = 0; i < 2; ++i) {
-      const int j = 1 - i;
-      const double A = E[i] * (1.0 - m[i]) - E[j] * m[j];
-      R[i] = (std::log(m[i] / a[i]) + (A * r - (r * r) * E18) / RT);
+      const double A = e.A[i];
+      R[i] = std::log(m[i] / a[i]) + e.e[i];
       for (int k = 0; k < 2; ++k) {
         const double de = ((-E[k] * r - A) + 2.0 * r * E18) / RT;  // de_i/dm_k: dA_i/dm_k = -E_k, dr/dm_k = -1
         J[i][k] = (i == k ? 1.0 : 0.0) + de * m[k];
@@ -528,7 +534,23 @@ double mass_balance_gap(double P, double t, double xf, double* m, Workspace& ws)
 // rising by factors of 2 from kSaturationCheckFloor, as the pressure search
 // follows the fluid: all must be oversaturated.  `oxides` holds the melt's
 // mole fractions of the composition step.
-bool totals_saturated(double P, double t, const Composition& oxides, Workspace& ws) {
+//
+// This is the decision inside the closed-system solve, and the only one in
+// the model.  The library asks a related question after the solve, of its
+// result (settle_no_fluid in api/calculations.cpp): whether the saturation
+// pressure it reports for the totals, with a solution's status, is at or
+// below P; it only relabels a state without fluid whose solve met Newton
+// trouble.  The two are kept apart by design.  This one must be cheap and
+// leave no trace: it runs on the records of the call in progress (the
+// standard-state terms at P already in them), writes no message and no
+// status, samples the pressures below P instead of solving for the root,
+// and a wrong answer costs only a second route tried in vain (whose result
+// is kept only when it solves the conditions) or not tried.  The library's
+// must agree with what a saturation-pressure call of the same totals gives
+// the user: its whole calculation, with the Newton solve, its second
+// routes, the largest CO2 solubility and the checks of impossible values,
+// and its statuses, none of which the model has.
+bool lowest_saturation_pressure_above(double P, double t, const Composition& oxides, Workspace& ws) {
   FuncvcRecord& fv = ws.funcvc;
   ws.counters.saturation_checks += 1;
   // The closed system's records hold no CO2 sum without its pressure term: formed here.
@@ -615,9 +637,7 @@ void one_volatile_pressure(double& p, double t, Workspace& ws) {
 
   const auto residual = [&](double lnP) {
     const double P = std::exp(lnP);
-    double G[2] = {0.0, 0.0};
-    fpt(P, t, Xf, v, G, ws.kemtravc.at(15), ws);
-    fv(8 + v) = standard_state_term(ws, v, G[v - 1], RT);
+    fv(8 + v) = pure_fluid_standard_term(P, t, v, ws);
     const double phi = ws.kemtravc(14 + v);
     const double w = pressure_term(P, fv(19), X1, X2, fv(4), RT);
     if (v == kModeH2OOnly) return h2o_condition(phi, P, Xf, X1, X2, fv(13), w, fv(9));
@@ -858,7 +878,7 @@ ClosedSystemRoute closed_system_second_route(double p, double t, const Compositi
     routes.second_route_gave_result(SaturationRoute::fluid_search, ws.diagnostics);
     ws.diagnostics.first_no_fluid = no_fluid;
   };
-  if (!totals_saturated(p, t, xmol, ws)) {
+  if (!lowest_saturation_pressure_above(p, t, xmol, ws)) {
     before.restore(ws);
     if (no_fluid) return ClosedSystemRoute::kept;
     // A vanishing fluid above the saturation pressure of the totals.

@@ -1,6 +1,17 @@
 // Dissolved H2O and CO2 of a melt saturated at P and T with a fluid of given
 // composition: the saturation conditions (conditions.hpp) with the pressure
 // and the fluid held and the two dissolved mole fractions as the unknowns.
+//
+// The saturation entry answers the same question inside the fluid search of
+// a closed-system state (mass_balance_gap in saturation.cpp), with a solve of
+// its own: the conditions of the closed-system setting (the CO2 sum with its
+// pressure part, as the closed-system residuals have it), Newton's method in
+// ln m with the exact Jacobian, started from the last fluid's melt.  Both
+// reach the same contents to their tolerances, but not the same last bits,
+// and the closed-system states of the frozen outputs hold that solve's; this
+// one serves the library's dissolved contents at a fluid, isobars and
+// isopleths and the largest CO2 solubility, with its own frozen numbers.
+// Neither may stand in for the other without changing those numbers.
 #pragma once
 
 #include "kemtrav/model/components.hpp"

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "kemtrav/solvers/brent.hpp"
+#include "kemtrav/solvers/golden_section.hpp"
 
 namespace kemtrav::models {
 
@@ -56,31 +57,16 @@ RisingRoot rising_root(F&& f, double lo, double first_upper, double limit) {
     // the limit, where a maximum may lie between the last points: the
     // largest value there by golden section.
     if (!(f_hi > f_lo) || hi >= limit) {
-      constexpr double kInverseGolden = 0.6180339887498949;
-      double a = before, b = hi;
-      double x1 = b - kInverseGolden * (b - a), x2 = a + kInverseGolden * (b - a);
-      double f1 = value(x1), f2 = value(x2);
-      for (int i = 0; i < 300 && b - a > 1e-15 * b; ++i) {
-        if (f1 >= 0.0) return solve(before, x1);
-        if (f2 >= 0.0) return solve(before, x2);
-        if (f1 > f2) {
-          b = x2;
-          x2 = x1;
-          f2 = f1;
-          x1 = b - kInverseGolden * (b - a);
-          f1 = value(x1);
-        } else {
-          a = x1;
-          x1 = x2;
-          f1 = f2;
-          x2 = a + kInverseGolden * (b - a);
-          f2 = value(x2);
-        }
+      solvers::GoldenSection s = solvers::golden_section_start(value, before, hi);
+      for (int i = 0; i < 300 && s.b - s.a > 1e-15 * s.b; ++i) {
+        if (s.f1 >= 0.0) return solve(before, s.x1);
+        if (s.f2 >= 0.0) return solve(before, s.x2);
+        solvers::golden_section_step(s, value);
       }
       RisingRoot none;
       none.found = RootFound::above_largest;
-      none.largest_at = f1 > f2 ? x1 : x2;
-      none.largest = f1 > f2 ? f1 : f2;
+      none.largest_at = s.f1 > s.f2 ? s.x1 : s.x2;
+      none.largest = s.f1 > s.f2 ? s.f1 : s.f2;
       if (f_hi > none.largest) {
         none.largest_at = hi;
         none.largest = f_hi;
