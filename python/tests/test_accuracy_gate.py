@@ -7,11 +7,11 @@ The table holds today's values: it freezes them (a regression gate), it does
 not show that they are right (the models' reference values do, in
 tests/models).  An intended change of a model's numbers updates its row, and
 says why in the commit.  The tolerance, 1e-7 of the median and the mean, is
-far above what changes with the machine or the compiler (the library's own
-model solves to 1e-10 of its scaled residuals, a few 1e-10 of these
-statistics at most; the published models to the rounding) and far below what
-a change of 1 % of one calibration coefficient makes (1e-5 to 1e-3 of them);
-the counts must be equal.
+far above what the stopping tests of the models' solves leave (the library's
+own model gives its saturation pressures' contents back to 6e-9, the
+published models to the rounding) and below what a change of 1 % of one
+calibration coefficient makes (2e-5 to 2.5e-3 of them, tried on coefficients
+of liu-2005 and of the library's own model); the counts must be equal.
 """
 
 import math

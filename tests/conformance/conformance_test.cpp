@@ -10,8 +10,10 @@
 // state hold the totals; a model of one volatile gives none of the other.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -112,10 +114,7 @@ class Conformance : public testing::TestWithParam<std::string> {
       out.push_back(
           {std::string(c.melt), melt, nat.temperature_K, h2o, co2, sp.pressure_Pa, sp.fluid_h2o_mole_fraction});
     }
-    if (out.empty() && !HasFailure()) {
-      skipped_ = true;
-      return out;
-    }
+    skipped_ = out.empty() && !HasFailure();
     return out;
   }
   bool skipped_ = false;
@@ -131,9 +130,9 @@ class Conformance : public testing::TestWithParam<std::string> {
 // contents.  The published models solve their saturation pressures by
 // Brent's method to a few roundings of the pressure (the round trips of
 // these cases are within 7e-15 today); the library's own model solves melt
-// and fluid together by Newton's method to 1e-10 of its scaled residuals,
-// which leaves the contents off by up to 6e-9 here.  A round trip off by
-// more is a model whose two calculations disagree.
+// and fluid together by Newton's method, whose stopping tests leave the
+// contents off by up to 6e-9 here (the bound is about ten times that).  A
+// round trip off by more is a model whose two calculations disagree.
 double round_trip_tolerance(std::string_view name) { return name == kemtrav::kDefaultModel ? 5e-8 : 1e-12; }
 
 TEST_P(Conformance, SaturationPressureGivesTheContentsBack) {
@@ -157,7 +156,7 @@ TEST_P(Conformance, SaturationPressureGivesTheContentsBack) {
 
 // The library's own model decides "fluid or not" in its closed-system state
 // by a Newton solve of its own, apart from its saturation pressure (another
-// Newton solve, to 1e-10 of the scaled residuals): exactly at that pressure
+// solve, with its own stopping tests): exactly at that pressure
 // its state may hold a trace of fluid.  The bound is far below the 1e-4 at
 // which its state checks a vanishing fluid by its second route; a published
 // model's state compares the pressure with its saturation pressure and
