@@ -158,7 +158,7 @@ TEST(Models, FixedFluidOfOneVolatileModels) {
     const auto& model = kemtrav::solubility_model(name);
     const auto batch = kemtrav::saturation_pressure_batch(model, inputs, 2);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-      const auto one = model.saturation_pressure_in_fluid(kBasalt, 1473.15, 0.02, 0.002, 0.2 * i);
+      const auto one = model.saturation_pressure_in_fluid(kBasalt, 1473.15, 0.02, 0.002, 0.2 * static_cast<double>(i));
       EXPECT_EQ(one.diagnostics.outcome, batch[i].diagnostics.outcome) << name << " " << i;
       EXPECT_TRUE(std::isnan(one.pressure_Pa) ? std::isnan(batch[i].pressure_Pa)
                                               : one.pressure_Pa == batch[i].pressure_Pa)

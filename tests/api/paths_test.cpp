@@ -124,7 +124,7 @@ TEST(LibraryPath, StandardSchedules) {
   EXPECT_LT(p[p.size() - 2], 1.2e6);
   const std::vector<double> t = kemtrav::standard_temperatures(1473.15, -25.0, 1373.15);
   ASSERT_EQ(t.size(), 5u);
-  for (std::size_t i = 0; i < t.size(); ++i) EXPECT_NEAR(t[i], 1473.15 - 25.0 * i, 1e-9);
+  for (std::size_t i = 0; i < t.size(); ++i) EXPECT_NEAR(t[i], 1473.15 - 25.0 * static_cast<double>(i), 1e-9);
   EXPECT_EQ(kemtrav::standard_temperatures(1000.0, 10.0, 1000.0).size(), 1u);
 }
 

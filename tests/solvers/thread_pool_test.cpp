@@ -296,8 +296,9 @@ int in_child_under_limit(double room_bytes, const std::function<int()>& check) {
     unsigned long pages = 0;
     if (f == nullptr || std::fscanf(f, "%lu", &pages) != 1) ::_exit(90);
     std::fclose(f);
-    const rlimit limit{static_cast<rlim_t>(static_cast<double>(pages) * ::sysconf(_SC_PAGESIZE) + room_bytes),
-                       RLIM_INFINITY};
+    const rlimit limit{
+        static_cast<rlim_t>(static_cast<double>(pages) * static_cast<double>(::sysconf(_SC_PAGESIZE)) + room_bytes),
+        RLIM_INFINITY};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(91);
     const int code = check();
     release = true;
