@@ -25,9 +25,9 @@ def _private(name: str) -> bool:
 
 def read_graph(package: pathlib.Path) -> dict:
     """Every module of the package (by name) -> its imports of the package:
-    a list of (module imported, name taken or None, inside a function,
-    line), with the private attributes read off an imported module as names
-    taken; and the third-party packages it imports at module level."""
+    a list of (module imported, name taken or None, imported inside a
+    function, line), with the private attributes read off an imported module
+    as names taken; and the third-party packages it imports at module level."""
     modules = {p.stem for p in package.glob("*.py")}
     graph = {}
     for path in sorted(package.glob("*.py")):
@@ -67,7 +67,8 @@ def read_graph(package: pathlib.Path) -> dict:
         for node in ast.walk(tree):
             if (isinstance(node, ast.Attribute) and isinstance(node.value, ast.Name) and node.value.id in aliases
                     and _private(node.attr)):
-                edges.append((aliases[node.value.id], node.attr, id(node) in inside, node.lineno))
+                # A name read off a module imported already: no import of its own.
+                edges.append((aliases[node.value.id], node.attr, False, node.lineno))
         graph[path.stem] = {"imports": edges, "external": external}
     return graph
 
