@@ -1599,6 +1599,10 @@ PUBLISHED = {"saturation_pressure": published_saturation_pressure, "saturation_s
              "dissolved_at_fluid": published_dissolved_at_fluid}
 
 
-# The old private spellings, which paths.py and model_paths.py still import (the engine work rewrites both).
+# The old private spellings of names other modules use, for paths.py and model_paths.py, which still import
+# them (the engine work rewrites both modules; then these go).
 _check_units = check_units
+_conditions = condition_columns
+_fluid_compositions = fluid_compositions
+_join = join
 _own_model = registry.is_default
