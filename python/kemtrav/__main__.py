@@ -22,7 +22,7 @@ import sys
 import threading
 import warnings
 
-from . import __version__, checks, output, paths, tables, units
+from . import __version__, checks, output, paths, plotting, tables, uncertainty, units, validation
 
 
 TABLE_COMMANDS = {
@@ -208,7 +208,6 @@ def _run_table_command(args) -> int:
         elif args.command == "fluid":
             out = tables.dissolved_at_fluid(df, P, args.xh2o, T, **options)
         elif args.command == "mc":
-            from . import uncertainty
             if args.draws > uncertainty.MAX_DRAWS:
                 raise ValueError(f"--draws {args.draws}: at most {uncertainty.MAX_DRAWS} draws per analysis (the "
                                  f"percentiles are exact, over the pressures of all its draws kept in memory)")
@@ -356,7 +355,6 @@ def _plot(args) -> int:
     try:
         kind = _figure_kind(target)
         targets = output.prepare([(target, "-o")], inputs=[source])
-        from . import plotting
         what, table = plotting.read_results(source, sheet=_sheet(args.sheet))
         try:
             fig, _ = plotting.figure(what, table, args.kind, name=source.name)
@@ -378,7 +376,7 @@ def _diagram(args) -> int:
         T = {"C": args.T_C} if args.T_C is not None else {"K": args.T_K} if args.T_K is not None else {}
         P_MPa = args.P_MPa if args.P_MPa is not None else [units.between(p, "bar", "MPa") for p in args.P_bar]
         df = tables.read_table(args.table, sheet=_sheet(args.sheet), header_row=args.header_row)
-        sample = tables._names(args.sample)
+        sample = tables.name_list(args.sample)
         if len(sample) > 1:
             df, sample = tables.select_samples(df, sample), None
         else:
@@ -399,7 +397,6 @@ def _diagram(args) -> int:
 
 
 def _validate(args) -> int:
-    from . import validation
     kind = pathlib.Path(args.figure).suffix.lower().lstrip(".") if args.figure else None
     if kind not in (None, "png", "svg"):
         print(f"kemtrav: {args.figure}: the figure file must end in .png or .svg", file=sys.stderr)

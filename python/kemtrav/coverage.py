@@ -47,7 +47,7 @@ import math
 
 import numpy as np
 
-from . import pool, units
+from . import pool, units, validation
 
 # The share of the experiments whose nearest other experiment lies within the threshold.
 COVERED_SHARE = 0.95
@@ -81,7 +81,6 @@ def features(oxides: np.ndarray, temperature_K, pressure_Pa) -> np.ndarray:
 @functools.lru_cache(maxsize=1)
 def _experiments():
     """The experiments' scaled points, the scale and the threshold (read once)."""
-    from . import validation
     e = validation.read_experiments()
     ox = e[list(validation.OXIDES)].to_numpy(dtype=float)
     raw = features(ox, e["T_K"].to_numpy(dtype=float), e["P_MPa"].to_numpy(dtype=float) * units.PA_PER_MPA)
@@ -156,7 +155,6 @@ def distances(oxides, temperature_K, pressure_Pa, *, threads=0, chunk=4096) -> n
 def _classes():
     """The experiments' points in the eight oxides (scaled as the distances),
     their class names and the temperatures (K) of each class."""
-    from . import validation
     e = validation.read_experiments()
     points = _experiments()[0][:, :8]
     names = e["comp_class"].astype(str).to_numpy()

@@ -7,7 +7,7 @@ from __future__ import annotations
 import numpy as np
 import pandas as pd
 
-from . import _kemtrav, paths as _paths
+from . import _kemtrav, models as _models, paths as _paths
 from .figures import h2o_co2_diagram, model_isobars, name_column
 from .tables import Analyses, TableError
 from .units import ZERO_CELSIUS_K
@@ -88,7 +88,6 @@ def diagram(df: pd.DataFrame, P_MPa, T: dict, *, sample=None, isopleths=(0.2, 0.
     outside its calibration ranges, and the legend says so.  Returns the
     (first) axes; ax.figure is the figure."""
     import warnings
-    from . import models as _models
     chosen_models = _models.names(model)
     published = [m for m in chosen_models if m != _models.DEFAULT_MODEL]
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, need_volatiles=False,
@@ -172,7 +171,6 @@ def _panels(chosen_models, melt, melt_oxides, T_K, pressures, isopleths, samples
             threads):
     """One panel per model, the same axes on all, one legend for the figure."""
     import matplotlib.pyplot as plt
-    from . import models as _models
     n = len(chosen_models)
     ncols = min(n, 4)
     nrows = -(-n // ncols)

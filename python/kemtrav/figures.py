@@ -21,7 +21,8 @@ import pandas as pd  # noqa: E402
 from matplotlib.lines import Line2D  # noqa: E402
 from matplotlib.ticker import MaxNLocator  # noqa: E402
 
-from . import _kemtrav, columns, units  # noqa: E402
+from . import _kemtrav, calculations, columns, units  # noqa: E402
+from .tables import sample_column  # noqa: E402
 from .output_table import COLUMNS  # noqa: E402,F401
 from .units import ZERO_CELSIUS_K
 
@@ -363,15 +364,17 @@ def model_isobars(ax, model: str, melt_oxides, T_K, pressures_MPa, *, colour="C1
     points with a calibration warning of the model (outside its calibration
     ranges) are drawn dashed, the first such part labelled in the legend.
     Returns the number of isobars drawn."""
-    from . import models
     melt = np.atleast_2d(np.asarray(melt_oxides, dtype=float))
     x = np.linspace(1.0, 0.0, int(points))
     drawn = 0
     for P in pressures_MPa:
-        r = _kemtrav.model_dissolved_at_fluid_arrays(model, np.repeat(melt, len(x), axis=0),
-                                                     float(P) * units.PA_PER_MPA,
-                                                     float(T_K), x, threads=1)
-        ok = r["outcome"] == models.OK
+        melts = np.repeat(melt, len(x), axis=0)
+        carried = melts.shape[1] > len(_kemtrav.MODEL_OXIDES)
+        r = calculations.dissolved_at_fluid(
+            melts[:, :len(_kemtrav.OXIDES)], float(P) * units.PA_PER_MPA, float(T_K), x, model=model,
+            further=melts[:, len(_kemtrav.OXIDES):len(_kemtrav.MODEL_OXIDES)],
+            melt_h2o_wt=melts[:, -2] if carried else None, melt_co2_wt=melts[:, -1] if carried else None, threads=1)
+        ok = calculations.ok(model, r)
         h, c = columns.form("H2O_melt_wt", r)[ok], columns.form("CO2_melt_ppm", r)[ok]
         if not h.size:
             continue
@@ -689,7 +692,6 @@ def model_comparison_figure(table: pd.DataFrame, *, name=None, pressure_unit=Non
     if missing:
         raise ValueError(f"no saturation pressures of the models to compare: columns {' '.join(missing)} missing "
                          "(a table of saturation_pressure with model='all' or a list of models)")
-    from .tables import sample_column
     n = len(table)
     labels_column = sample_column(table)
     labels = [str(v) for v in table[labels_column]] if labels_column is not None else [str(i + 1) for i in range(n)]

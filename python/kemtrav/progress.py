@@ -10,7 +10,7 @@ import sys
 LONG_RUN = 200_000
 
 
-class _NoBar:
+class NoBar:
     def update(self, n=1):
         pass
 
@@ -27,7 +27,7 @@ def progress_bar(show, *, total, unit, desc, long_run=LONG_RUN):
         except ImportError:
             show = False
     if not show:
-        yield _NoBar()
+        yield NoBar()
         return
     with tqdm(total=total, unit=unit, desc=desc, unit_scale=total >= 100_000, file=sys.stderr, dynamic_ncols=True) as bar:
         yield bar

@@ -32,9 +32,9 @@ import re
 import numpy as np
 import pandas as pd
 
-from . import _kemtrav, checks, columns, output, reading
+from . import _kemtrav, calculations, checks, columns, output, reading, registry
 from .chunks import timed_chunks
-from .progress import _NoBar, progress_bar
+from .progress import NoBar, progress_bar
 from . import units
 from .units import ZERO_CELSIUS_K
 
@@ -159,7 +159,7 @@ def _safe(text: str) -> str:
     return str(text).replace("{{", "{ {").replace("}}", "} }")
 
 
-def _quote(text) -> str:
+def quoted(text) -> str:
     """A cell or a name, quoted, inside a message."""
     return _safe(repr(text))
 
@@ -185,7 +185,7 @@ def select_samples(df: pd.DataFrame, names) -> pd.DataFrame:
     neither is an error listing a few of the table's samples.  The rows'
     positions in df are kept in attrs["kemtrav_positions"], so that the
     Monte Carlo draws each analysis as it draws it in the whole table."""
-    wanted = _names(names)
+    wanted = name_list(names)
     column = sample_column(df)
     given = [str(v).strip() for v in df[column]] if column is not None else None
     labels = [str(r) for r in df.index]
@@ -196,9 +196,9 @@ def select_samples(df: pd.DataFrame, names) -> pd.DataFrame:
             found = np.array([r == name for r in labels], dtype=bool)
         if not found.any():
             known = list(dict.fromkeys(given if given is not None else labels))
-            shown = ", ".join(map(_quote, known[:8])) + (f" and {len(known) - 8} more" if len(known) > 8 else "")
-            what = f"in the column {_quote(column)}" if column is not None else "among the rows (no column Sample)"
-            raise TableError(f"no sample {_quote(name)} {what}; the table's samples: {shown}")
+            shown = ", ".join(map(quoted, known[:8])) + (f" and {len(known) - 8} more" if len(known) > 8 else "")
+            what = f"in the column {quoted(column)}" if column is not None else "among the rows (no column Sample)"
+            raise TableError(f"no sample {quoted(name)} {what}; the table's samples: {shown}")
         keep |= found
     out = df[keep]
     # The rows' positions in the table selected from (the Monte Carlo draws an analysis by its position).
@@ -239,7 +239,7 @@ def _looks_like_oxide(lower: str) -> bool:
     return bool(symbols) and all(s in _ELEMENTS or all(c in _ELEMENTS for c in s) for s in symbols)
 
 
-def _known_names() -> dict[str, str]:
+def known_names() -> dict[str, str]:
     """The names a header may give, lower case -> canonical (a new dict)."""
     return dict(_KNOWN_NAMES)
 
@@ -275,22 +275,22 @@ def _cell_number(cell, decimal: str):
     if isinstance(cell, (int, float, np.integer, np.floating)):
         return None if math.isnan(cell) else float(cell)
     if not isinstance(cell, str):
-        return f"the value {_quote(cell)}"
+        return f"the value {quoted(cell)}"
     text = cell.strip()
     if not text:
         return None
     if text.lower() in _BOOLEANS:
-        return f"the boolean {_quote(cell)}"
+        return f"the boolean {quoted(cell)}"
     if decimal == ",":
         if "." in text and "," in text:
-            return f"{_quote(cell)}, a thousands separator, which is not read (write {text.replace('.', '')})"
+            return f"{quoted(cell)}, a thousands separator, which is not read (write {text.replace('.', '')})"
         if _POINT_THOUSANDS.fullmatch(text):
-            return (f"{_quote(cell)}, a point in a file of decimal commas: a thousands separator or a decimal "
+            return (f"{quoted(cell)}, a point in a file of decimal commas: a thousands separator or a decimal "
                     f"point? (write {text.replace('.', '')} or {text.replace('.', ',')})")
         text = text.replace(",", ".", 1)
     if _NUMBER.fullmatch(text):
         return float(text)
-    what = f"text {_quote(cell)}"
+    what = f"text {quoted(cell)}"
     if decimal != "," and re.fullmatch(r"\s*[-+]?\d+,\d*\s*", cell):
         what += " (a decimal comma: write 50.5, or read the file with read_table, which takes ';' CSVs " \
                 "with decimal commas)"
@@ -314,7 +314,7 @@ def _float_column(df: pd.DataFrame, column):
 def _float_columns(df: pd.DataFrame, names: list):
     """The numbers of the columns `names`, rows of a new array, when every
     one is a column of numpy floats without an empty cell (NaN); else None
-    (and _number_column reads each, naming the cell at fault)."""
+    (and number_column reads each, naming the cell at fault)."""
     try:
         arrays = df._mgr.column_arrays
     except AttributeError:
@@ -329,7 +329,7 @@ def _float_columns(df: pd.DataFrame, names: list):
     return None if np.isnan(together).any() else together
 
 
-def _number_column(df: pd.DataFrame, column, empty=False) -> np.ndarray:
+def number_column(df: pd.DataFrame, column, empty=False) -> np.ndarray:
     """The cells of a column as floats; a text, boolean or (unless `empty`:
     then NaN) empty cell is an error naming it."""
     floats = _float_column(df, column)
@@ -338,12 +338,12 @@ def _number_column(df: pd.DataFrame, column, empty=False) -> np.ndarray:
         numbers = np.array(floats, dtype=float)
         bad = np.isnan(numbers)
         if not empty and bad.any():
-            raise TableError(f"{place(df, df.index[int(np.argmax(bad))])}, column {_quote(column)}: an empty "
+            raise TableError(f"{place(df, df.index[int(np.argmax(bad))])}, column {quoted(column)}: an empty "
                              "cell where a number is needed")
         return numbers
     values = df[column]
     if isinstance(values, pd.DataFrame):
-        raise TableError(f"several columns are headed {_quote(column)}: keep one")
+        raise TableError(f"several columns are headed {quoted(column)}: keep one")
     if values.dtype.kind in "iuf":
         if isinstance(values.dtype, np.dtype):
             # numpy's floats and integers (no missing value but NaN): the numbers, copied.
@@ -352,7 +352,7 @@ def _number_column(df: pd.DataFrame, column, empty=False) -> np.ndarray:
             numbers = values.to_numpy(dtype=float, na_value=np.nan)
         bad = np.isnan(numbers)
         if bad.any() and not empty:
-            raise TableError(f"{place(df, values.index[int(np.argmax(bad))])}, column {_quote(column)}: an empty "
+            raise TableError(f"{place(df, values.index[int(np.argmax(bad))])}, column {quoted(column)}: an empty "
                              "cell where a number is needed")
         return numbers
     decimal = (df.attrs.get("kemtrav_source") or {}).get("decimal", ".")
@@ -365,12 +365,12 @@ def _number_column(df: pd.DataFrame, column, empty=False) -> np.ndarray:
             numbers[k] = np.nan
         else:
             what = "an empty cell" if number is None else number
-            raise TableError(f"{place(df, values.index[k])}, column {_quote(column)}: {what} where a number is "
+            raise TableError(f"{place(df, values.index[k])}, column {quoted(column)}: {what} where a number is "
                              "needed")
     return numbers
 
 
-def _header(name: str, known: dict):
+def read_header(name: str, known: dict):
     """The canonical name a header gives and the factor from its unit to
     the column's unit, or (None, None); a unit that cannot be read is an
     error naming it."""
@@ -386,14 +386,14 @@ def _header(name: str, known: dict):
     word = _UNIT_WORDS.get(unit)
     if canonical in ("Fe3_FeT",) or word is None or own not in _UNIT_FACTORS.get(word, {}):
         wanted = "ppm (or wt%)" if canonical == "CO2" else "wt% (or ppm)" if canonical == "H2O" else "wt%"
-        raise TableError(f"column {_quote(name)}: the unit {found.group('unit')!r} is not read; give {canonical} "
+        raise TableError(f"column {quoted(name)}: the unit {found.group('unit')!r} is not read; give {canonical} "
                          f"in {wanted}, with the unit in the header, e.g. '{canonical} ({wanted.split()[0]})'")
     if canonical not in ("H2O", "CO2") and word != "wt%":
-        raise TableError(f"column {_quote(name)}: oxides are read in wt%, not {found.group('unit')!r}")
+        raise TableError(f"column {quoted(name)}: oxides are read in wt%, not {found.group('unit')!r}")
     return canonical, _UNIT_FACTORS[word][own]
 
 
-def _names(value) -> list:
+def name_list(value) -> list:
     """A list of names: a list, or one text of names separated by commas."""
     if value is None:
         return []
@@ -405,7 +405,7 @@ def _names(value) -> list:
 # The name pandas gives the second of two columns of one header: "SiO2.1".
 _REPEATED_HEADER = re.compile(r"(.+)\.(\d+)")
 # A column of the analytical errors of a column: SiO2_err, CO2_ppm_sd, H2O (1σ), ...
-_ERROR_SUFFIX = re.compile(r"(?P<name>.+?)[\s_-]*[(\[]?\s*(?:err|error|sd|1sd|2sd|se|sigma|1sigma|2sigma|σ|1σ|2σ|"
+ERROR_SUFFIX = re.compile(r"(?P<name>.+?)[\s_-]*[(\[]?\s*(?:err|error|sd|1sd|2sd|se|sigma|1sigma|2sigma|σ|1σ|2σ|"
                            r"±|unc|uncertainty)\s*[)\]]?")
 
 
@@ -413,15 +413,15 @@ def _header_or_none(lower: str, known: dict):
     """The canonical name of a header, or None (also for a header whose unit
     cannot be read)."""
     try:
-        return _header(lower, known)[0]
+        return read_header(lower, known)[0]
     except TableError:
         return None
 
 
-def _error_column(lower: str, known: dict) -> bool:
+def is_error_column(lower: str, known: dict) -> bool:
     """Whether a header names the analytical errors of a column the
     calculations read (kept as it is, never read as that column)."""
-    found = _ERROR_SUFFIX.fullmatch(lower)
+    found = ERROR_SUFFIX.fullmatch(lower)
     return bool(found) and _header_or_none(found.group("name").strip(), known) is not None
 
 
@@ -442,7 +442,7 @@ def _known_for(extra_oxides: tuple) -> dict:
     """The names a header may give (lower case -> canonical), with the
     further components of analyses and the oxides a published model takes
     beyond the library's own (extra_oxides).  Not to be changed."""
-    known = _known_names()
+    known = known_names()
     known.update({ox.lower(): ox for ox in ACCOMPANYING})
     known.update({ox.lower(): ox for ox in extra_oxides})
     return known
@@ -462,27 +462,27 @@ def _classify_header(name: str, extra_oxides: tuple):
     if further is not None and further not in extra_oxides:
         return "left_out", None
     try:
-        canonical, factor = _header(name, known)
+        canonical, factor = read_header(name, known)
     except TableError as e:
         return "error", e.template
     if canonical is not None:
         return "column", (canonical, factor)
-    if _error_column(lower, known):
+    if is_error_column(lower, known):
         return "other", None
     if _IRON_RATIO_LIKE.match(lower):
         return "error", (
-            f"column {_quote(name)} is not read: the iron's oxidation is read from a column Fe3+/FeT (or "
+            f"column {quoted(name)} is not read: the iron's oxidation is read from a column Fe3+/FeT (or "
             "Fe3+/SumFe), the share of the iron that is ferric, 0 to 1 (from r = Fe3+/Fe2+: r / (1 + r)); "
             f"leave it out with {{{{ignore:{name}}}}}")
     if "0" in lower and _header_or_none(lower.replace("0", "o"), known):
         meant = _header_or_none(lower.replace("0", "o"), known)
         what = "a column" if meant in ("H2O", "CO2") else "an oxide"
-        return "error", (f"column {_quote(name)} is not {what} of the model (did you mean {meant}? a zero where "
+        return "error", (f"column {quoted(name)} is not {what} of the model (did you mean {meant}? a zero where "
                          f"the letter O belongs); leave it out with {{{{ignore:{name}}}}}")
     close = difflib.get_close_matches(lower, list(known), n=1, cutoff=0.75)
     if _looks_like_oxide(lower) or close:
         hint = f" (did you mean {known[close[0]]}?)" if close else ""
-        return "error", (f"column {_quote(name)} is not an oxide of the model{hint}; the oxides are "
+        return "error", (f"column {quoted(name)} is not an oxide of the model{hint}; the oxides are "
                          f"{' '.join(OXIDES)} (or FeOT for total iron); leave it out with {{{{ignore:{name}}}}}")
     return "other", None
 
@@ -502,8 +502,8 @@ def _scan_headers(labels: tuple, extra_oxides: tuple, ignored: frozenset) -> tup
         repeated = _REPEATED_HEADER.fullmatch(lower)
         if repeated and repeated.group(1) in headers and _header_or_none(repeated.group(1), known):
             # pandas names the second of two columns headed SiO2 "SiO2.1": which one holds the analysis?
-            raise TableError(f"column {_quote(name)}: a second column headed "
-                             f"{_quote(name[: repeated.start(2) - 1])} (pandas renames repeated headers so); "
+            raise TableError(f"column {quoted(name)}: a second column headed "
+                             f"{quoted(name[: repeated.start(2) - 1])} (pandas renames repeated headers so); "
                              "keep one of them")
         if lower in ignored:
             continue
@@ -535,7 +535,7 @@ class Analyses:
         labels = tuple(df.columns)
         # The headers as text (what they give depends on their text alone: 1 and True are one key, not one text).
         scanned = _scan_headers(tuple(map(str, labels)), tuple(extra_oxides),
-                                frozenset(c.lower() for c in _names(ignore)))
+                                frozenset(c.lower() for c in name_list(ignore)))
         for k, kind, found in scanned:
             column = labels[k]
             if kind == "condition":
@@ -585,7 +585,7 @@ class Analyses:
         self.values = {}
         together = _float_columns(df, list(self.columns.values()))
         for k, (name, column) in enumerate(self.columns.items()):
-            values = together[k] if together is not None else _number_column(df, column)
+            values = together[k] if together is not None else number_column(df, column)
             self.values[name] = values if self.factors[name] == 1.0 else values * self.factors[name]
         for name, column, factor in self.same:
             self._check_same(name, column, factor)
@@ -599,10 +599,10 @@ class Analyses:
         echo: it must hold the first one's numbers on every row where it has
         a number, else the table is refused, naming the row."""
         first = self.columns[name]
-        both = f"columns {_quote(first)} and {_quote(column)} both give {name}"
+        both = f"columns {quoted(first)} and {quoted(column)} both give {name}"
         if str(first) == str(column):
             raise TableError(f"{both}: keep one of them")
-        other = _number_column(self.df, column, empty=True)
+        other = number_column(self.df, column, empty=True)
         other = other if factor == 1.0 else other * factor
         differ = ~np.isnan(other) & (other != self.values[name])
         if differ.any():
@@ -629,7 +629,7 @@ class Analyses:
             if bad.any():
                 i = int(np.argmax(bad))
                 column = self.columns.get(name)
-                what = f"column {_quote(column)}" if column is not None else "{{fe3}}"
+                what = f"column {quoted(column)}" if column is not None else "{{fe3}}"
                 unit = input_units.get(name, "wt%")
                 limit = "between 0 and 1" if name == "Fe3_FeT" else "a number 0 or above"
                 raise TableError(f"{place(self.df, self.df.index[i])}, {what}: {values[i]:g}"
@@ -676,36 +676,72 @@ class Analyses:
         return {"total_iron": self.total_iron,
                 "fe3_over_fe_total": self.values["Fe3_FeT"] if self.total_iron else 0.0}
 
+    def further_oxides(self) -> np.ndarray:
+        """The oxides the published models take beyond the library's own
+        (registry.EXTRA_OXIDES), an (n, k) array: 0 where the table has no
+        such column."""
+        m = np.zeros((self.n, len(registry.EXTRA_OXIDES)))
+        for k, ox in enumerate(registry.EXTRA_OXIDES):
+            if ox in self.values:
+                m[:, k] = self.values[ox]
+        return m
+
+    def melt_inputs(self, published=False, carried=False) -> dict:
+        """The arguments of a calculation of kemtrav.calculations that
+        describe the melts besides the oxide matrix: the iron, and for a
+        published model the further oxides and (carried) the table's H2O
+        and CO2 in wt %."""
+        inputs = self.iron()
+        if not published:
+            return inputs
+        inputs["further"] = self.further_oxides()
+        if carried:
+            inputs["melt_h2o_wt"] = self.values.get("H2O")
+            co2 = self.values.get("CO2")
+            inputs["melt_co2_wt"] = None if co2 is None else co2 / units.PPM_PER_WT_PERCENT
+        return inputs
+
     @contextlib.contextmanager
-    def _naming_rows(self, first=0):
+    def _naming_rows(self, first=0, model=None):
         """The library's refusal of the melt made from row first + i (a
-        MeltError carrying i), as a TableError naming that row of the table."""
+        MeltError carrying i), as a TableError naming that row of the table;
+        a published model's refusal of the melts as a whole, as a TableError
+        naming the model."""
         try:
             yield
         except _kemtrav.MeltError as e:
             row = self.df.index[first + int(e.row)]
             raise TableError(f"{place(self.df, row)}: {_safe(e.reason)}") from None
+        except ValueError as e:
+            if model is None or model == registry.DEFAULT_MODEL or isinstance(e, TableError):
+                raise
+            raise TableError(f"model {model}: {e}") from None
 
-    def calculate(self, function, *args, progress=False, **kwargs) -> dict:
-        """An array calculation of the library on every row; a melt the
-        library refuses is a TableError naming the table's row.  With a
-        progress bar, in chunks of a fraction of a second, at most CHUNK_ROWS
-        rows (the same numbers).  The library's call stops on Ctrl-C within a
-        few hundredths of a second either way."""
-        oxides, iron = self.oxide_matrix(), self.iron()
+    def calculate(self, function, *args, model=None, progress=False, carried=False, **kwargs) -> dict:
+        """A calculation of kemtrav.calculations by the model named on every
+        row; a melt the library refuses is a TableError naming the table's
+        row (a published model's refusal, naming the model).  carried: the
+        table's H2O and CO2 go to a published model with the melts.  With a
+        progress bar, in chunks of a fraction of a second, at most
+        CHUNK_ROWS rows (the same numbers).  The library's call stops on
+        Ctrl-C within a few hundredths of a second either way."""
+        published = model is not None and model != registry.DEFAULT_MODEL
+        oxides, melt = self.oxide_matrix(), self.melt_inputs(published, carried)
+        if model is not None:
+            kwargs["model"] = model
         if not progress and (progress is False or self.n < LONG_TABLE):
             # No bar: one call, as the one chunk of a run without a bar.
-            with self._naming_rows():
-                return function(oxides, *args, **iron, **kwargs)
+            with self._naming_rows(model=model):
+                return function(oxides, *args, **melt, **kwargs)
         desc = getattr(function, "__name__", "").removesuffix("_arrays").replace("_", " ")
         with progress_bar(progress, total=self.n, unit="row", desc=desc, long_run=LONG_TABLE) as bar:
-            chunks = timed_chunks(self.n, most=CHUNK_ROWS) if self.n and not isinstance(bar, _NoBar) else [(0, self.n)]
+            chunks = timed_chunks(self.n, most=CHUNK_ROWS) if self.n and not isinstance(bar, NoBar) else [(0, self.n)]
             parts = []
             for start, stop in chunks:
                 part = slice(start, stop)
-                with self._naming_rows(start):
+                with self._naming_rows(start, model):
                     parts.append(function(oxides[part], *(_part(v, part, self.n) for v in args),
-                                          **{k: _part(v, part, self.n) for k, v in iron.items()}, **kwargs))
+                                          **{k: _part(v, part, self.n) for k, v in melt.items()}, **kwargs))
                 bar.update(stop - start)
         if len(parts) == 1:
             return parts[0]
@@ -737,7 +773,7 @@ class Analyses:
         bad = ~((pa >= _kemtrav.MIN_PRESSURE_PA) & (pa <= _kemtrav.MAX_PRESSURE_PA))
         if bad.any():
             i = int(np.argmax(bad))
-            where = (f"{place(self.df, self.df.index[i])}, column {_quote(column)}" if column is not None
+            where = (f"{place(self.df, self.df.index[i])}, column {quoted(column)}" if column is not None
                      else "the pressure ({{P}})")
             raise TableError(f"{where}: {values[i]:g} {unit} is no pressure the model takes "
                              "(1 Pa to 1e12 Pa, 1e-5 to 1e7 bar)")
@@ -756,7 +792,7 @@ class Analyses:
                 else f"several {quantity} columns: {' '.join(str(self.extra[g]) for g in names)}"
             )
         column = self.extra[names[0]]
-        return names[0], column, _number_column(self.df, column)
+        return names[0], column, number_column(self.df, column)
 
     def temperature(self, T, temperature_unit: str, given_unit=None):
         """The temperatures in K, the same in the output unit, and whether the
@@ -786,7 +822,7 @@ class Analyses:
         bad = ~(np.isfinite(kelvin) & (kelvin > 0))
         if bad.any():
             i = int(np.argmax(bad))
-            where = (f"{place(self.df, self.df.index[i])}, column {_quote(column)}" if column is not None
+            where = (f"{place(self.df, self.df.index[i])}, column {quoted(column)}" if column is not None
                      else "the temperature ({{T}})")
             raise TableError(f"{where}: {values[i]:g} {'°C' if unit == 'C' else 'K'} is no temperature "
                              "(at or below absolute zero)")
@@ -816,12 +852,12 @@ def _missing_hint(df: pd.DataFrame, found: dict) -> str:
 
 def _part(value, part: slice, n: int):
     """The rows `part` of an argument that is an array of the table's length."""
-    if isinstance(value, np.ndarray) and value.ndim == 1 and len(value) == n:
+    if isinstance(value, np.ndarray) and value.ndim >= 1 and len(value) == n:
         return value[part]
     return value
 
 
-def _check_units(pressure_unit, temperature_unit):
+def check_units(pressure_unit, temperature_unit):
     if pressure_unit not in PRESSURE_FACTORS:
         raise ValueError(f"pressure_unit must be 'MPa' or 'bar', not {pressure_unit!r}")
     if temperature_unit not in TEMPERATURE_UNITS:
@@ -849,7 +885,7 @@ def temperature_arguments(T, T_C, T_K, temperature_unit):
     default degrees C), T_C or T_K; the output is in temperature_unit, else
     in the unit of T_C or T_K."""
     value, unit, output = _one("temperature", [(T, None), (T_C, "C"), (T_K, "K")], temperature_unit, "C")
-    _check_units("MPa", output)
+    check_units("MPa", output)
     return value, unit, output
 
 
@@ -857,11 +893,11 @@ def pressure_arguments(P, P_MPa, P_bar, pressure_unit):
     """(P, the unit P is in, the output unit) from P (in pressure_unit,
     default MPa), P_MPa or P_bar."""
     value, unit, output = _one("pressure", [(P, None), (P_MPa, "MPa"), (P_bar, "bar")], pressure_unit, "MPa")
-    _check_units(output, "C")
+    check_units(output, "C")
     return value, unit, output
 
 
-def _conditions(pressure_unit, temperature_unit, p=None, t=None) -> dict:
+def condition_columns(pressure_unit, temperature_unit, p=None, t=None) -> dict:
     """The given pressure and temperature columns of the output: their
     numbers in the output unit, or None for one the table already has under
     the same name (kemtrav.columns.build leaves it out)."""
@@ -873,14 +909,7 @@ def _conditions(pressure_unit, temperature_unit, p=None, t=None) -> dict:
     return cols
 
 
-def _outcome(r: dict, distance) -> dict:
-    """The columns of a row's outcome in the library's own model: the
-    coverage distance, the status name and the model's messages."""
-    return {"coverage_distance": distance, "status": STATUS_NAMES[r["status"]],
-            "messages": [m.strip() for m in r["messages"]]}
-
-
-def _join(df: pd.DataFrame, cols: dict, findings=None) -> pd.DataFrame:
+def join(df: pd.DataFrame, cols: dict, findings=None) -> pd.DataFrame:
     """The inputs with the results beside them (a result whose name an input
     column already has gets the suffix _calc, unless it holds the input's
     own numbers: then it is not written twice), and the warnings last."""
@@ -975,123 +1004,7 @@ def _same_numbers(column: pd.Series, values) -> bool:
     return a.shape == b.shape and bool(np.all((a == b) | (np.isnan(a) & np.isnan(b))))
 
 
-def _own_model(model) -> bool:
-    """Whether `model` is the library's own model alone."""
-    from . import models
-    return models.is_default(model)
-
-
-def _published(function_name, df, args, model, **kwargs):
-    from . import models
-    return models.published(function_name, df, args, kwargs, model)
-
-
-def saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=None, temperature_unit=None, pressure_unit="MPa",
-                        fe3_over_fe_total=None, ignore=(), threads=0, progress=None, model=None,
-                        XH2O_fluid=None) -> pd.DataFrame:
-    """Saturation pressure of each analysis (H2O and CO2 as dissolved in the
-    melt).  T: the temperature of every row (degrees C, or K with
-    temperature_unit='K'), or T_C= or T_K=; without any, the column T_C or
-    T_K.  The output's temperatures are in temperature_unit, by default the
-    unit of the temperature given (degrees C for T and the columns).
-    model: the library's own (default), a published model by name, a list
-    of names or "all" (see kemtrav.models).  XH2O_fluid: the fixed fluid of
-    a model of one volatile (moore-1998: its H2O mole fraction, 1 by
-    default; allison-2019: 1 - its CO2 mole fraction, 0 by default); the
-    models of both volatiles find the fluid themselves (among several
-    models they are not given it)."""
-    if not _own_model(model):
-        extra = {} if XH2O_fluid is None else {"XH2O_fluid": XH2O_fluid}
-        return _published("saturation_pressure", df, (T,), model, T_C=T_C, T_K=T_K,
-                          temperature_unit=temperature_unit, pressure_unit=pressure_unit,
-                          fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, threads=threads, progress=progress,
-                          **extra)
-    if XH2O_fluid is not None:
-        raise TableError("the library's own model finds the fluid of a saturated melt itself: XH2O_fluid= is for "
-                         "a model of one volatile (moore-1998, allison-2019, ...)")
-    T, given_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
-    _check_units(pressure_unit, temperature_unit)
-    a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
-    t = a.temperature(T, temperature_unit, given_unit)
-    h2o, co2 = a.volatile_fractions()
-    r = a.calculate(_kemtrav.saturation_pressure_arrays, t[0], h2o, co2, threads=threads, progress=progress)
-    findings = a.findings(t[0])
-    checks.result_findings(findings, r, pressure_found=r["pressure_Pa"])
-    distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], r["pressure_Pa"], threads)
-    cols = columns.build("saturation_pressure", r, pressure_unit, temperature_unit, {
-        **_conditions(pressure_unit, temperature_unit, t=t),
-        "H2O_wt": columns.as_given("H2O_wt", r, h2o, a.values["H2O"]),
-        "CO2_ppm": columns.as_given("CO2_ppm", r, co2, a.values["CO2"]),
-        **_outcome(r, distance),
-    })
-    return _join(df, cols, findings)
-
-
-def saturation_state(df: pd.DataFrame, P=None, T=None, *, P_MPa=None, P_bar=None, T_C=None, T_K=None,
-                     pressure_unit=None, temperature_unit=None, fe3_over_fe_total=None, ignore=(), threads=0,
-                     progress=None, model=None) -> pd.DataFrame:
-    """Saturation state of each analysis (H2O and CO2 as totals of melt plus
-    fluid) at P and T: the dissolved contents, the fluid and the magma's
-    properties.  P, T: for every row (MPa or bar, degrees C or K), or
-    P_MPa=, P_bar=, T_C=, T_K=; without them, the columns P_MPa or P_bar,
-    T_C or T_K.  model: the library's own (default), a published model by
-    name, a list of names or "all" (see kemtrav.models)."""
-    if not _own_model(model):
-        return _published("saturation_state", df, (P, T), model, P_MPa=P_MPa, P_bar=P_bar, T_C=T_C, T_K=T_K,
-                          pressure_unit=pressure_unit, temperature_unit=temperature_unit,
-                          fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, threads=threads, progress=progress)
-    P, p_unit, pressure_unit = pressure_arguments(P, P_MPa, P_bar, pressure_unit)
-    T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
-    a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
-    p = a.pressure(P, pressure_unit, p_unit)
-    t = a.temperature(T, temperature_unit, t_unit)
-    h2o, co2 = a.volatile_fractions()
-    r = a.calculate(_kemtrav.saturation_state_arrays, p[0], t[0], h2o, co2, threads=threads, progress=progress)
-    findings = a.findings(t[0], p[0])
-    checks.result_findings(findings, r)
-    distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0], threads)
-    cols = columns.build("saturation_state", r, pressure_unit, temperature_unit, {
-        **_conditions(pressure_unit, temperature_unit, p=p, t=t),
-        "H2O_melt_wt": columns.as_given("H2O_melt_wt", r, h2o, a.values["H2O"]),
-        "CO2_melt_ppm": columns.as_given("CO2_melt_ppm", r, co2, a.values["CO2"]),
-        **_outcome(r, distance),
-    })
-    return _join(df, cols, findings)
-
-
-def dissolved_at_fluid(df: pd.DataFrame, P=None, XH2O_fluid=None, T=None, *, P_MPa=None, P_bar=None, T_C=None,
-                       T_K=None, pressure_unit=None, temperature_unit=None, fe3_over_fe_total=None, ignore=(),
-                       threads=0, progress=None, model=None) -> pd.DataFrame:
-    """Dissolved H2O and CO2 of each melt (the table's oxides; its H2O and CO2
-    columns, if any, are not used by the library's own model) saturated at
-    P and T with a fluid of H2O mole fraction XH2O_fluid.  P, T,
-    XH2O_fluid: for every row (or P_MPa=, P_bar=, T_C=, T_K=), or the
-    columns P_MPa or P_bar, T_C or T_K, XH2O_fluid.  model: the library's
-    own (default), a published model by name, a list of names or "all" (see
-    kemtrav.models)."""
-    if not _own_model(model):
-        return _published("dissolved_at_fluid", df, (P, XH2O_fluid, T), model, P_MPa=P_MPa, P_bar=P_bar, T_C=T_C,
-                          T_K=T_K, pressure_unit=pressure_unit, temperature_unit=temperature_unit,
-                          fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, threads=threads, progress=progress)
-    P, p_unit, pressure_unit = pressure_arguments(P, P_MPa, P_bar, pressure_unit)
-    T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
-    a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, need_volatiles=False)
-    p = a.pressure(P, pressure_unit, p_unit)
-    t = a.temperature(T, temperature_unit, t_unit)
-    x, x_given = _fluid_compositions(df, a, XH2O_fluid)
-    r = a.calculate(_kemtrav.dissolved_at_fluid_arrays, p[0], t[0], x, threads=threads, progress=progress)
-    findings = a.findings(t[0], p[0])
-    checks.result_findings(findings, r)
-    distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0], threads)
-    cols = columns.build("dissolved_at_fluid", r, pressure_unit, temperature_unit, {
-        **_conditions(pressure_unit, temperature_unit, p=p, t=t),
-        "XH2O_fluid": None if x_given else x,
-        **_outcome(r, distance),
-    })
-    return _join(df, cols, findings)
-
-
-def _fluid_compositions(df: pd.DataFrame, a: Analyses, XH2O_fluid):
+def fluid_compositions(df: pd.DataFrame, a: Analyses, XH2O_fluid):
     """The H2O mole fraction of the fluid of every row, and whether the
     table gave it (the column XH2O_fluid) rather than the argument."""
     if XH2O_fluid is not None:
@@ -1100,7 +1013,7 @@ def _fluid_compositions(df: pd.DataFrame, a: Analyses, XH2O_fluid):
         found = [c for c in df.columns if str(c).strip().lower() == "xh2o_fluid"]
         if len(found) != 1:
             raise TableError("missing fluid composition: give {{xh2o}} or one column XH2O_fluid")
-        x, x_given = _number_column(df, found[0]), True
+        x, x_given = number_column(df, found[0]), True
     bad = ~((x >= 0) & (x <= 1))
     if bad.any():
         i = int(np.argmax(bad))
@@ -1149,15 +1062,14 @@ def _number_header(header) -> bool:
     exactly as written."""
     global _NUMBER_NAMES, _NUMBER_SUFFIXES
     if _NUMBER_NAMES is None:
-        from . import models
         _NUMBER_NAMES = {c.name.lower() for c in columns.SPEC if c.unit != columns.TEXT and c.name != "calibrated"}
         _NUMBER_NAMES.update(_PRESSURE_NAMES, _TEMPERATURE_NAMES, ["xh2o_fluid"],
-                             (ox.lower() for ox in models.EXTRA_OXIDES))
+                             (ox.lower() for ox in registry.EXTRA_OXIDES))
         names = "|".join(re.escape(m.lower()) for m in sorted(_kemtrav.model_names(), key=len, reverse=True))
         _NUMBER_SUFFIXES = re.compile(rf"(.+?)(?:_calc)?(?:_(?:{names}))?")
     lower = str(header).strip().lower()
     base = _NUMBER_SUFFIXES.fullmatch(lower).group(1) if lower else lower
-    return (base in _NUMBER_NAMES or _header_or_none(base, _known_names()) is not None
+    return (base in _NUMBER_NAMES or _header_or_none(base, known_names()) is not None
             or _condition_name(base) is not None
             or bool(re.fullmatch(r"p_(?:mpa|bar)_p\d+(?:\.\d+)?", base)))
 
@@ -1170,7 +1082,7 @@ def _check_headers(headers, label: str, where) -> None:
         key = str(header).strip()
         if key in seen:
             raise TableError(f"{_safe(label)}: columns {where(seen[key])} and {where(k)} are both headed "
-                             f"{_quote(key)}; keep one of them, or name them apart")
+                             f"{quoted(key)}; keep one of them, or name them apart")
         seen[key] = k
 
 
@@ -1181,7 +1093,7 @@ TITLE_CELLS = 2
 
 def _header_score(cells) -> int:
     """How many of a row's cells name an oxide, H2O or CO2."""
-    known = _known_names()
+    known = known_names()
     return len({_header_or_none(str(c).strip(), known) for c in cells if c is not None and str(c).strip()}
                - {None})
 
@@ -1366,3 +1278,331 @@ def write_table(df: pd.DataFrame, path) -> None:
     as it was.  Formats the package cannot write (.xls, .xlsb, .ods) are
     refused with a ValueError."""
     output.write_table(df, path)
+
+
+# The library's own model, and any model by name.
+
+def _outcome(r: dict, distance) -> dict:
+    """The columns of a row's outcome in the library's own model: the
+    coverage distance, the status name and the model's messages."""
+    return {"coverage_distance": distance, "status": STATUS_NAMES[r["status"]],
+            "messages": [m.strip() for m in r["messages"]]}
+
+
+def _published(function, df, args, model, **kwargs):
+    return published(function, df, args, kwargs, model)
+
+
+def saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=None, temperature_unit=None, pressure_unit="MPa",
+                        fe3_over_fe_total=None, ignore=(), threads=0, progress=None, model=None,
+                        XH2O_fluid=None) -> pd.DataFrame:
+    """Saturation pressure of each analysis (H2O and CO2 as dissolved in the
+    melt).  T: the temperature of every row (degrees C, or K with
+    temperature_unit='K'), or T_C= or T_K=; without any, the column T_C or
+    T_K.  The output's temperatures are in temperature_unit, by default the
+    unit of the temperature given (degrees C for T and the columns).
+    model: the library's own (default), a published model by name, a list
+    of names or "all" (see kemtrav.models).  XH2O_fluid: the fixed fluid of
+    a model of one volatile (moore-1998: its H2O mole fraction, 1 by
+    default; allison-2019: 1 - its CO2 mole fraction, 0 by default); the
+    models of both volatiles find the fluid themselves (among several
+    models they are not given it)."""
+    if not registry.is_default(model):
+        extra = {} if XH2O_fluid is None else {"XH2O_fluid": XH2O_fluid}
+        return _published(saturation_pressure, df, (T,), model, T_C=T_C, T_K=T_K,
+                          temperature_unit=temperature_unit, pressure_unit=pressure_unit,
+                          fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, threads=threads, progress=progress,
+                          **extra)
+    if XH2O_fluid is not None:
+        raise TableError("the library's own model finds the fluid of a saturated melt itself: XH2O_fluid= is for "
+                         "a model of one volatile (moore-1998, allison-2019, ...)")
+    T, given_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
+    check_units(pressure_unit, temperature_unit)
+    a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
+    t = a.temperature(T, temperature_unit, given_unit)
+    h2o, co2 = a.volatile_fractions()
+    r = a.calculate(calculations.saturation_pressure, t[0], h2o, co2, threads=threads, progress=progress)
+    findings = a.findings(t[0])
+    checks.result_findings(findings, r, pressure_found=r["pressure_Pa"])
+    distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], r["pressure_Pa"], threads)
+    cols = columns.build("saturation_pressure", r, pressure_unit, temperature_unit, {
+        **condition_columns(pressure_unit, temperature_unit, t=t),
+        "H2O_wt": columns.as_given("H2O_wt", r, h2o, a.values["H2O"]),
+        "CO2_ppm": columns.as_given("CO2_ppm", r, co2, a.values["CO2"]),
+        **_outcome(r, distance),
+    })
+    return join(df, cols, findings)
+
+
+def saturation_state(df: pd.DataFrame, P=None, T=None, *, P_MPa=None, P_bar=None, T_C=None, T_K=None,
+                     pressure_unit=None, temperature_unit=None, fe3_over_fe_total=None, ignore=(), threads=0,
+                     progress=None, model=None) -> pd.DataFrame:
+    """Saturation state of each analysis (H2O and CO2 as totals of melt plus
+    fluid) at P and T: the dissolved contents, the fluid and the magma's
+    properties.  P, T: for every row (MPa or bar, degrees C or K), or
+    P_MPa=, P_bar=, T_C=, T_K=; without them, the columns P_MPa or P_bar,
+    T_C or T_K.  model: the library's own (default), a published model by
+    name, a list of names or "all" (see kemtrav.models)."""
+    if not registry.is_default(model):
+        return _published(saturation_state, df, (P, T), model, P_MPa=P_MPa, P_bar=P_bar, T_C=T_C, T_K=T_K,
+                          pressure_unit=pressure_unit, temperature_unit=temperature_unit,
+                          fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, threads=threads, progress=progress)
+    P, p_unit, pressure_unit = pressure_arguments(P, P_MPa, P_bar, pressure_unit)
+    T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
+    a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
+    p = a.pressure(P, pressure_unit, p_unit)
+    t = a.temperature(T, temperature_unit, t_unit)
+    h2o, co2 = a.volatile_fractions()
+    r = a.calculate(calculations.saturation_state, p[0], t[0], h2o, co2, threads=threads, progress=progress)
+    findings = a.findings(t[0], p[0])
+    checks.result_findings(findings, r)
+    distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0], threads)
+    cols = columns.build("saturation_state", r, pressure_unit, temperature_unit, {
+        **condition_columns(pressure_unit, temperature_unit, p=p, t=t),
+        "H2O_melt_wt": columns.as_given("H2O_melt_wt", r, h2o, a.values["H2O"]),
+        "CO2_melt_ppm": columns.as_given("CO2_melt_ppm", r, co2, a.values["CO2"]),
+        **_outcome(r, distance),
+    })
+    return join(df, cols, findings)
+
+
+def dissolved_at_fluid(df: pd.DataFrame, P=None, XH2O_fluid=None, T=None, *, P_MPa=None, P_bar=None, T_C=None,
+                       T_K=None, pressure_unit=None, temperature_unit=None, fe3_over_fe_total=None, ignore=(),
+                       threads=0, progress=None, model=None) -> pd.DataFrame:
+    """Dissolved H2O and CO2 of each melt (the table's oxides; its H2O and CO2
+    columns, if any, are not used by the library's own model) saturated at
+    P and T with a fluid of H2O mole fraction XH2O_fluid.  P, T,
+    XH2O_fluid: for every row (or P_MPa=, P_bar=, T_C=, T_K=), or the
+    columns P_MPa or P_bar, T_C or T_K, XH2O_fluid.  model: the library's
+    own (default), a published model by name, a list of names or "all" (see
+    kemtrav.models)."""
+    if not registry.is_default(model):
+        return _published(dissolved_at_fluid, df, (P, XH2O_fluid, T), model, P_MPa=P_MPa, P_bar=P_bar, T_C=T_C,
+                          T_K=T_K, pressure_unit=pressure_unit, temperature_unit=temperature_unit,
+                          fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, threads=threads, progress=progress)
+    P, p_unit, pressure_unit = pressure_arguments(P, P_MPa, P_bar, pressure_unit)
+    T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
+    a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, need_volatiles=False)
+    p = a.pressure(P, pressure_unit, p_unit)
+    t = a.temperature(T, temperature_unit, t_unit)
+    x, x_given = fluid_compositions(df, a, XH2O_fluid)
+    r = a.calculate(calculations.dissolved_at_fluid, p[0], t[0], x, threads=threads, progress=progress)
+    findings = a.findings(t[0], p[0])
+    checks.result_findings(findings, r)
+    distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0], threads)
+    cols = columns.build("dissolved_at_fluid", r, pressure_unit, temperature_unit, {
+        **condition_columns(pressure_unit, temperature_unit, p=p, t=t),
+        "XH2O_fluid": None if x_given else x,
+        **_outcome(r, distance),
+    })
+    return join(df, cols, findings)
+
+
+# The published models' tables (see kemtrav.models).
+
+def calibration_findings(findings: checks.Findings, a: Analyses, model: str, temperature_K, threads=0) -> None:
+    """The calibration warnings of the model's saturation pressure of the
+    analyses as given (for tables whose results are not one saturation
+    pressure per row, such as the Monte Carlo percentiles)."""
+    r = a.calculate(calculations.saturation_pressure, temperature_K, *a.volatile_fractions(), model=model,
+                    threads=threads)
+    model_findings(findings, r, model)
+
+
+def model_findings(findings: checks.Findings, r: dict, model: str) -> np.ndarray:
+    """The model's notices (a volatile a one-volatile model left out) and
+    calibration warnings, one finding each per row; returns whether each row
+    lies inside every calibration range."""
+    noticed = np.array([bool(n) for n in r["notices"]], dtype=bool)
+    findings.add(f"other_volatile:{model}", noticed, lambda i: "; ".join(r["notices"][i]))
+    warned = np.array([bool(w) for w in r["warnings"]], dtype=bool)
+    # Of the kind "calibration:<model>", so that the command line's summary names the model.
+    findings.add(f"calibration:{model}", warned, lambda i: "; ".join(r["warnings"][i]))
+    return ~warned
+
+
+def _with_calibration(out: pd.DataFrame, model: str, inside: np.ndarray) -> pd.DataFrame:
+    """The table with attrs["kemtrav_calibrated"]: model -> whether each row
+    lies inside the model's calibration ranges (the comparison figure reads it)."""
+    out.attrs["kemtrav_calibrated"] = {model: [bool(v) for v in inside]}  # a list: pandas compares attrs
+    return out
+
+
+def _status(r: dict) -> dict:
+    return {"status": registry.OUTCOME_NAMES[r["outcome"]], "messages": list(r["detail"])}
+
+
+def _fluid_and_outcome(r: dict, distance) -> dict:
+    """A published model's fluid (H2O and CO2, the rest of its H2O mole
+    fraction), the coverage distance and the outcome."""
+    x = r["fluid_h2o_mole_fraction"]
+    return {"XH2O_fluid": x, "XCO2_fluid": 1.0 - x, "coverage_distance": distance, **_status(r)}
+
+
+def published(function, df, args, kwargs, model) -> pd.DataFrame:
+    """The table function `function` of a model other than the library's
+    own alone: one published model, or several."""
+    if registry.several(model):
+        return each_model(function, df, args, kwargs, model)
+    name = registry.names(model)[0]
+    return PUBLISHED[function.__name__](df, *args, model=name, **kwargs)
+
+
+def published_analyses(df, fe3_over_fe_total, ignore, need_volatiles=True) -> Analyses:
+    """The analyses of a table for a published model (P2O5 read when the
+    table has it)."""
+    return Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, need_volatiles=need_volatiles,
+                    extra_oxides=registry.EXTRA_OXIDES)
+
+
+def fixed_fluid(model: str, XH2O_fluid):
+    """The fixed fluid of a saturation pressure: None (the model's own: a
+    one-volatile model's pure fluid), or XH2O_fluid for a one-volatile
+    model, whose CO2 fraction is 1 - XH2O_fluid; a model of both volatiles
+    finds the fluid itself (a TableError)."""
+    if XH2O_fluid is None:
+        return None
+    if not registry.one_volatile(model):
+        raise TableError(f"model {model} finds the fluid of a saturated melt itself: XH2O_fluid= is for a model "
+                         "of one volatile (moore-1998, allison-2019, ...)")
+    x = float(XH2O_fluid)
+    if not 0.0 <= x <= 1.0:
+        raise TableError(f"XH2O_fluid={x:g} is no H2O mole fraction of the fluid (0 to 1)")
+    return x
+
+
+def published_saturation_pressure(df, T=None, *, model, T_C=None, T_K=None, temperature_unit=None,
+                                  pressure_unit="MPa", fe3_over_fe_total=None, ignore=(), threads=0, progress=None,
+                                  XH2O_fluid=None) -> pd.DataFrame:
+    """saturation_pressure with a published model; a
+    one-volatile model's fluid is fixed at XH2O_fluid (by default its pure
+    fluid: 1 for a water model, 0 for a carbon model)."""
+    T, given_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
+    check_units(pressure_unit, temperature_unit)
+    x = fixed_fluid(model, XH2O_fluid)
+    a = published_analyses(df, fe3_over_fe_total, ignore)
+    t = a.temperature(T, temperature_unit, given_unit)
+    r = a.calculate(calculations.saturation_pressure, t[0], *a.volatile_fractions(), model=model,
+                    fluid_h2o_mole_fraction=x, threads=threads)
+    findings = a.findings(t[0])
+    distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], r["pressure_Pa"], threads)
+    inside = model_findings(findings, r, model)
+    cols = columns.build("model_saturation_pressure", r, pressure_unit, temperature_unit, {
+        **condition_columns(pressure_unit, temperature_unit, t=t),
+        "H2O_wt": a.values["H2O"].copy(),
+        "CO2_ppm": a.values["CO2"].copy(),
+        **_fluid_and_outcome(r, distance),
+    })
+    return _with_calibration(join(df, cols, findings), model, inside)
+
+
+def published_saturation_state(df, P=None, T=None, *, model, P_MPa=None, P_bar=None, T_C=None, T_K=None,
+                               pressure_unit=None, temperature_unit=None, fe3_over_fe_total=None, ignore=(),
+                               threads=0, progress=None) -> pd.DataFrame:
+    """saturation_state with a published model."""
+    P, p_unit, pressure_unit = pressure_arguments(P, P_MPa, P_bar, pressure_unit)
+    T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
+    a = published_analyses(df, fe3_over_fe_total, ignore)
+    p = a.pressure(P, pressure_unit, p_unit)
+    t = a.temperature(T, temperature_unit, t_unit)
+    r = a.calculate(calculations.saturation_state, p[0], t[0], *a.volatile_fractions(), model=model,
+                    threads=threads)
+    findings = a.findings(t[0], p[0])
+    distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0], threads)
+    inside = model_findings(findings, r, model)
+    cols = columns.build("model_saturation_state", r, pressure_unit, temperature_unit, {
+        **condition_columns(pressure_unit, temperature_unit, p=p, t=t),
+        **_fluid_and_outcome(r, distance),
+    })
+    return _with_calibration(join(df, cols, findings), model, inside)
+
+
+def published_dissolved_at_fluid(df, P=None, XH2O_fluid=None, T=None, *, model, P_MPa=None, P_bar=None, T_C=None,
+                                 T_K=None, pressure_unit=None, temperature_unit=None, fe3_over_fe_total=None,
+                                 ignore=(), threads=0, progress=None) -> pd.DataFrame:
+    """dissolved_at_fluid with a published model (no check
+    columns: the published models' dissolved contents are checked inside)."""
+    P, p_unit, pressure_unit = pressure_arguments(P, P_MPa, P_bar, pressure_unit)
+    T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
+    a = published_analyses(df, fe3_over_fe_total, ignore, need_volatiles=False)
+    p = a.pressure(P, pressure_unit, p_unit)
+    t = a.temperature(T, temperature_unit, t_unit)
+    x, x_given = fluid_compositions(df, a, XH2O_fluid)
+    r = a.calculate(calculations.dissolved_at_fluid, p[0], t[0], x, model=model, carried=True, threads=threads)
+    findings = a.findings(t[0], p[0])
+    distance = checks.coverage_findings(findings, a.oxide_matrix(), t[0], p[0], threads)
+    inside = model_findings(findings, r, model)
+    cols = columns.build("model_dissolved_at_fluid", r, pressure_unit, temperature_unit, {
+        **condition_columns(pressure_unit, temperature_unit, p=p, t=t),
+        "XH2O_fluid": None if x_given else x,
+        "coverage_distance": distance,
+        **_status(r),
+    })
+    return _with_calibration(join(df, cols, findings), model, inside)
+
+
+# Columns of the several-model tables that do not depend on the model, per calculation (a saturation
+# pressure's coverage distance is at the model's pressure).
+SHARED = {"saturation_pressure": ("T_C", "T_K"),
+          "saturation_state": ("T_C", "T_K", "P_MPa", "P_bar", "coverage_distance"),
+          "dissolved_at_fluid": ("T_C", "T_K", "P_MPa", "P_bar", "XH2O_fluid", "coverage_distance")}
+# Kinds of findings that come from the model (counted per model in a several-model table).
+MODEL_KINDS = ("calibration", "qualified", "dropped", "left_out", "other_volatile")
+# Arguments of a table function that only the one-volatile models take (the others are not given them
+# among several models).
+ONE_VOLATILE_ARGUMENTS = ("XH2O_fluid",)
+
+
+def one_of_several(function, df, args, kwargs, name) -> pd.DataFrame:
+    """function(df, *args, model=name, **kwargs) as one model of several
+    (each model leaves out the further components it has no term for, such
+    as P2O5 for the library's own, and says so in its table's summary; only
+    the one-volatile models are given a fixed fluid)."""
+    if name == registry.DEFAULT_MODEL or not registry.one_volatile(name):
+        kwargs = {k: v for k, v in kwargs.items() if k not in ONE_VOLATILE_ARGUMENTS}
+    return function(df, *args, model=name, **kwargs)
+
+
+def each_model(function, df, args, kwargs, model) -> pd.DataFrame:
+    """function(df, *args, model=name, **kwargs) of every model `model`
+    names, one column set per model (see the module's text)."""
+    chosen = registry.names(model)
+    shared = set(SHARED.get(function.__name__, ()))
+    taken = {str(c) for c in df.columns}
+    out = df.copy()
+    counts, notes, calibrated = {}, {}, {}
+    for name in chosen:
+        part = one_of_several(function, df, args, kwargs, name)
+        for column in part.columns:
+            if str(column) in taken and column in df.columns:
+                continue
+            if str(column) in shared:
+                if column not in out.columns:
+                    out[column] = part[column].to_numpy()
+                continue
+            out[f"{column}_{name}"] = part[column].to_numpy()
+        calibrated.update(part.attrs.get("kemtrav_calibrated", {}))
+        checks.gather(counts, notes, part, name, MODEL_KINDS)
+    # The warnings of every model last, beside each other.
+    warnings = [c for c in out.columns if str(c).startswith("warnings_") and str(c)[9:] in chosen]
+    out = out[[c for c in out.columns if c not in warnings] + warnings]
+    out.attrs["kemtrav_findings"] = counts
+    if notes:
+        out.attrs["kemtrav_notes"] = notes
+    out.attrs["kemtrav_calibrated"] = calibrated
+    out.attrs["kemtrav_models"] = chosen
+    return out
+
+
+# The table functions of one published model, by the name of the table function they stand for.
+PUBLISHED = {"saturation_pressure": published_saturation_pressure, "saturation_state": published_saturation_state,
+             "dissolved_at_fluid": published_dissolved_at_fluid}
+
+
+# The old private spellings of names other modules use, for paths.py and model_paths.py, which still import
+# them (the engine work rewrites both modules; then these go).
+_check_units = check_units
+_conditions = condition_columns
+_fluid_compositions = fluid_compositions
+_join = join
+_own_model = registry.is_default

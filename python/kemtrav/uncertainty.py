@@ -21,11 +21,12 @@ from __future__ import annotations
 import numpy as np
 import pandas as pd
 
-from . import _kemtrav, checks, columns, models, units
+from . import calculations, checks, columns, registry, units
 from .chunks import timed_chunks
 from .progress import progress_bar
-from .tables import (_ERROR_SUFFIX, OXIDES, Analyses, TableError, _check_units, _error_column, _header, _join,
-                     _known_names, _number_column, _quote, place, temperature_arguments)
+from .tables import (ERROR_SUFFIX, OXIDES, Analyses, TableError, calibration_findings, check_units, each_model,
+                     is_error_column, join, known_names, number_column, place, quoted, read_header,
+                     temperature_arguments)
 
 DEFAULT_PERCENTILES = (2.5, 16, 50, 84, 97.5)
 # Calculations at most per call of the library: enough to keep every CPU
@@ -39,8 +40,6 @@ DEVIATE_PIECE = 65536
 # of all the analysis' draws whose status is ok, which are kept as 8-byte
 # numbers: at most 80 MB.
 MAX_DRAWS = 10_000_000
-# The codes of the statuses of a solution (ok, ok_after_fallback, ok_volatile_dropped).
-_OK = [code for code, name in enumerate(_kemtrav.STATUS_NAMES) if name.startswith("ok")]
 
 
 class _Deviates:
@@ -119,15 +118,15 @@ def _column_sd(a: Analyses, name: str, column) -> np.ndarray:
     """Each row's standard deviation of the drawn column `name` from a column
     of the table: in the unit of its header's (CO2_ppm_err: ppm; CO2 (wt%)
     err: wt %), else of the column of values; a column of 2σ errors halved."""
-    numbers = _number_column(a.df, column)
+    numbers = number_column(a.df, column)
     lower = str(column).strip().lower()
     factor = a.factors.get(name, 1.0)
-    found = _ERROR_SUFFIX.fullmatch(lower)
+    found = ERROR_SUFFIX.fullmatch(lower)
     if found:
         base = found.group("name").strip()
-        if base not in _known_names():
+        if base not in known_names():
             try:
-                factor = _header(base, _known_names())[1] or factor
+                factor = read_header(base, known_names())[1] or factor
             except TableError:
                 pass
     sd = numbers if factor == 1.0 else numbers * factor
@@ -139,25 +138,25 @@ def _column_sd(a: Analyses, name: str, column) -> np.ndarray:
 def _error_columns(a: Analyses, lookup: dict) -> dict:
     """The drawn column -> the column of the table of its errors (SiO2_err,
     CO2_ppm_err, H2O (1σ), Fe3+/FeT_err, T_C_err), for sd_columns=True."""
-    known = _known_names()
+    known = known_names()
     found = {}
     for column in a.df.columns:
         lower = str(column).strip().lower()
-        if not _error_column(lower, known) and not (lower.startswith(("t_c", "t_k")) and lower[3:4] in "_ ("):
+        if not is_error_column(lower, known) and not (lower.startswith(("t_c", "t_k")) and lower[3:4] in "_ ("):
             continue
-        match = _ERROR_SUFFIX.fullmatch(lower)
+        match = ERROR_SUFFIX.fullmatch(lower)
         if not match:
             continue
         base = match.group("name").strip()
         try:
-            canonical = _header(base, known)[0] if base not in ("t_c", "t_k") else "T"
+            canonical = read_header(base, known)[0] if base not in ("t_c", "t_k") else "T"
         except TableError:
             continue
         name = lookup.get(str(canonical).lower()) if canonical else None
         if name is None:
             continue
         if name in found:
-            raise TableError(f"columns {_quote(found[name])} and {_quote(column)} both give the errors of {name}")
+            raise TableError(f"columns {quoted(found[name])} and {quoted(column)} both give the errors of {name}")
         found[name] = column
     return found
 
@@ -209,15 +208,15 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
     the analysis as given join the warnings), a list of names or "all"
     (one column set per model, see kemtrav.models).
     """
-    published = not models.is_default(model)
-    if published and models.several(model):
-        return models.each_model(monte_carlo_saturation_pressure, df, (T,), dict(
+    published = not registry.is_default(model)
+    if published and registry.several(model):
+        return each_model(monte_carlo_saturation_pressure, df, (T,), dict(
             T_C=T_C, T_K=T_K, sd=sd, draws=draws, seed=seed, percentiles=percentiles,
             temperature_unit=temperature_unit, pressure_unit=pressure_unit, fe3_over_fe_total=fe3_over_fe_total,
             ignore=ignore, threads=threads, first_row=first_row, progress=progress, sd_columns=sd_columns), model)
-    model_name = models.names(model)[0]
+    model_name = registry.names(model)[0]
     T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
-    _check_units(pressure_unit, temperature_unit)
+    check_units(pressure_unit, temperature_unit)
     draws = int(draws)
     if draws < 1:
         raise ValueError("draws must be at least 1")
@@ -231,7 +230,7 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
     if any(not 0 <= q <= 100 for q in qs):
         raise ValueError("percentiles are between 0 and 100")
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore,
-                 extra_oxides=models.EXTRA_OXIDES if published else ())
+                 extra_oxides=registry.EXTRA_OXIDES if published else ())
     t = a.temperature(T, temperature_unit, t_unit)
     n = a.n
 
@@ -240,7 +239,7 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
     # total iron), H2O, CO2, T.
     ox_drawn = [k for k, ox in enumerate(OXIDES) if not (a.total_iron and ox == "Fe2O3")]
     oxides = ["FeOT" if (a.total_iron and OXIDES[k] == "FeO") else OXIDES[k] for k in ox_drawn]
-    extra = list(models.EXTRA_OXIDES) if published else []
+    extra = list(registry.EXTRA_OXIDES) if published else []
     drawn = oxides + extra + ["H2O", "CO2", "T"]
     lookup = {name.lower(): name for name in drawn + ["Fe3_FeT"]}
     lookup.update({str(column).strip().lower(): name for name, column in a.columns.items() if name in lookup})
@@ -325,24 +324,14 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
             if ferric is not None:
                 fe3_draws = x[:, ferric].copy()
             try:
-                if published:
-                    melts = np.zeros((x.shape[0], len(models.MODEL_OXIDES)))
-                    melts[:, :len(OXIDES)] = ox
-                    melts[:, len(OXIDES):] = x[:, len(ox_drawn):h2o]
-                    if a.total_iron:
-                        models.split_iron(melts, fe3_draws)
-                    r = _kemtrav.model_saturation_pressure_arrays(
-                        model_name, melts, x[:, temperature], x[:, h2o] / units.WT_PERCENT, x[:, co2] / units.PPM,
-                        threads=threads)
-                    ok = r["outcome"] == models.OK
-                else:
-                    r = _kemtrav.saturation_pressure_arrays(
-                        ox, x[:, temperature], x[:, h2o] / units.WT_PERCENT, x[:, co2] / units.PPM,
-                        total_iron=a.total_iron, fe3_over_fe_total=fe3_draws, messages=False, threads=threads)
-                    ok = np.isin(r["status"], _OK)
+                r = calculations.saturation_pressure(
+                    ox, x[:, temperature], x[:, h2o] / units.WT_PERCENT, x[:, co2] / units.PPM, model=model_name,
+                    total_iron=a.total_iron, fe3_over_fe_total=fe3_draws, further=x[:, len(ox_drawn):h2o],
+                    messages=False, threads=threads)
             except ValueError as e:
                 raise ValueError(f"{place(df, df.index[rows.start])} .. {place(df, df.index[rows.stop - 1])}: "
                                  f"{e}") from None
+            ok = calculations.ok(model_name, r)
             pressure = columns.convert(nominal_name, r["pressure_Pa"])
             at = 0
             for i, (d0, d1) in zip(rows, spans):
@@ -363,12 +352,8 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
 
     # The nominal saturation pressure (no errors), the one `saturation_pressure`
     # gives, beside the percentiles.
-    if published:
-        nominal = models.calculate(a, _kemtrav.model_saturation_pressure_arrays, model_name, models.oxide_matrix(a),
-                                   t[0], *a.volatile_fractions(), threads=threads)
-    else:
-        nominal = a.calculate(_kemtrav.saturation_pressure_arrays, t[0], *a.volatile_fractions(), messages=False,
-                              threads=threads)
+    nominal = a.calculate(calculations.saturation_pressure, t[0], *a.volatile_fractions(), model=model_name,
+                          messages=False, threads=threads)
     cols = {nominal_name: columns.form(nominal_name, nominal)}
     cols.update({columns.percentile(pressure_unit, q): table[:, k] for k, q in enumerate(qs)})
     cols["ok_fraction"] = ok_fraction
@@ -379,5 +364,5 @@ def monte_carlo_saturation_pressure(df: pd.DataFrame, T=None, *, T_C=None, T_K=N
         f"{clipped_names[k]} set to {'0 or 1' if clipped_names[k] == 'Fe3_FeT' else '0'} in "
         f"{clipped[i, k] * 100:.3g} % of draws" for k in np.flatnonzero(over[i])))
     if published:
-        models.calibration_findings(findings, a, model_name, t[0], threads)
-    return _join(df, cols, findings)
+        calibration_findings(findings, a, model_name, t[0], threads)
+    return join(df, cols, findings)

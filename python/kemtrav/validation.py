@@ -20,7 +20,7 @@ import pathlib
 import numpy as np
 import pandas as pd
 
-from . import _kemtrav, columns, units
+from . import _kemtrav, calculations, columns, units
 
 
 def _package_table():
@@ -103,22 +103,22 @@ def model_pressures(experiments: pd.DataFrame, threads=0, model=DEFAULT_MODEL) -
     out = experiments[["exp_id", "fluid", "comp_class", "reference", "P_MPa", "T_K"]].copy()
     out.insert(6, "H2O_wt", h2o)
     out.insert(7, "CO2_ppm", co2)
-    if names[0] == DEFAULT_MODEL:
-        results = _kemtrav.saturation_pressure_arrays(experiments[OXIDES].to_numpy(float), T, h2o / units.WT_PERCENT,
-                                                      co2 / units.PPM, messages=False, threads=threads)
-        p = columns.form("P_model_MPa", results)
-        out["P_model_MPa"] = p
-        out["status"] = [_kemtrav.STATUS_NAMES[code] for code in results["status"]]
+    model = names[0]
+    if model == DEFAULT_MODEL:
+        oxides, further = experiments[OXIDES].to_numpy(float), None
     else:
-        oxides = pd.DataFrame({ox: pd.to_numeric(experiments[ox], errors="coerce") if ox in experiments else 0.0
-                               for ox in MODEL_OXIDES}).fillna(0.0).to_numpy(float)
-        results = _kemtrav.model_saturation_pressure_arrays(names[0], oxides, T, h2o / units.WT_PERCENT,
-                                                            co2 / units.PPM, threads=threads,
-                                                            fluid_h2o_mole_fraction=_measured_fluid(experiments,
-                                                                                                    names[0]))
-        p = columns.form("P_model_MPa", results)
-        out["P_model_MPa"] = p
-        out["status"] = [_kemtrav.OUTCOME_NAMES[code] for code in results["outcome"]]
+        melts = pd.DataFrame({ox: pd.to_numeric(experiments[ox], errors="coerce") if ox in experiments else 0.0
+                              for ox in MODEL_OXIDES}).fillna(0.0).to_numpy(float)
+        oxides, further = melts[:, :len(OXIDES)], melts[:, len(OXIDES):]
+    results = calculations.saturation_pressure(oxides, T, h2o / units.WT_PERCENT, co2 / units.PPM, model=model,
+                                               further=further, fluid_h2o_mole_fraction=_measured_fluid(experiments,
+                                                                                                        model),
+                                               messages=False, threads=threads)
+    p = columns.form("P_model_MPa", results)
+    out["P_model_MPa"] = p
+    out["status"] = list(calculations.status_names(model, results))
+    if "warnings" in results:
+        # A published model's calibration warnings and notices.
         out["calibrated"] = [not w for w in results["warnings"]]
         out["warnings"] = ["; ".join(w) for w in results["warnings"]]
         out["notices"] = ["; ".join(w) for w in results["notices"]]

@@ -210,6 +210,37 @@ def test_comparison_figure_fills_the_points_inside_a_calibration():
     assert list(liu_open.get_ydata()) == [out["P_MPa_liu-2005"][1]] and liu_open.get_markerfacecolor() == "white"
 
 
+@pytest.mark.parametrize("model", [kemtrav.DEFAULT_MODEL] + PUBLISHED)
+def test_every_layer_gives_the_tables_saturation_pressure(melts, model):
+    """The table, the Monte Carlo (its nominal pressure, and its draws
+    without errors), a single melt and the validation of experiments form
+    the melt alike for every model: total iron split by Fe3+/FeT, P2O5 where
+    the model reads it (a Melt has none: the single melts are compared with
+    the table without it)."""
+    ratio = 0.2
+    df = melts.drop(columns=["Fe2O3", "FeO", "P_MPa", "XH2O_fluid"]).assign(FeOT=melts["FeO"] + melts["Fe2O3"])
+    table = kemtrav.saturation_pressure(df, model=model, fe3_over_fe_total=ratio)
+    mc = kemtrav.monte_carlo_saturation_pressure(df, model=model, fe3_over_fe_total=ratio, draws=2, seed=3,
+                                                 percentiles=[50])
+    assert bits(mc["P_MPa_nominal"], table["P_MPa"])
+    ok = np.isfinite(table["P_MPa"].to_numpy(float))
+    assert ok.any() and bits(mc["P_MPa_p50"][ok], table["P_MPa"][ok])
+
+    without = df.drop(columns=["P2O5"])
+    plain = kemtrav.saturation_pressure(without, model=model, fe3_over_fe_total=ratio)
+    one = [kemtrav.saturation_pressure(m, T_C=t, H2O_wt=h, CO2_ppm=c, model=model).pressure_Pa / 1e6
+           for m, t, h, c in zip(kemtrav.melts(without, fe3_over_fe_total=ratio), df["T_C"], df["H2O"], df["CO2"])]
+    assert bits(one, plain["P_MPa"])
+
+    contents = pd.DataFrame([m.contents for m in kemtrav.melts(without, fe3_over_fe_total=ratio)])
+    experiments = contents.assign(exp_id=range(len(df)), fluid="mixed", comp_class="basalt", reference="-",
+                                  P_MPa=100.0, T_K=df["T_C"] + 273.15, H2O_wt=df["H2O"], CO2_ppm=df["CO2"],
+                                  P2O5=df["P2O5"])
+    rows = kemtrav.validation.model_pressures(experiments, model=model)
+    assert bits(rows["P_model_MPa"], table["P_MPa"])
+    assert list(rows["status"]) == list(table["status"])
+
+
 @pytest.mark.parametrize("model", ["dixon-1997", "liu-2005"])
 def test_monte_carlo_with_a_model(melts, model):
     df = melts.drop(columns=["P_MPa", "XH2O_fluid"])
