@@ -1,5 +1,6 @@
 #include "kemtrav/driver/calculation.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,29 +12,16 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// What each field of a row is, for the findings.
-constexpr std::array<const char*, 15> kFieldNames = {"pressure, MPa",
-                                                     "temperature, K",
-                                                     "total H2O, wt%",
-                                                     "total CO2, wt%",
-                                                     "dissolved H2O, wt%",
-                                                     "dissolved CO2, ppm",
-                                                     "fluid CO2, wt%",
-                                                     "fluid CO2, mol%",
-                                                     "fluid, wt%",
-                                                     "fluid, vol%",
-                                                     "melt density, kg/m3",
-                                                     "fluid density, kg/m3",
-                                                     "magma density, kg/m3",
-                                                     "log10 viscosity of melt and crystals, Pa s",
-                                                     "log10 magma viscosity, Pa s"};
+// Fields that hold an amount or a density (all but the log10 viscosities):
+// never negative.  Fields that hold a percentage: never above 100.
+constexpr bool never_negative(const OutputColumn& c) { return c.unit != kLog10PaS; }
+constexpr bool percentage(const OutputColumn& c) { return c.unit == "wt%" || c.unit == "mol%" || c.unit == "vol%"; }
 
-// Fields that hold an amount or a density: never negative.  Fields that hold
-// a percentage: never above 100.
-constexpr std::array<bool, 15> kNeverNegative = {true, true, true, true, true, true,  true, true,
-                                                 true, true, true, true, true, false, false};
-constexpr std::array<bool, 15> kPercentage = {false, false, true,  true,  true,  false, true, true,
-                                              true,  true,  false, false, false, false, false};
+// The fields a row shows for a record whatever its calculation gave: its
+// conditions and totals.  The others are NaN where the calculation failed.
+constexpr std::array<std::size_t, 4> kRecordFields = {row_index("P_MPa"), row_index("T_K"), row_index("H2O_total_wt"),
+                                                      row_index("CO2_total_wt")};
+static_assert(kRowFieldCount <= 32, "a bit of RowFindings::reported for each field");
 
 constexpr std::array<const char*, 12> kComponentNames = {"H2O", "CO2", "SiO2", "TiO2", "Al2O3", "Fe2O3",
                                                          "FeO", "MnO", "MgO",  "CaO",  "Na2O",  "K2O"};
@@ -58,9 +46,9 @@ std::string printed(const std::string& row, std::size_t start, std::size_t width
 
 // Findings on a row: its text as written and the values behind it.  Text
 // is made only for a field that has something to say.
-void find_in_row(const std::string& row, const std::array<double, 15>& shown, RowFindings& f) {
+void find_in_row(const std::string& row, const std::array<double, kRowFieldCount>& shown, RowFindings& f) {
   f.text.clear();
-  const std::array<FieldFormat, 15>& fields = row_layout();
+  const std::array<FieldFormat, kRowFieldCount>& fields = row_layout();
   std::size_t start = 0;
   for (std::size_t k = 0; k < fields.size(); ++k) {
     const auto width = static_cast<std::size_t>(fields[k].width);
@@ -69,20 +57,23 @@ void find_in_row(const std::string& row, const std::array<double, 15>& shown, Ro
     const unsigned bit = 1u << k;
     if ((f.reported & bit) != 0) continue;
     const double v = shown[k];
+    const OutputColumn& column = *kRowColumns[k];
+    const bool never_below_zero = never_negative(column);
+    const bool percent = percentage(column);
     std::string finding;
     if (std::memchr(row.data() + at, '*', width) != nullptr) {
-      const bool impossible = (kNeverNegative[k] && v < 0.0) || (kPercentage[k] && v > 100.0);
+      const bool impossible = (never_below_zero && v < 0.0) || (percent && v > 100.0);
       finding = "does not fit its format (" + number(v) + (impossible ? ", impossible" : "") + ")";
-    } else if (kNeverNegative[k] && v < 0.0) {
+    } else if (never_below_zero && v < 0.0) {
       const std::string text = printed(row, at, width);
       if (std::strtod(text.c_str(), nullptr) < 0.0) finding = "is negative (" + text + ")";
-    } else if (kPercentage[k] && v > 100.0) {
+    } else if (percent && v > 100.0) {
       const std::string text = printed(row, at, width);
       if (std::strtod(text.c_str(), nullptr) > 100.0) finding = "is above 100 % (" + text + ")";
     }
     if (finding.empty()) continue;
     f.reported |= bit;
-    add_finding(f.text, "field " + std::to_string(k + 1) + " (" + kFieldNames[k] + ") " + finding);
+    add_finding(f.text, "field " + std::to_string(k + 1) + " (" + std::string(column.row.label) + ") " + finding);
   }
 }
 
@@ -91,32 +82,46 @@ void find_in_row(const std::string& row, const std::array<double, 15>& shown, Ro
 using model::Workspace;
 
 RowValues row_values(const RunState& st, const StepNumbers& n) {
-  return RowValues{st.p, st.t,   st.wtot[0], st.wtot[1], n.res[0], n.res[1], n.res[3], n.fluid_co2_x,
-                   n.wg, n.vgas, n.rhomelt,  n.rhogas,   n.rhomix, n.etacry, n.etamag};
+  RowValues v{};
+  v[row_index("P_MPa")] = st.p;
+  v[row_index("T_K")] = st.t;
+  v[row_index("H2O_total_wt")] = st.wtot[0];
+  v[row_index("CO2_total_wt")] = st.wtot[1];
+  v[row_index("H2O_melt_wt")] = n.res[0];
+  v[row_index("CO2_melt_ppm")] = n.res[1];
+  v[row_index("CO2_fluid_wt")] = n.res[3];
+  v[row_index("CO2_fluid_mol")] = n.fluid_co2_x;
+  v[row_index("gas_wt")] = n.wg;
+  v[row_index("gas_vol")] = n.vgas;
+  v[row_index("rho_melt_kgm3")] = n.rhomelt;
+  v[row_index("rho_fluid_kgm3")] = n.rhogas;
+  v[row_index("rho_mix_kgm3")] = n.rhomix;
+  v[row_index("log10_visc_crystals_Pas")] = n.etacry;
+  v[row_index("log10_visc_magma_Pas")] = n.etamag;
+  return v;
 }
 
 std::string finish_calculation(RunState& st, const Workspace& ws, bool solved, RowFindings& findings) {
   const StepNumbers n = finish_step(st, ws);
   RowValues v = row_values(st, n);
   if (!solved) {
-    for (double RowValues::*m : {&RowValues::melt_h2o, &RowValues::melt_co2, &RowValues::fluid_co2_w,
-                                 &RowValues::fluid_co2_x, &RowValues::wg, &RowValues::vgas, &RowValues::rhomelt,
-                                 &RowValues::rhogas, &RowValues::rhomix, &RowValues::etacry, &RowValues::etamag}) {
-      v.*m = kNaN;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      if (std::find(kRecordFields.begin(), kRecordFields.end(), k) == kRecordFields.end()) v[k] = kNaN;
     }
   }
-  const std::array<double, 15> shown = shown_values(v);
+  const std::array<double, kRowFieldCount> shown = shown_values(v);
   std::string row = format_fields(shown);
   find_in_row(row, shown, findings);
   // Where the melt-viscosity law gives no viscosity, fields 14 and 15 show NaN.
-  constexpr unsigned kViscosityBit = 1u << 13;
+  constexpr unsigned kViscosityBit = 1u << row_index("log10_visc_crystals_Pas");
   if (solved && std::isnan(n.etamelt) && !std::isnan(n.viscosity_c) && (findings.reported & kViscosityBit) == 0) {
     findings.reported |= kViscosityBit;
     const std::string where = st.t > n.viscosity_c ? " exceeds every number just above C, " : " holds only above C, ";
     add_finding(findings.text,
-                "fields 14, 15 (log10 viscosities) are NaN: the melt's viscosity law log10 eta = A + "
-                "B / (T - C)" +
-                    where + number(n.viscosity_c) + " K");
+                "fields " + std::to_string(row_index("log10_visc_crystals_Pas") + 1) + ", " +
+                    std::to_string(row_index("log10_visc_magma_Pas") + 1) +
+                    " (log10 viscosities) are NaN: the melt's viscosity law log10 eta = A + B / (T - C)" + where +
+                    number(n.viscosity_c) + " K");
   }
   return row;
 }

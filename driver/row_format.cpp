@@ -256,56 +256,63 @@ void append_fixed(std::string& out, double value, int width, int decimals) {
 // ---------------------------------------------------------------------------
 // Row
 
-// How the value of each field is obtained from the run loop's quantities.
-struct ColumnSource {
-  double RowValues::*member;
-  bool log10;    // log10 of the quantity, or else
-  double scale;  // the quantity times this factor
+// How the value of a field is formed from its quantity in the library's
+// units: log10 of it (a viscosity in Pa s), or it times a factor.
+struct Conversion {
+  bool log10;
+  double scale;
 };
 
-constexpr std::array<ColumnSource, 15> kColumns = {{
-    {&RowValues::p, false, 1e-6},             //  1  MPa
-    {&RowValues::t, false, 1.0},              //  2  K
-    {&RowValues::wtot_h2o, false, 100.0},     //  3  wt%
-    {&RowValues::wtot_co2, false, 100.0},     //  4  wt%
-    {&RowValues::melt_h2o, false, 100.0},     //  5  wt% of melt
-    {&RowValues::melt_co2, false, 1e6},       //  6  ppm
-    {&RowValues::fluid_co2_w, false, 100.0},  //  7  wt% of fluid
-    {&RowValues::fluid_co2_x, false, 100.0},  //  8  mol% of fluid
-    {&RowValues::wg, false, 100.0},           //  9  wt%
-    {&RowValues::vgas, false, 100.0},         // 10  vol%
-    {&RowValues::rhomelt, false, 1.0},        // 11  kg/m3
-    {&RowValues::rhogas, false, 1.0},         // 12  kg/m3
-    {&RowValues::rhomix, false, 1.0},         // 13  kg/m3
-    {&RowValues::etacry, true, 0.0},          // 14  log10 Pa s
-    {&RowValues::etamag, true, 0.0},          // 15  log10 Pa s
-}};
+consteval Conversion from_library_units(std::string_view unit) {
+  if (unit == kLog10PaS) return {true, 0.0};
+  if (unit == "MPa") return {false, 1e-6};
+  if (unit == "K" || unit == "kg/m3") return {false, 1.0};
+  if (unit == "wt%" || unit == "mol%" || unit == "vol%") return {false, 100.0};
+  if (unit == "ppm") return {false, 1e6};
+  throw "a row field of a unit the row does not write";
+}
+
+consteval std::array<Conversion, kRowFieldCount> row_conversions() {
+  std::array<Conversion, kRowFieldCount> conversions{};
+  for (std::size_t k = 0; k < kRowFieldCount; ++k) conversions[k] = from_library_units(kRowColumns[k]->unit);
+  return conversions;
+}
+constexpr std::array<Conversion, kRowFieldCount> kConversions = row_conversions();
 
 }  // namespace
 
-const std::array<FieldFormat, 15>& row_layout() {
-  static const std::array<FieldFormat, 15> fields = row_fields(kRowFormatText);
-  return fields;
+const std::array<FieldFormat, kRowFieldCount>& row_layout() { return kRowFields; }
+
+std::string row_format_text() {
+  std::string text(1, '(');
+  for (const FieldFormat& f : kRowFields) {
+    if (text.size() > 1) text.append(",1x,");
+    text.push_back('f');
+    text.append(std::to_string(f.width));
+    text.push_back('.');
+    text.append(std::to_string(f.decimals));
+  }
+  text.push_back(')');
+  return text;
 }
 
-std::array<FieldFormat, 15> row_fields(std::string_view format_text) {
+std::vector<FieldFormat> row_fields(std::string_view format_text, std::size_t count) {
   const std::vector<Element> elements = FormatParser(format_text).parse();
-  std::array<FieldFormat, 15> fields{};
-  std::size_t count = 0;
+  std::vector<FieldFormat> fields;
   int blanks = 0;  // blanks since the last field
   for (const Element& e : elements) {
     if (!e.is_field) {
       blanks += e.width;
       continue;
     }
-    if (count == 0 ? blanks != 0 : blanks != 1) {
+    if (fields.empty() ? blanks != 0 : blanks != 1) {
       malformed("fields must be separated by exactly one blank, with none before the first");
     }
-    if (count == fields.size()) malformed("more than fifteen fields");
-    fields[count++] = FieldFormat{e.width, e.decimals};
+    if (fields.size() == count) malformed("more fields than the row has");
+    fields.push_back(FieldFormat{e.width, e.decimals});
     blanks = 0;
   }
-  if (count != fields.size()) malformed("fewer than fifteen fields");
+  if (fields.size() != count) malformed("fewer fields than the row has");
   return fields;
 }
 
@@ -315,22 +322,21 @@ std::string format_fixed(double value, int width, int decimals) {
   return out;
 }
 
-std::array<double, 15> shown_values(const RowValues& values) {
-  std::array<double, 15> shown{};
+std::array<double, kRowFieldCount> shown_values(const RowValues& values) {
+  std::array<double, kRowFieldCount> shown{};
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    const ColumnSource& column = kColumns[i];
-    const double quantity = values.*column.member;
-    shown[i] = column.log10 ? std::log10(quantity) : column.scale * quantity;
+    const Conversion& c = kConversions[i];
+    shown[i] = c.log10 ? std::log10(values[i]) : c.scale * values[i];
   }
   return shown;
 }
 
 std::string format_row(const RowValues& values) { return format_fields(shown_values(values)); }
 
-std::string format_fields(const std::array<double, 15>& shown) {
-  const std::array<FieldFormat, 15>& fields = row_layout();
+std::string format_fields(const std::array<double, kRowFieldCount>& shown) {
+  const std::array<FieldFormat, kRowFieldCount>& fields = row_layout();
   std::string row;
-  row.reserve(128);
+  row.reserve(kRowWidth + 1);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) row.push_back(' ');
     append_fixed(row, shown[i], fields[i].width, fields[i].decimals);

@@ -1,5 +1,8 @@
-"""The result columns of the package, in one table: for each column its
-name, its unit, and the library's field it is formed from.
+"""The result columns of the package: for each column its name, its unit,
+its meaning and the library's field it is formed from, as the library's
+table of output quantities (kemtrav/output_columns.hpp, through
+_kemtrav.output_columns()) has them; the layouts of the tables and the
+conversions from the library's units are the package's own.
 
 Every table the package writes or reads names its result columns from here:
 the table functions (kemtrav.tables), the published models' tables
@@ -41,7 +44,7 @@ import operator
 
 import numpy as np
 
-from . import units
+from . import _kemtrav, units
 
 
 @dataclasses.dataclass(frozen=True)
@@ -73,71 +76,13 @@ _LIBRARY_UNIT = {"MPa": "Pa", "bar": "Pa", "C": "K", "K": "K", "wt%": "fraction"
 LOG10_PA_S = "log10 Pa s"
 TEXT = "text"
 
-_C = Column
-SPEC = (
-    # Conditions.
-    _C("P_MPa", "MPa", "pressure_Pa", "pressure (given, or the saturation pressure found)", "P"),
-    _C("P_bar", "bar", "pressure_Pa", "pressure (given, or the saturation pressure found)", "P"),
-    _C("T_C", "C", "temperature_K", "temperature", "T"),
-    _C("T_K", "K", "temperature_K", "temperature", "T"),
-    # Contents of the melt and of melt plus fluid.
-    _C("H2O_wt", "wt%", "h2o_dissolved_wt_fraction", "dissolved H2O of a saturation pressure (the analysis')"),
-    _C("CO2_ppm", "ppm", "co2_dissolved_wt_fraction", "dissolved CO2 of a saturation pressure (the analysis')"),
-    _C("H2O_total_wt", "wt%", "h2o_total_wt_fraction", "H2O of melt plus fluid"),
-    _C("CO2_total_ppm", "ppm", "co2_total_wt_fraction", "CO2 of melt plus fluid", "CO2_total"),
-    _C("H2O_melt_wt", "wt%", "h2o_dissolved_wt_fraction", "H2O dissolved in the melt"),
-    _C("CO2_melt_ppm", "ppm", "co2_dissolved_wt_fraction", "CO2 dissolved in the melt"),
-    # The fluid.
-    _C("XH2O_fluid", "fraction", "fluid.h2o_mole_fraction",
-       "H2O mole fraction of the fluid (of a saturation pressure: its incipient fluid; NaN for a state without fluid)"),
-    _C("XCO2_fluid", "fraction", "fluid.co2_mole_fraction",
-       "CO2 mole fraction of the fluid (of a saturation pressure: its incipient fluid; NaN for a state without fluid)",
-       "XCO2_fluid"),
-    _C("fluid_wt_frac", "fraction", "properties.fluid_weight_fraction", "fluid weight fraction of melt plus fluid",
-       "fluid_wt"),
-    _C("gas_vol_frac", "fraction", "properties.fluid_volume_fraction", "fluid volume fraction of melt plus fluid",
-       "fluid_vol"),
-    # Properties.
-    _C("rho_melt_kgm3", "kg/m3", "properties.melt_density_kg_m3", "density of the melt"),
-    _C("rho_fluid_kgm3", "kg/m3", "properties.fluid_density_kg_m3",
-       "density of the fluid (of a melt without fluid holding one volatile: the pure fluid that would form; NaN "
-       "without a fluid composition)"),
-    _C("rho_mix_kgm3", "kg/m3", "properties.mixture_density_kg_m3", "density of melt plus fluid"),
-    _C("log10_visc_melt_Pas", LOG10_PA_S, "properties.melt_viscosity_Pa_s", "viscosity of the melt"),
-    _C("log10_visc_magma_Pas", LOG10_PA_S, "properties.magma_viscosity_Pa_s", "viscosity of melt plus fluid"),
-    # The checks of dissolved contents at a fluid.
-    _C("P_check_MPa", "MPa", "check_pressure_Pa", "saturation pressure of the dissolved contents found", "P_check"),
-    _C("P_check_bar", "bar", "check_pressure_Pa", "saturation pressure of the dissolved contents found", "P_check"),
-    _C("XH2O_fluid_check", "fraction", "check_fluid_h2o_mole_fraction", "fluid H2O at that saturation pressure"),
-    # Monte Carlo: the saturation pressure without errors; the percentiles are P_MPa_p{q} (PERCENTILE).
-    _C("P_MPa_nominal", "MPa", "pressure_Pa", "saturation pressure without errors", "P_nominal"),
-    _C("P_bar_nominal", "bar", "pressure_Pa", "saturation pressure without errors", "P_nominal"),
-    _C("ok_fraction", "fraction", None, "fraction of the draws whose status is ok"),
-    # Validation against the experiments.
-    _C("P_model_MPa", "MPa", "pressure_Pa", "the model's saturation pressure of an experiment"),
-    _C("ln_ratio", "", None, "ln(P_model_MPa / P_MPa) of an experiment"),
-    # Formed by the package; the outcome of each row.
-    _C("coverage_distance", "", None, "distance from the published experiments (kemtrav.coverage)"),
-    _C("status", TEXT, "status", "the library's status name, or a published model's outcome"),
-    _C("messages", TEXT, "messages", "the model's message lines (why, for an outcome that is not ok)"),
-    _C("warnings", TEXT, None, "findings about the inputs and results, joined with '; ' (kemtrav.checks)"),
-    # The long tables of paths and curves, and the tables of several models stacked.
-    _C("row", "", None, "the index of the analysis in the table given"),
-    _C("step", "", None, "the step of a path, from 0"),
-    _C("point", "", None, "the point of a curve, from 0"),
-    _C("model", TEXT, None, "the model of the rows (paths and curves of several models)"),
-    _C("calibrated", "", None, "whether an experiment lies inside the model's calibration ranges (validation)"),
-    # The batch program's kemtrav.out, in its own units (read_output_table).
-    _C("CO2_total_wt", "wt%", "co2_total_wt_fraction", "CO2 of melt plus fluid", "CO2_total", batch=True),
-    _C("CO2_fluid_wt", "wt%", "fluid.co2_weight_fraction", "CO2 weight fraction of the fluid", batch=True),
-    _C("CO2_fluid_mol", "mol%", "fluid.co2_mole_fraction", "CO2 mole fraction of the fluid", "XCO2_fluid",
-       batch=True),
-    _C("gas_wt", "wt%", "properties.fluid_weight_fraction", "fluid weight fraction", "fluid_wt", batch=True),
-    _C("gas_vol", "vol%", "properties.fluid_volume_fraction", "fluid volume fraction", "fluid_vol", batch=True),
-    _C("log10_visc_crystals_Pas", LOG10_PA_S, None, "viscosity of melt plus crystals (the batch program's; its "
-       "melts have no crystals: the melt's)", batch=True),
-)
-del _C
+# The quantities, their names, units, meanings and library fields: the
+# library's table of output quantities, in its order.
+_TABLE = _kemtrav.output_columns()
+SPEC = tuple(Column(c["name"], c["unit"], c["field"], c["meaning"], c["quantity"], c["batch_name"]) for c in _TABLE)
+# The fields of the batch program's row (kemtrav.out) in their order: name -> (width, decimals).
+ROW_FIELDS = {c["name"]: c["row"][1:3] for c in sorted((c for c in _TABLE if c["row"]), key=lambda c: c["row"][0])}
+del _TABLE
 
 COLUMNS = {c.name: c for c in SPEC}
 # The percentile columns of the Monte Carlo: P_MPa_p2.5, P_bar_p50, ...
@@ -171,10 +116,8 @@ LAYOUTS = {
                     "XH2O_fluid", "XCO2_fluid", "fluid_wt_frac", "status", "messages"),
     "curve": ("P_{P}", "T_{T}", "XH2O_fluid", "H2O_melt_wt", "CO2_melt_ppm", "status"),
     "model_curve": ("P_{P}", "T_{T}", "XH2O_fluid", "H2O_melt_wt", "CO2_melt_ppm", "status", "messages"),
-    # The batch program's kemtrav.out, fifteen numbers a row.
-    "output_table": ("P_MPa", "T_K", "H2O_total_wt", "CO2_total_wt", "H2O_melt_wt", "CO2_melt_ppm", "CO2_fluid_wt",
-                     "CO2_fluid_mol", "gas_wt", "gas_vol", "rho_melt_kgm3", "rho_fluid_kgm3", "rho_mix_kgm3",
-                     "log10_visc_crystals_Pas", "log10_visc_magma_Pas"),
+    # The batch program's kemtrav.out: its row's fields.
+    "output_table": tuple(ROW_FIELDS),
     # What the figures draw from: the output table's columns, the melt's own viscosity where a
     # table has it (the library's steps, a path table) beside or instead of that with crystals.
     "figure": ("P_MPa", "T_K", "H2O_total_wt", "CO2_total_wt", "H2O_melt_wt", "CO2_melt_ppm", "CO2_fluid_wt",

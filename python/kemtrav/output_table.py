@@ -1,9 +1,9 @@
 """The batch program's output file (kemtrav.out) as a DataFrame.
 
-Each row holds fifteen fixed-width numbers (widths 6 5 7 7 5 7 6 6 5 5 7 7 7
-12 12, one blank between them). A field that did not fit its width is
-written as asterisks and read as NaN; NaN, Inf and Infinity are read as
-such.
+Each row holds the fixed-width numbers of the library's table of output
+quantities that have a row field (kemtrav.columns.ROW_FIELDS), one blank
+between them. A field that did not fit its width is written as asterisks
+and read as NaN; NaN, Inf and Infinity are read as such.
 """
 
 import io
@@ -15,7 +15,7 @@ from . import columns, reading
 
 # The columns of kemtrav.out, named and described in kemtrav.columns.
 COLUMNS = columns.names("output_table")
-WIDTHS = [6, 5, 7, 7, 5, 7, 6, 6, 5, 5, 7, 7, 7, 12, 12]
+WIDTHS = [columns.ROW_FIELDS[name][0] for name in COLUMNS]
 
 
 def _field(text: str, path, line_number: int, column: str) -> float:
@@ -29,7 +29,7 @@ def _field(text: str, path, line_number: int, column: str) -> float:
 
 
 def _split(line: str):
-    """The fifteen fields of a row: by the fixed widths when the row has its
+    """The fields of a row: by the fixed widths when the row has its
     written length, else by blanks (a row edited by hand)."""
     if len(line) == sum(WIDTHS) + len(WIDTHS) - 1:
         fields, start = [], 0
@@ -45,7 +45,7 @@ def read_output_table(path) -> pd.DataFrame:
     columns of COLUMNS (units in the names; gas_wt in wt % and gas_vol in
     vol % of melt plus fluid, CO2_fluid_wt and CO2_fluid_mol in wt % and
     mol % of the fluid, viscosities as log10 of Pa s). Blank lines are
-    skipped; a row without fifteen numbers raises ValueError."""
+    skipped; a row without its fifteen numbers raises ValueError."""
     rows = []
     # Read once, within the limits of a table's file (a device or a pipe without end is refused).
     try:

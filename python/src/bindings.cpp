@@ -655,4 +655,30 @@ PYBIND11_MODULE(_kemtrav, m) {
       py::kw_only(), py::arg("total_iron") = false, py::arg("fe3_over_fe_total") = 0.0,
       py::arg("weight_fractions") = false, py::arg("messages") = true, py::arg("threads") = 0);
   bind_models(m);
+
+  // The table of output quantities (kemtrav/output_columns.hpp), a dict an
+  // entry; field None for a column the tables form themselves, row (position,
+  // width, decimals, label) for one of the batch program's row, else None.
+  m.def(
+      "output_columns",
+      [] {
+        py::list out;
+        for (const OutputColumn& c : kOutputColumns) {
+          py::dict d;
+          d["name"] = std::string(c.name);
+          d["unit"] = std::string(c.unit);
+          d["field"] = c.field.empty() ? py::object(py::none()) : py::object(py::str(std::string(c.field)));
+          d["meaning"] = std::string(c.meaning);
+          d["quantity"] = std::string(c.quantity.empty() ? c.name : c.quantity);
+          d["batch_name"] = c.batch_name;
+          d["row"] = py::none();
+          if (c.row.position > 0) {
+            d["row"] = py::make_tuple(c.row.position, c.row.width, c.row.decimals, std::string(c.row.label));
+          }
+          out.append(d);
+        }
+        return out;
+      },
+      "The output quantities: name, unit, meaning, the library's field they are formed from and the batch "
+      "program's row field.");
 }

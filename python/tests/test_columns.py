@@ -44,6 +44,18 @@ def test_every_layout_names_columns_of_the_table():
                 assert set(columns.names(layout, unit, t)) <= set(columns.COLUMNS), layout
 
 
+def test_every_quantity_of_the_library_table_has_a_unit_the_package_converts():
+    # The quantities come from the library's table (kemtrav/output_columns.hpp); columns.convert leaves
+    # the numbers of a unit it does not know as they are, so an entry in a new unit would show its
+    # library field unconverted.
+    converted = set(columns._LIBRARY_UNIT) | {columns.LOG10_PA_S}
+    as_they_are = {"kg/m3", "", columns.TEXT}
+    assert len(columns.SPEC) == len(columns.COLUMNS)
+    for c in columns.SPEC:
+        assert c.unit in converted | as_they_are, c
+        assert c.meaning, c
+
+
 def test_the_batch_program_names_are_quantities_of_the_table_functions():
     # A path table in the table functions' names reads as the batch program's columns.
     table = pd.DataFrame({"P_bar": [2000.0], "T_C": [1200.0], "CO2_total_ppm": [5000.0], "XCO2_fluid": [0.25],

@@ -14,6 +14,7 @@
 
 #include "kemtrav/driver/run.hpp"
 #include "kemtrav/model/saturation.hpp"
+#include "kemtrav/output_columns.hpp"
 
 namespace kemtrav::driver {
 namespace {
@@ -107,7 +108,7 @@ TEST(ParallelRecords, SameOutputOnOneAndManyThreads) {
   for (const auto& [settings, message, newton_trouble] : kinds) {
     const RunOutput one = run(settings, records, 1);
     ASSERT_EQ(one.stopped, "") << settings;
-    ASSERT_EQ(one.table.size(), 2110u * 119u) << settings;
+    ASSERT_EQ(one.table.size(), 2110u * (kemtrav::kRowWidth + 1)) << settings;
     EXPECT_NE(one.out.find(message), std::string::npos) << settings;
     if (newton_trouble) {
       EXPECT_NE(one.out.find(" ERROR in newt - maxits exceeded in newt"), std::string::npos) << settings;
@@ -141,7 +142,7 @@ TEST(ParallelRecords, StopsAtTheSameRecord) {
     for (int i = 0; i < 2100; ++i) records += (i == c.at) ? c.record : ordinary(i);
     const RunOutput one = run("0 0 0 0 0 0 0\n", records, 1);
     ASSERT_NE(one.stopped, "") << c.what;
-    EXPECT_EQ(one.table.size(), static_cast<std::size_t>(c.at) * 119u) << c.what;
+    EXPECT_EQ(one.table.size(), static_cast<std::size_t>(c.at) * (kemtrav::kRowWidth + 1)) << c.what;
     const RunOutput many = run("0 0 0 0 0 0 0\n", records, 4);
     EXPECT_EQ(many.stopped, one.stopped) << c.what;
     EXPECT_TRUE(many.out == one.out) << c.what;

@@ -45,19 +45,23 @@ std::string join(const std::vector<std::string>& fields) {
 // ---------------------------------------------------------------------------
 // Format text and field table
 
-TEST(RowFormatText, IsTheFifteenFieldTextWithItsThreeBlankRuns) {
-  const std::string expected = std::string("(f6.1,1x,f5.0,1x,f7.4,1x,f7.4,1x,") + std::string(38, ' ') +
-                               "f5.2,1x,f7.0,1x,f6.2,1x,f6.2,1x," + std::string(34, ' ') + "2(f5.2,1x),3(f7.2,1x)," +
-                               std::string(44, ' ') + "2(f12.3,1x))";
-  EXPECT_EQ(kRowFormatText.size(), 215u);
-  EXPECT_EQ(std::string(kRowFormatText), expected);
+// The row's layout as the frozen rows have it (tests/golden); a change of
+// the table of output quantities that moves a field shows here first.
+TEST(RowFormatText, IsWrittenFromTheTableOfOutputQuantities) {
+  EXPECT_EQ(row_format_text(),
+            "(f6.1,1x,f5.0,1x,f7.4,1x,f7.4,1x,f5.2,1x,f7.0,1x,f6.2,1x,f6.2,1x,f5.2,1x,f5.2,1x,f7.2,1x,f7.2,1x,f7.2,1x,"
+            "f12.3,1x,f12.3)");
+  EXPECT_EQ(kRowWidth, 118u);
 }
 
 TEST(RowFormatFields, RowTextGivesTheFieldTable) {
-  const std::array<FieldFormat, 15> fields = row_fields(kRowFormatText);
+  const std::vector<FieldFormat> fields = row_fields(row_format_text(), kRowFieldCount);
+  ASSERT_EQ(fields.size(), 15u);
   for (std::size_t i = 0; i < 15; ++i) {
     EXPECT_EQ(fields[i].width, kExpectedFields[i].width) << "field " << i + 1;
     EXPECT_EQ(fields[i].decimals, kExpectedFields[i].decimals) << "field " << i + 1;
+    EXPECT_EQ(row_layout()[i].width, kExpectedFields[i].width) << "field " << i + 1;
+    EXPECT_EQ(row_layout()[i].decimals, kExpectedFields[i].decimals) << "field " << i + 1;
   }
 }
 
@@ -76,7 +80,8 @@ TEST(RowFormatFields, OtherWellFormedTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const std::array<FieldFormat, 15> fields = row_fields(c.text);
+    const std::vector<FieldFormat> fields = row_fields(c.text, 15);
+    ASSERT_EQ(fields.size(), 15u);
     for (std::size_t i = 0; i < 15; ++i) {
       const FieldFormat want = i < c.head.size() ? c.head[i] : c.rest;
       EXPECT_EQ(fields[i].width, want.width) << "field " << i + 1;
@@ -115,7 +120,7 @@ TEST(RowFormatFields, MalformedTextsAreRejected) {
   };
   for (const char* text : cases) {
     SCOPED_TRACE(text);
-    EXPECT_THROW(row_fields(text), std::invalid_argument);
+    EXPECT_THROW(row_fields(text, 15), std::invalid_argument);
   }
 }
 
@@ -293,41 +298,41 @@ TEST(FormatFixed, NonFiniteValuesInSeveralWidths) {
 
 RowValues no_fluid_row() {
   RowValues v{};
-  v.p = 2.0e8;
-  v.t = 1273.15;
-  v.wtot_h2o = 0.04;
-  v.wtot_co2 = 0.0012;
-  v.melt_h2o = 0.04;
-  v.melt_co2 = 0.0012;
-  v.fluid_co2_w = 0.0;
-  v.fluid_co2_x = 0.0;
-  v.wg = 0.0;
-  v.vgas = 0.0;
-  v.rhomelt = 2345.678;
-  v.rhogas = 0.0;
-  v.rhomix = 2345.678;
-  v.etacry = 1.0e4;
-  v.etamag = 1.0e4;
+  v[row_index("P_MPa")] = 2.0e8;
+  v[row_index("T_K")] = 1273.15;
+  v[row_index("H2O_total_wt")] = 0.04;
+  v[row_index("CO2_total_wt")] = 0.0012;
+  v[row_index("H2O_melt_wt")] = 0.04;
+  v[row_index("CO2_melt_ppm")] = 0.0012;
+  v[row_index("CO2_fluid_wt")] = 0.0;
+  v[row_index("CO2_fluid_mol")] = 0.0;
+  v[row_index("gas_wt")] = 0.0;
+  v[row_index("gas_vol")] = 0.0;
+  v[row_index("rho_melt_kgm3")] = 2345.678;
+  v[row_index("rho_fluid_kgm3")] = 0.0;
+  v[row_index("rho_mix_kgm3")] = 2345.678;
+  v[row_index("log10_visc_crystals_Pas")] = 1.0e4;
+  v[row_index("log10_visc_magma_Pas")] = 1.0e4;
   return v;
 }
 
 RowValues fluid_row() {
   RowValues v{};
-  v.p = 1.5e7;
-  v.t = 1373.0;
-  v.wtot_h2o = 0.05;
-  v.wtot_co2 = 0.002;
-  v.melt_h2o = 0.0321;
-  v.melt_co2 = 0.000345;
-  v.fluid_co2_w = 0.4567;
-  v.fluid_co2_x = 0.3;
-  v.wg = 0.0123;
-  v.vgas = 0.2345;
-  v.rhomelt = 2400.5;
-  v.rhogas = 512.25;
-  v.rhomix = 1850.125;
-  v.etacry = 1234.5;  // log10 = 3.0915
-  v.etamag = 0.01;
+  v[row_index("P_MPa")] = 1.5e7;
+  v[row_index("T_K")] = 1373.0;
+  v[row_index("H2O_total_wt")] = 0.05;
+  v[row_index("CO2_total_wt")] = 0.002;
+  v[row_index("H2O_melt_wt")] = 0.0321;
+  v[row_index("CO2_melt_ppm")] = 0.000345;
+  v[row_index("CO2_fluid_wt")] = 0.4567;
+  v[row_index("CO2_fluid_mol")] = 0.3;
+  v[row_index("gas_wt")] = 0.0123;
+  v[row_index("gas_vol")] = 0.2345;
+  v[row_index("rho_melt_kgm3")] = 2400.5;
+  v[row_index("rho_fluid_kgm3")] = 512.25;
+  v[row_index("rho_mix_kgm3")] = 1850.125;
+  v[row_index("log10_visc_crystals_Pas")] = 1234.5;  // log10 = 3.0915
+  v[row_index("log10_visc_magma_Pas")] = 0.01;
   return v;
 }
 
@@ -341,25 +346,25 @@ TEST(RowFormatRow, WholeRowsWithAndWithoutFluid) {
                          "23.45", "2400.50", " 512.25", "1850.12", "       3.091", "      -2.000"}));
 
   for (const std::string& row : {no_fluid, fluid}) {
-    ASSERT_EQ(row.size(), 119u);
+    ASSERT_EQ(row.size(), kRowWidth + 1);
     EXPECT_EQ(row.back(), '\n');
   }
 }
 
 TEST(RowFormatRow, EveryRowHasTheSameLengthAndColumns) {
   RowValues v = fluid_row();
-  v.p = 101325.0;
-  v.t = 10000.0;
-  v.rhomelt = kNaN;
-  v.etacry = 0.0;
-  v.etamag = -1.0;
+  v[row_index("P_MPa")] = 101325.0;
+  v[row_index("T_K")] = 10000.0;
+  v[row_index("rho_melt_kgm3")] = kNaN;
+  v[row_index("log10_visc_crystals_Pas")] = 0.0;
+  v[row_index("log10_visc_magma_Pas")] = -1.0;
   const std::string row = format_row(v);
-  ASSERT_EQ(row.size(), 119u);
+  ASSERT_EQ(row.size(), kRowWidth + 1);
   EXPECT_EQ(row.back(), '\n');
   for (std::size_t field = 1; field < 15; ++field) {
     EXPECT_EQ(row[kFieldStart[field] - 1], ' ') << "blank before field " << field + 1;
   }
-  EXPECT_NE(row[117], ' ');
+  EXPECT_NE(row[kRowWidth - 1], ' ');
 }
 
 TEST(RowFormatRow, FieldEdgeCases) {
@@ -370,28 +375,28 @@ TEST(RowFormatRow, FieldEdgeCases) {
     const char* expected;
   };
   const Case cases[] = {
-      {"atmospheric pressure", [](RowValues& v) { v.p = 101325.0; }, 1, "   0.1"},
-      {"200 MPa", [](RowValues& v) { v.p = 2.0e8; }, 1, " 200.0"},
-      {"1273.15 K", [](RowValues& v) { v.t = 1273.15; }, 2, "1273."},
-      {"10000 K", [](RowValues& v) { v.t = 10000.0; }, 2, "*****"},
-      {"dissolved CO2 0.0012", [](RowValues& v) { v.melt_co2 = 0.0012; }, 6, "  1200."},
-      {"total CO2 in wt%", [](RowValues& v) { v.wtot_co2 = 0.0012; }, 4, " 0.1200"},
-      {"dissolved H2O rounded", [](RowValues& v) { v.melt_h2o = 0.04567; }, 5, " 4.57"},
-      {"mole fraction", [](RowValues& v) { v.fluid_co2_x = 1.0; }, 8, "100.00"},
-      {"volume fraction", [](RowValues& v) { v.vgas = 0.999; }, 10, "99.90"},
-      {"melt density not a number", [](RowValues& v) { v.rhomelt = kNaN; }, 11, "    NaN"},
-      {"fluid density infinite", [](RowValues& v) { v.rhogas = kInf; }, 12, "    Inf"},
-      {"mixture density", [](RowValues& v) { v.rhomix = 999.999; }, 13, "1000.00"},
-      {"viscosity 1e10", [](RowValues& v) { v.etacry = 1.0e10; }, 14, "      10.000"},
-      {"zero viscosity", [](RowValues& v) { v.etamag = 0.0; }, 15, "   -Infinity"},
-      {"negative viscosity", [](RowValues& v) { v.etamag = -5.0; }, 15, "         NaN"},
+      {"atmospheric pressure", [](RowValues& v) { v[row_index("P_MPa")] = 101325.0; }, 1, "   0.1"},
+      {"200 MPa", [](RowValues& v) { v[row_index("P_MPa")] = 2.0e8; }, 1, " 200.0"},
+      {"1273.15 K", [](RowValues& v) { v[row_index("T_K")] = 1273.15; }, 2, "1273."},
+      {"10000 K", [](RowValues& v) { v[row_index("T_K")] = 10000.0; }, 2, "*****"},
+      {"dissolved CO2 0.0012", [](RowValues& v) { v[row_index("CO2_melt_ppm")] = 0.0012; }, 6, "  1200."},
+      {"total CO2 in wt%", [](RowValues& v) { v[row_index("CO2_total_wt")] = 0.0012; }, 4, " 0.1200"},
+      {"dissolved H2O rounded", [](RowValues& v) { v[row_index("H2O_melt_wt")] = 0.04567; }, 5, " 4.57"},
+      {"mole fraction", [](RowValues& v) { v[row_index("CO2_fluid_mol")] = 1.0; }, 8, "100.00"},
+      {"volume fraction", [](RowValues& v) { v[row_index("gas_vol")] = 0.999; }, 10, "99.90"},
+      {"melt density not a number", [](RowValues& v) { v[row_index("rho_melt_kgm3")] = kNaN; }, 11, "    NaN"},
+      {"fluid density infinite", [](RowValues& v) { v[row_index("rho_fluid_kgm3")] = kInf; }, 12, "    Inf"},
+      {"mixture density", [](RowValues& v) { v[row_index("rho_mix_kgm3")] = 999.999; }, 13, "1000.00"},
+      {"viscosity 1e10", [](RowValues& v) { v[row_index("log10_visc_crystals_Pas")] = 1.0e10; }, 14, "      10.000"},
+      {"zero viscosity", [](RowValues& v) { v[row_index("log10_visc_magma_Pas")] = 0.0; }, 15, "   -Infinity"},
+      {"negative viscosity", [](RowValues& v) { v[row_index("log10_visc_magma_Pas")] = -5.0; }, 15, "         NaN"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RowValues v = fluid_row();
     c.change(v);
     const std::string row = format_row(v);
-    ASSERT_EQ(row.size(), 119u);
+    ASSERT_EQ(row.size(), kRowWidth + 1);
     EXPECT_EQ(field_of(row, c.field), c.expected);
   }
 }

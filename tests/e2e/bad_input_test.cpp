@@ -86,7 +86,7 @@ std::string table_of(const std::vector<std::string>& rows) {
   return table;
 }
 
-// "kemtrav.out" holds whole rows only: 118 characters and a line end each.
+// "kemtrav.out" holds whole rows only: kRowLength characters and a line end each.
 bool whole_rows(const std::string& table) {
   if (table.size() % (kRowLength + 1) != 0) return false;
   for (const std::string& line : split_lines(table)) {

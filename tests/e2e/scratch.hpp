@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "kemtrav/output_columns.hpp"
+
 namespace kemtrav::e2e {
 
 namespace fs = std::filesystem;
@@ -296,21 +298,25 @@ inline std::string record(const std::string& p, const std::string& t, const std:
 }
 
 // ---------------------------------------------------------------------------
-// Output rows: fifteen fixed-point fields, one blank between them.
+// Output rows: the fixed-point fields of the table of output quantities, one
+// blank between them.
 
-inline constexpr std::size_t kRowLength = 118;
-inline constexpr std::array<std::size_t, 15> kWidth = {6, 5, 7, 7, 5, 7, 6, 6, 5, 5, 7, 7, 7, 12, 12};
+inline constexpr std::size_t kRowLength = kemtrav::kRowWidth;
+
+inline std::size_t width_of(int k) {
+  return static_cast<std::size_t>(kemtrav::kRowColumns[static_cast<std::size_t>(k - 1)]->row.width);
+}
 
 inline std::size_t field_start(int k) {
   std::size_t start = 0;
-  for (int i = 1; i < k; ++i) start += kWidth[static_cast<std::size_t>(i - 1)] + 1;
+  for (int i = 1; i < k; ++i) start += width_of(i) + 1;
   return start;
 }
 
 // Field k (1..15) of a row as printed.
 inline std::string text_of(const std::string& row, int k) {
   if (row.size() != kRowLength) return {};
-  return row.substr(field_start(k), kWidth[static_cast<std::size_t>(k - 1)]);
+  return row.substr(field_start(k), width_of(k));
 }
 
 // Field k of a row as a number (NaN when it does not read as one).
@@ -337,7 +343,7 @@ inline void expect_only_record_warnings(const std::string& err) {
 }
 
 // What every run that writes only rows shows on standard output and in
-// "kemtrav.out": the same characters in both, rows of 118 characters.
+// "kemtrav.out": the same characters in both, rows of kRowLength characters.
 // Returns the rows.
 inline std::vector<std::string> rows_of_run(const Scratch& s, const Outcome& o) {
   EXPECT_EQ(s.read("kemtrav.out"), o.out) << "standard output and kemtrav.out differ";

@@ -913,16 +913,24 @@ Findings input_findings(const Analyses& a, const std::vector<double>& kelvin, co
   return f;
 }
 
+// The name of a result column: that of an entry of the library's table of
+// output quantities (kemtrav/output_columns.hpp), as the Python package names
+// it; a name not in the table does not compile.
+struct ResultName {
+  consteval ResultName(const char* given) : name(kemtrav::output_column(given).name) {}
+  std::string_view name;
+};
+
 // A column of results, as a number per row or a text per row.
-OutColumn numbers(std::string name, std::vector<double> v) {
+OutColumn numbers(ResultName column, std::vector<double> v) {
   OutColumn c;
-  c.name = std::move(name);
+  c.name = std::string(column.name);
   c.numbers = std::move(v);
   return c;
 }
-OutColumn texts(std::string name, std::vector<std::string> v) {
+OutColumn texts(ResultName column, std::vector<std::string> v) {
   OutColumn c;
-  c.name = std::move(name);
+  c.name = std::string(column.name);
   c.texts = std::move(v);
   c.is_text = true;
   return c;
@@ -1370,8 +1378,8 @@ LongRows<Result> long_rows(const Analyses& a, const std::vector<std::vector<Resu
 std::vector<OutColumn> TableCalculation::path_columns(std::vector<std::string>* summary) const {
   const Part& part = *parts_[0];
   const Analyses& a = *part.a;
-  const std::string P = options_.bar ? "P_bar" : "P_MPa";
-  const std::string T = options_.kelvin ? "T_K" : "T_C";
+  const ResultName P = options_.bar ? ResultName("P_bar") : ResultName("P_MPa");
+  const ResultName T = options_.kelvin ? ResultName("T_K") : ResultName("T_C");
   const LongRows<SaturationState> rows = long_rows(a, part.own_paths, part.kelvin, coverage_);
   const std::vector<std::size_t>& owner = rows.owner;
   const std::vector<SaturationState>& steps = rows.results;
@@ -1468,13 +1476,13 @@ std::vector<OutColumn> TableCalculation::curve_columns(std::vector<std::string>*
   for (std::size_t r = 0; r < m; ++r) row[r] = static_cast<double>(owner[r]);
   cols.push_back(numbers("row", row));
   cols.push_back(numbers("point", point_number));
-  cols.push_back(numbers(options_.bar ? "P_bar" : "P_MPa",
+  cols.push_back(numbers(options_.bar ? ResultName("P_bar") : ResultName("P_MPa"),
                          pressures_in(field(points, [](const auto& x) { return x.pressure_Pa; }), options_.bar)));
   std::vector<double> t(m);
   for (std::size_t r = 0; r < m; ++r) {
     t[r] = options_.kelvin ? points[r].temperature_K : points[r].temperature_K - kZeroCelsius_K;
   }
-  cols.push_back(numbers(options_.kelvin ? "T_K" : "T_C", t));
+  cols.push_back(numbers(options_.kelvin ? ResultName("T_K") : ResultName("T_C"), t));
   cols.push_back(numbers("XH2O_fluid", field(points, [](const auto& x) { return x.fluid.h2o_mole_fraction; })));
   cols.push_back(
       numbers("H2O_melt_wt", times(field(points, [](const auto& x) { return x.h2o_dissolved_wt_fraction; }), 100.0)));
@@ -1521,8 +1529,8 @@ std::vector<OutColumn> TableCalculation::build(std::vector<std::string>* summary
   std::vector<std::pair<std::string, SummaryCount>> counts;
   std::map<std::string, std::string> notes;
   const std::size_t n = table_.rows;
-  const std::string P = options_.bar ? "P_bar" : "P_MPa";
-  const std::string T = options_.kelvin ? "T_K" : "T_C";
+  const ResultName P = options_.bar ? ResultName("P_bar") : ResultName("P_MPa");
+  const ResultName T = options_.kelvin ? ResultName("T_K") : ResultName("T_C");
   const Calculation kind = options_.calculation;
   std::vector<std::vector<OutColumn>> tables;
   for (const auto& part : parts_) {
@@ -1660,7 +1668,7 @@ std::vector<OutColumn> TableCalculation::build(std::vector<std::string>* summary
           numbers("H2O_melt_wt", times(field(r, [](const auto& x) { return x.h2o_dissolved_wt_fraction; }), 100.0)));
       cols.push_back(
           numbers("CO2_melt_ppm", times(field(r, [](const auto& x) { return x.co2_dissolved_wt_fraction; }), 1e6)));
-      cols.push_back(numbers(options_.bar ? "P_check_bar" : "P_check_MPa",
+      cols.push_back(numbers(options_.bar ? ResultName("P_check_bar") : ResultName("P_check_MPa"),
                              pressures_in(field(r, [](const auto& x) { return x.check_pressure_Pa; }), options_.bar)));
       cols.push_back(
           numbers("XH2O_fluid_check", field(r, [](const auto& x) { return x.check_fluid_h2o_mole_fraction; })));

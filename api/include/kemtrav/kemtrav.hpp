@@ -10,6 +10,7 @@
 #include "kemtrav/calculations.hpp"
 #include "kemtrav/melt.hpp"
 #include "kemtrav/models.hpp"
+#include "kemtrav/output_columns.hpp"
 #include "kemtrav/status.hpp"
 #include "kemtrav/units.hpp"
 #include "kemtrav/version.hpp"
