@@ -8,6 +8,7 @@
 
 #include "internal.hpp"
 #include "kemtrav/calculations.hpp"
+#include "kemtrav/engine/schedules.hpp"
 #include "kemtrav/properties/step.hpp"
 #include "kemtrav/model/number_text.hpp"
 #include "kemtrav/model/saturation.hpp"
@@ -220,24 +221,12 @@ std::vector<SaturationState> temperature_path(const Melt& melt, double pressure_
 
 std::vector<double> standard_decompression_pressures(double start_pressure_Pa) {
   detail::check_pressure(start_pressure_Pa);
-  properties::RunState st;
-  st.p = start_pressure_Pa;
-  st.dp = properties::kPressureStepBase;
-  std::vector<double> pressures{st.p};
-  while (properties::pressure_step(st)) pressures.push_back(st.p);
-  return pressures;
+  return engine::decompression_schedule(start_pressure_Pa);
 }
 
 std::vector<double> path_pressures(double start_pressure_Pa) {
   detail::check_pressure(start_pressure_Pa);
-  constexpr double kEnd = 101325.0;
-  std::vector<double> pressures{start_pressure_Pa};
-  if (!(start_pressure_Pa > kEnd)) return pressures;
-  const double from = std::log(start_pressure_Pa), span = from - std::log(kEnd);
-  const int steps = static_cast<int>(std::ceil(span / kPathLnStep));
-  for (int k = 1; k < steps; ++k) pressures.push_back(std::exp(from - span * k / steps));
-  pressures.push_back(kEnd);
-  return pressures;
+  return engine::path_pressures(start_pressure_Pa);
 }
 
 std::vector<SaturationState> decompression_path_from_saturation(const Melt& melt, double temperature_K,
@@ -272,27 +261,20 @@ std::vector<SaturationState> decompression_path_from_saturation(const Melt& melt
 std::vector<double> standard_temperatures(double start_K, double step_K, double final_K) {
   detail::check_temperature(start_K);
   if (!std::isfinite(step_K)) throw std::invalid_argument("temperature step must be a finite number of K");
-  properties::Settings s;
-  s.dtem = step_K;
-  s.tfin = final_K;
-  properties::RunState st;
-  st.t = start_K;
   const auto rounded = [](double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3g", v);
     return std::string(text);
   };
   // As the batch program counts the rows of its temperature path before it starts.
-  const double count = properties::temperature_path_length(s, st);
+  const double count = engine::temperature_schedule_length(start_K, step_K, final_K);
   if (count > kMaxScheduleTemperatures) {
     throw std::invalid_argument("temperature schedule from " + model::number_text(start_K) + " K in steps of " +
                                 model::number_text(step_K) + " K to " + model::number_text(final_K) +
                                 " K would hold about " + rounded(count) + " temperatures, more than " +
                                 rounded(kMaxScheduleTemperatures));
   }
-  std::vector<double> temperatures{st.t};
-  while (properties::temperature_step(s, st)) temperatures.push_back(st.t);
-  return temperatures;
+  return engine::temperature_schedule(start_K, step_K, final_K);
 }
 
 }  // namespace kemtrav

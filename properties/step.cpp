@@ -16,21 +16,41 @@ constexpr double kRemainingMassFloor = 1e-8;  // accumulated removal
 
 using model::Workspace;
 
+std::array<double, 2> totals_after_fluid_removal(double fraction, double fluid_wt_fraction,
+                                                 const std::array<double, 2>& dissolved,
+                                                 const std::array<double, 2>& fluid) {
+  const double g = (fluid_wt_fraction <= kRemovalFluidFloor) ? kRemovalFluidFloor : fluid_wt_fraction;
+  std::array<double, 2> total{};
+  for (int i = 0; i < 2; ++i) {
+    total[i] = ((1.0 - g) * dissolved[i] + g * (1.0 - fraction) * fluid[i]) / (1.0 - fraction * g);
+  }
+  return total;
+}
+
+std::array<double, 2> totals_after_mass_removal(double removed, double fluid_wt_fraction,
+                                                const std::array<double, 2>& dissolved,
+                                                const std::array<double, 2>& fluid) {
+  if (removed >= fluid_wt_fraction) removed = fluid_wt_fraction;
+  std::array<double, 2> total{};
+  for (int i = 0; i < 2; ++i) {
+    total[i] = ((1.0 - fluid_wt_fraction) * dissolved[i] + (fluid_wt_fraction - removed) * fluid[i]) / (1.0 - removed);
+  }
+  return total;
+}
+
 // Open-system degassing before a step: part of the previous step's fluid is
 // removed and the totals are referred to the remaining mass.
 void remove_gas(const Settings& s, RunState& st) {
+  const std::array<double, 2> dissolved{st.res[0], st.res[1]}, fluid{st.res[2], st.res[3]};
+  std::array<double, 2> total{};
   if (s.kopen == 1) {
-    const double g = (st.wg <= kRemovalFluidFloor) ? kRemovalFluidFloor : st.wg;
-    for (int i = 0; i < 2; ++i) {
-      st.wt[i] = ((1.0 - g) * st.res[i] + g * (1.0 - s.floss) * st.res[i + 2]) / (1.0 - s.floss * g);
-    }
-    return;
+    total = totals_after_fluid_removal(s.floss, st.wg, dissolved, fluid);
+  } else {
+    const double removed = copen(s.frem, st.nstep - 1, static_cast<int>(s.ifac.size()), s.ifac.data(), s.fac.data());
+    total = totals_after_mass_removal(removed, st.wg, dissolved, fluid);
   }
-  double fnow = copen(s.frem, st.nstep - 1, static_cast<int>(s.ifac.size()), s.ifac.data(), s.fac.data());
-  if (fnow >= st.wg) fnow = st.wg;
-  for (int i = 0; i < 2; ++i) {
-    st.wt[i] = ((1.0 - st.wg) * st.res[i] + (st.wg - fnow) * st.res[i + 2]) / (1.0 - fnow);
-  }
+  st.wt[0] = total[0];
+  st.wt[1] = total[1];
 }
 
 bool call_model(const Settings& s, bool saturation_pressure_run, RunState& st, Workspace& ws) {
@@ -114,21 +134,27 @@ bool pressure_step(RunState& st) {
 // A path that could never end also ends here: one whose step no longer
 // changes the temperature (a step too small for it) or whose final
 // temperature is infinite.
-bool temperature_step(const Settings& s, RunState& st) {
-  const double before = st.t;
-  st.t = st.t + s.dtem;
-  if (st.t == before || !std::isfinite(s.tfin)) return false;
-  if (s.dtem > 0.0 && st.t <= s.tfin) return true;
-  if (s.dtem < 0.0 && st.t >= s.tfin) return true;
+bool next_temperature(double step_K, double final_K, double& t) {
+  const double before = t;
+  t = t + step_K;
+  if (t == before || !std::isfinite(final_K)) return false;
+  if (step_K > 0.0 && t <= final_K) return true;
+  if (step_K < 0.0 && t >= final_K) return true;
   return false;
 }
 
-double temperature_path_length(const Settings& s, const RunState& st) {
+bool temperature_step(const Settings& s, RunState& st) { return next_temperature(s.dtem, s.tfin, st.t); }
+
+double temperature_count(double start_K, double step_K, double final_K) {
   // One at the start, then one per step while the temperature has not
   // passed the final one.
-  if (!(s.dtem != 0.0) || st.t + s.dtem == st.t || !std::isfinite(s.tfin)) return 1.0;
-  const double steps = std::floor((s.tfin - st.t) / s.dtem);
+  if (!(step_K != 0.0) || start_K + step_K == start_K || !std::isfinite(final_K)) return 1.0;
+  const double steps = std::floor((final_K - start_K) / step_K);
   return steps > 0.0 ? steps + 1.0 : 1.0;
+}
+
+double temperature_path_length(const Settings& s, const RunState& st) {
+  return temperature_count(st.t, s.dtem, s.tfin);
 }
 
 double copen(double frem, int nprev, int nfac, const int* ifac, const double* fac) {

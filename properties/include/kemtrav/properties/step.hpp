@@ -52,6 +52,20 @@ struct RunState {
   double rhocry = 1.0;            // crystal density, kg/m3
 };
 
+// The totals of H2O and CO2 (weight fractions of what stays) after part of
+// a step's fluid is removed: `dissolved` the weight fractions in the melt,
+// `fluid` those in the fluid, `fluid_wt_fraction` the fluid's share of melt
+// plus fluid.  Of the fluid, the fraction `fraction` leaves; a fluid share
+// at or below 1e-16 counts as 1e-16.
+std::array<double, 2> totals_after_fluid_removal(double fraction, double fluid_wt_fraction,
+                                                 const std::array<double, 2>& dissolved,
+                                                 const std::array<double, 2>& fluid);
+// The same when `removed` (a fraction of melt plus fluid, at most the fluid's
+// share) leaves as fluid: the accumulated-removal rule.
+std::array<double, 2> totals_after_mass_removal(double removed, double fluid_wt_fraction,
+                                                const std::array<double, 2>& dissolved,
+                                                const std::array<double, 2>& fluid);
+
 // Open-system degassing before a step: part of the previous step's fluid is
 // removed and the totals are referred to the remaining mass.
 void remove_gas(const Settings& s, RunState& st);
@@ -86,6 +100,13 @@ StepNumbers finish_step(RunState& st, const model::Workspace& ws);
 
 // Next pressure of a decompression path; false when the path has ended.
 bool pressure_step(RunState& st);
+
+// Next temperature t of a temperature path in steps of step_K to final_K;
+// false when the path has ended.
+bool next_temperature(double step_K, double final_K, double& t);
+// The number of temperatures of the path from start_K as next_temperature
+// runs it, or about that where they are too many to count one by one.
+double temperature_count(double start_K, double step_K, double final_K);
 
 // Next temperature of a temperature path; false when the path has ended.
 bool temperature_step(const Settings& s, RunState& st);
