@@ -124,14 +124,14 @@ def _frames(a: Analyses, keep, parts, starts, counter, distance, warnings) -> li
     frames = []
     for i, cols in enumerate(parts):
         n = int(starts[i + 1] - starts[i])
-        frame = pd.DataFrame({c: np.repeat(a.df[c].to_numpy()[i:i + 1], n) for c in keep})
+        # The columns in one dict, made into a frame at once (a column at a time costs more than the path).
+        frame = {c: np.repeat(a.df[c].to_numpy()[i:i + 1], n) for c in keep}
         frame["row"] = np.repeat(a.df.index.to_numpy()[i:i + 1], n)
         frame[counter] = np.arange(n)
-        for name, values in cols.items():
-            frame[name] = values
+        frame.update(cols)
         frame["coverage_distance"] = distance[starts[i]:starts[i + 1]]
         frame["warnings"] = warnings[starts[i]:starts[i + 1]]
-        frames.append(frame)
+        frames.append(pd.DataFrame(frame))
     return frames
 
 
