@@ -8,6 +8,7 @@
 
 #include "internal.hpp"
 #include "kemtrav/calculations.hpp"
+#include "kemtrav/engine/run_state.hpp"
 #include "kemtrav/engine/schedules.hpp"
 #include "kemtrav/properties/step.hpp"
 #include "kemtrav/model/number_text.hpp"
@@ -18,25 +19,12 @@ namespace {
 
 using detail::CapturedWorkspace;
 
-// The batch program's run modes.
-constexpr int kSaturationPressureRun = -1;
-constexpr int kSaturationStateRun = 0;
-constexpr int kDecompressionRun = 1;
-constexpr int kTemperatureRun = 2;
+// What a calculation is: a saturation pressure (whose step keeps the
+// dissolved contents as the model gave them), or a state of given totals.
+enum class Run { saturation_pressure, state };
 
-// Settings of a run without gas removal, or with the fraction `open_fraction`
-// of the fluid removed before every step.
-properties::Settings settings_of(int kl, double open_fraction) {
-  properties::Settings s;
-  s.kl = kl;
-  s.kopen = open_fraction > 0.0 ? 1 : 0;
-  s.floss = open_fraction;
-  return s;
-}
-
-void set_up(CapturedWorkspace& cw, const properties::Settings& s) {
-  cw.ws.vcalc.kl = s.kl;
-  cw.ws.kemtravc.kopen = s.kopen;
+void set_up(CapturedWorkspace& cw, Run run) {
+  model::set_saturation_pressure_run(cw.ws, run == Run::saturation_pressure);
 }
 
 // A record's starting state, as the batch program sets it.
@@ -84,9 +72,11 @@ constexpr MagmaProperties kNoProperties{kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN
 // A step the model gave no result (no bracket) shows none, as the batch
 // program's row shows NaN after the totals: what the calculation carries on
 // to the next step is no result of this one.
-SaturationState step(const Melt& melt, const properties::Settings& s, properties::RunState& st, CapturedWorkspace& cw) {
+SaturationState step(const Melt& melt, const engine::Removal& removal, properties::RunState& st,
+                     CapturedWorkspace& cw) {
   cw.ws.xvm = 0;
-  const bool solved = properties::call_model(s, false, st, cw.ws);
+  if (!removal.is_closed() && st.nstep > 0) engine::remove_gas(removal, st);
+  const bool solved = properties::call_model(false, st, cw.ws);
   const properties::StepNumbers n = properties::finish_step(st, cw.ws);
   SaturationState state = detail::state_of(st, n, cw.ws, cw.take());
   if (!solved) {
@@ -106,16 +96,16 @@ SaturationState step(const Melt& melt, const properties::Settings& s, properties
 // A path over the values given: `set` puts value i into the state before step i.
 // It ends early, before a step, once a stop is requested.
 template <class Set>
-std::vector<SaturationState> path(const Melt& melt, const properties::Settings& s, properties::RunState st,
+std::vector<SaturationState> path(const Melt& melt, const engine::Removal& removal, properties::RunState st,
                                   std::span<const double> values, Set&& set, const std::stop_token& stop) {
   CapturedWorkspace cw;
-  set_up(cw, s);
+  set_up(cw, Run::state);
   std::vector<SaturationState> steps;
   steps.reserve(values.size());
   for (const double v : values) {
     if (stop.stop_requested()) break;
     set(st, v);
-    steps.push_back(step(melt, s, st, cw));
+    steps.push_back(step(melt, removal, st, cw));
   }
   return steps;
 }
@@ -127,27 +117,25 @@ SaturationState saturation_state(const Melt& melt, double pressure_Pa, double te
   detail::check_pressure(pressure_Pa);
   detail::check_temperature(temperature_K);
   detail::check_contents(h2o_total_wt_fraction, co2_total_wt_fraction, "total");
-  const properties::Settings s = settings_of(kSaturationStateRun, 0.0);
   CapturedWorkspace cw;
-  set_up(cw, s);
+  set_up(cw, Run::state);
   properties::RunState st =
       record_state(melt, pressure_Pa, temperature_K, h2o_total_wt_fraction, co2_total_wt_fraction);
-  return step(melt, s, st, cw);
+  return step(melt, engine::Removal::closed(), st, cw);
 }
 
 SaturationPressure saturation_pressure(const Melt& melt, double temperature_K, double h2o_dissolved_wt_fraction,
                                        double co2_dissolved_wt_fraction) {
   detail::check_temperature(temperature_K);
   detail::check_contents(h2o_dissolved_wt_fraction, co2_dissolved_wt_fraction, "dissolved");
-  const properties::Settings s = settings_of(kSaturationPressureRun, 0.0);
   CapturedWorkspace cw;
-  set_up(cw, s);
+  set_up(cw, Run::saturation_pressure);
   // The pressure of the record is replaced by the saturation pressure; none of
   // the calculation depends on it.
   properties::RunState st = record_state(melt, model::kReferencePressure, temperature_K, h2o_dissolved_wt_fraction,
                                          co2_dissolved_wt_fraction);
   cw.ws.xvm = 0;
-  const bool solved = properties::call_model(s, true, st, cw.ws);
+  const bool solved = properties::call_model(true, st, cw.ws);
   const properties::StepNumbers n = properties::finish_step(st, cw.ws);
   std::string messages = cw.take();
 
@@ -193,7 +181,7 @@ std::vector<SaturationState> decompression_path(const Melt& melt, double tempera
   const properties::RunState st =
       record_state(melt, pressures_Pa[0], temperature_K, h2o_total_wt_fraction, co2_total_wt_fraction);
   return path(
-      melt, settings_of(kDecompressionRun, open_fraction), st, pressures_Pa,
+      melt, engine::Removal::open_fraction(open_fraction), st, pressures_Pa,
       [](properties::RunState& s, double p) { s.p = p; }, stop);
 }
 
@@ -215,7 +203,7 @@ std::vector<SaturationState> temperature_path(const Melt& melt, double pressure_
   const properties::RunState st =
       record_state(melt, pressure_Pa, temperatures_K[0], h2o_total_wt_fraction, co2_total_wt_fraction);
   return path(
-      melt, settings_of(kTemperatureRun, open_fraction), st, temperatures_K,
+      melt, engine::Removal::open_fraction(open_fraction), st, temperatures_K,
       [](properties::RunState& s, double t) { s.t = t; }, stop);
 }
 

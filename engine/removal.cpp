@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "kemtrav/engine/run_state.hpp"
 #include "kemtrav/properties/step.hpp"
 
 namespace kemtrav::engine {
@@ -13,9 +14,14 @@ Removal Removal::closed() { return Removal{}; }
 Removal Removal::fraction_of_fluid(double fraction) {
   if (!(fraction >= 0.0 && fraction <= 1.0)) throw std::invalid_argument("open fraction must lie between 0 and 1");
   Removal r;
-  r.kind_ = fraction > 0.0 ? Kind::fraction_of_fluid : Kind::closed;
+  r.kind_ = Kind::fraction_of_fluid;
   r.fraction_ = fraction;
   return r;
+}
+
+Removal Removal::open_fraction(double fraction) {
+  const Removal r = fraction_of_fluid(fraction);
+  return fraction > 0.0 ? r : closed();
 }
 
 Removal Removal::accumulated(double per_step, std::vector<int> change_steps, std::vector<double> factors) {
@@ -39,13 +45,20 @@ Totals Removal::after(const Totals& total, double fluid_wt_fraction, const Total
       next = properties::totals_after_fluid_removal(fraction_, fluid_wt_fraction, d, f);
       break;
     case Kind::accumulated: {
-      const double removed = properties::copen(per_step_, removals_before, static_cast<int>(change_steps_.size()),
-                                               change_steps_.data(), factors_.data());
+      const double removed = properties::accumulated_removal(
+          per_step_, removals_before, static_cast<int>(change_steps_.size()), change_steps_.data(), factors_.data());
       next = properties::totals_after_mass_removal(removed, fluid_wt_fraction, d, f);
       break;
     }
   }
   return {next[0], next[1]};
+}
+
+void remove_gas(const Removal& removal, properties::RunState& st) {
+  const Totals next =
+      removal.after({st.wt[0], st.wt[1]}, st.wg, {st.res[0], st.res[1]}, {st.res[2], st.res[3]}, st.nstep - 1);
+  st.wt[0] = next.h2o;
+  st.wt[1] = next.co2;
 }
 
 std::string absent_note(const MagmaState& state, double absent_limit) {

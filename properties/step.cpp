@@ -38,23 +38,7 @@ std::array<double, 2> totals_after_mass_removal(double removed, double fluid_wt_
   return total;
 }
 
-// Open-system degassing before a step: part of the previous step's fluid is
-// removed and the totals are referred to the remaining mass.
-void remove_gas(const Settings& s, RunState& st) {
-  const std::array<double, 2> dissolved{st.res[0], st.res[1]}, fluid{st.res[2], st.res[3]};
-  std::array<double, 2> total{};
-  if (s.kopen == 1) {
-    total = totals_after_fluid_removal(s.floss, st.wg, dissolved, fluid);
-  } else {
-    const double removed = copen(s.frem, st.nstep - 1, static_cast<int>(s.ifac.size()), s.ifac.data(), s.fac.data());
-    total = totals_after_mass_removal(removed, st.wg, dissolved, fluid);
-  }
-  st.wt[0] = total[0];
-  st.wt[1] = total[1];
-}
-
-bool call_model(const Settings& s, bool saturation_pressure_run, RunState& st, Workspace& ws) {
-  if (s.kopen != 0 && st.nstep > 0) remove_gas(s, st);
+bool call_model(bool saturation_pressure_run, RunState& st, Workspace& ws) {
   st.wtot = {st.wt[0], st.wt[1]};
   st.nstep += 1;
   st.kstart = 0;
@@ -76,7 +60,7 @@ bool call_model(const Settings& s, bool saturation_pressure_run, RunState& st, W
 
 StepNumbers finish_step(RunState& st, const Workspace& ws) {
   // All the H2O stays dissolved: so does the CO2.
-  if (ws.vcalc.kl != -1 && st.wtot[0] > kCorrectionTolerance && st.wtot[1] > kCorrectionTolerance &&
+  if (!model::saturation_pressure_run(ws) && st.wtot[0] > kCorrectionTolerance && st.wtot[1] > kCorrectionTolerance &&
       std::fabs(st.wtot[0] - st.res[0]) <= kCorrectionTolerance) {
     st.res[1] = st.wtot[1];
     st.res[3] = 0.0;
@@ -143,8 +127,6 @@ bool next_temperature(double step_K, double final_K, double& t) {
   return false;
 }
 
-bool temperature_step(const Settings& s, RunState& st) { return next_temperature(s.dtem, s.tfin, st.t); }
-
 double temperature_count(double start_K, double step_K, double final_K) {
   // One at the start, then one per step while the temperature has not
   // passed the final one.
@@ -153,20 +135,17 @@ double temperature_count(double start_K, double step_K, double final_K) {
   return steps > 0.0 ? steps + 1.0 : 1.0;
 }
 
-double temperature_path_length(const Settings& s, const RunState& st) {
-  return temperature_count(st.t, s.dtem, s.tfin);
-}
-
-double copen(double frem, int nprev, int nfac, const int* ifac, const double* fac) {
-  double b = frem;
+double accumulated_removal(double per_step, int removals_before, int changes, const int* change_steps,
+                           const double* factors) {
+  double b = per_step;
   double c = 1.0;
   double e = 1.0;
-  for (int k = 1; k <= nprev; ++k) {
-    for (int j = 0; j < nfac; ++j) {
-      if (k == ifac[j]) b = b * fac[j];
-      if (k - 1 == ifac[j]) e = e * fac[j];
+  for (int k = 1; k <= removals_before; ++k) {
+    for (int j = 0; j < changes; ++j) {
+      if (k == change_steps[j]) b = b * factors[j];
+      if (k - 1 == change_steps[j]) e = e * factors[j];
     }
-    c = c - frem * e;
+    c = c - per_step * e;
   }
   if (c <= kRemainingMassFloor) c = kRemainingMassFloor;
   return b / c;

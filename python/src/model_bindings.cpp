@@ -242,7 +242,7 @@ void bind_models(py::module_& m) {
         if (melts.size() != 1) throw py::value_error("oxides: one melt, an array of shape (1, 11) or (1, 13)");
         const engine::Removal removal = [&] {
           try {
-            return engine::Removal::fraction_of_fluid(open_fraction);
+            return engine::Removal::open_fraction(open_fraction);
           } catch (const std::invalid_argument& e) {
             throw py::value_error(e.what());
           }

@@ -222,7 +222,8 @@ TEST(EnginePath, EndsBetweenStepsOnceStopped) {
 
 TEST(EnginePath, RefusesAFractionOutsideZeroToOne) {
   for (const double f : {-0.1, 1.5, std::nan("")}) EXPECT_THROW(Removal::fraction_of_fluid(f), std::invalid_argument);
-  EXPECT_TRUE(Removal::fraction_of_fluid(0.0).is_closed());
+  EXPECT_TRUE(Removal::open_fraction(0.0).is_closed());
+  EXPECT_FALSE(Removal::fraction_of_fluid(0.0).is_closed());  // the totals formed anew, nothing leaving
 }
 
 // Every published model's open paths (all the fluid, or half, leaving at

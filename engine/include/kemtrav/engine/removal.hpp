@@ -18,8 +18,10 @@ class Removal {
 
   // A closed system.
   static Removal closed();
-  // The fraction `fraction` (0 to 1; 0 is closed) of the fluid of each step
-  // leaves before the next; 1 is an open system.
+  // The fraction `fraction` (0 to 1) of the fluid of each step leaves before
+  // the next; 1 is an open system.  The totals of the next step are formed
+  // anew from the melt and the fluid of this one, also at 0 (a closed
+  // system keeps the totals as they are: closed()).
   static Removal fraction_of_fluid(double fraction);
   // The accumulated-removal rule: before each step a mass leaves that is
   // `per_step` of the initial magma's mass, referred to the mass that is
@@ -30,6 +32,9 @@ class Removal {
   Kind kind() const { return kind_; }
   double fraction() const { return fraction_; }
   bool is_closed() const { return kind_ == Kind::closed; }
+
+  // closed() at 0, else fraction_of_fluid(fraction): the library's paths.
+  static Removal open_fraction(double fraction);
 
   // The totals of the next step after the removal from a step of totals
   // `total` with the fluid share `fluid_wt_fraction`, after
