@@ -8,6 +8,7 @@
 
 #include "internal.hpp"
 #include "kemtrav/calculations.hpp"
+#include "kemtrav/engine/path.hpp"
 #include "kemtrav/engine/run_state.hpp"
 #include "kemtrav/engine/schedules.hpp"
 #include "kemtrav/properties/step.hpp"
@@ -93,22 +94,34 @@ SaturationState step(const Melt& melt, const engine::Removal& removal, propertie
   return state;
 }
 
-// A path over the values given: `set` puts value i into the state before step i.
-// It ends early, before a step, once a stop is requested.
-template <class Set>
-std::vector<SaturationState> path(const Melt& melt, const engine::Removal& removal, properties::RunState st,
-                                  std::span<const double> values, Set&& set, const std::stop_token& stop) {
-  CapturedWorkspace cw;
-  set_up(cw, Run::state);
-  std::vector<SaturationState> steps;
-  steps.reserve(values.size());
-  for (const double v : values) {
-    if (stop.stop_requested()) break;
-    set(st, v);
-    steps.push_back(step(melt, removal, st, cw));
+// The library's own model's side of a path: its workspace and the state it
+// carries from one step to the next.  A decompression takes each step's
+// pressure, a temperature path its temperature; the rest stays as the last
+// step left it.
+class OwnBackend final : public engine::PathBackend<SaturationState> {
+ public:
+  enum class Varies { pressure, temperature };
+  OwnBackend(const Melt& melt, const engine::Removal& removal, const properties::RunState& start, Varies varies)
+      : melt_(melt), removal_(removal), st_(start), varies_(varies) {
+    set_up(cw_, Run::state);
   }
-  return steps;
-}
+
+  SaturationState step(std::size_t, double pressure_Pa, double temperature_K) override {
+    if (varies_ == Varies::pressure) {
+      st_.p = pressure_Pa;
+    } else {
+      st_.t = temperature_K;
+    }
+    return kemtrav::step(melt_, removal_, st_, cw_);
+  }
+
+ private:
+  const Melt& melt_;
+  const engine::Removal& removal_;
+  properties::RunState st_;
+  const Varies varies_;
+  CapturedWorkspace cw_;
+};
 
 }  // namespace
 
@@ -178,11 +191,12 @@ std::vector<SaturationState> decompression_path(const Melt& melt, double tempera
   detail::check_open_fraction(open_fraction);
   for (const double p : pressures_Pa) detail::check_pressure(p);
   if (pressures_Pa.empty()) return {};
-  const properties::RunState st =
-      record_state(melt, pressures_Pa[0], temperature_K, h2o_total_wt_fraction, co2_total_wt_fraction);
-  return path(
-      melt, engine::Removal::open_fraction(open_fraction), st, pressures_Pa,
-      [](properties::RunState& s, double p) { s.p = p; }, stop);
+  const engine::Removal removal = engine::Removal::open_fraction(open_fraction);
+  OwnBackend backend(melt, removal,
+                     record_state(melt, pressures_Pa[0], temperature_K, h2o_total_wt_fraction, co2_total_wt_fraction),
+                     OwnBackend::Varies::pressure);
+  const std::vector<double> temperatures(pressures_Pa.size(), temperature_K);
+  return engine::run_path<SaturationState>(backend, {pressures_Pa, temperatures}, stop);
 }
 
 std::vector<SaturationState> temperature_path(const Melt& melt, double pressure_Pa, double h2o_total_wt_fraction,
@@ -200,11 +214,12 @@ std::vector<SaturationState> temperature_path(const Melt& melt, double pressure_
   detail::check_open_fraction(open_fraction);
   for (const double t : temperatures_K) detail::check_temperature(t);
   if (temperatures_K.empty()) return {};
-  const properties::RunState st =
-      record_state(melt, pressure_Pa, temperatures_K[0], h2o_total_wt_fraction, co2_total_wt_fraction);
-  return path(
-      melt, engine::Removal::open_fraction(open_fraction), st, temperatures_K,
-      [](properties::RunState& s, double t) { s.t = t; }, stop);
+  const engine::Removal removal = engine::Removal::open_fraction(open_fraction);
+  OwnBackend backend(melt, removal,
+                     record_state(melt, pressure_Pa, temperatures_K[0], h2o_total_wt_fraction, co2_total_wt_fraction),
+                     OwnBackend::Varies::temperature);
+  const std::vector<double> pressures(temperatures_K.size(), pressure_Pa);
+  return engine::run_path<SaturationState>(backend, {pressures, temperatures_K}, stop);
 }
 
 std::vector<double> standard_decompression_pressures(double start_pressure_Pa) {

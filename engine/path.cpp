@@ -34,37 +34,62 @@ void saturated(MagmaState& s, double x) {
   if (!std::isnan(s.co2_dissolved_wt_fraction)) s.co2_dissolved_wt_fraction = s.total.co2;
 }
 
+// A published model's side of a path: the totals of each step, after the
+// removal from the state of the step before.
+class ModelBackend final : public PathBackend<MagmaState> {
+ public:
+  ModelBackend(const models::SolubilityModel& model, const models::MeltComposition& melt, Totals start,
+               const Removal& removal, std::optional<double> incipient_fluid)
+      : model_(model),
+        melt_(melt),
+        removal_(removal),
+        incipient_fluid_(incipient_fluid),
+        gives_h2o_(model.gives_h2o()),
+        gives_co2_(model.gives_co2()),
+        total_(start) {}
+
+  MagmaState step(std::size_t i, double p, double t) override {
+    bool h2o_set_to_zero = false, co2_set_to_zero = false;
+    // After a step with fluid the removal takes its share; nothing leaves a
+    // melt just saturated with no fluid yet.
+    if (i > 0 && !removal_.is_closed() && last_.has_fluid() && !(i == 1 && incipient_fluid_)) {
+      total_ = removal_.after(total_, last_.fluid_wt_fraction, melt_contents(last_, gives_h2o_, gives_co2_),
+                              fluid_contents(last_, gives_h2o_, gives_co2_), removals_++);
+      // A volatile all but gone with the fluid is absent from the next step.
+      if (total_.h2o > 0.0 && total_.h2o < kAbsentWtFraction) total_.h2o = 0.0, h2o_set_to_zero = true;
+      if (total_.co2 > 0.0 && total_.co2 < kAbsentWtFraction) total_.co2 = 0.0, co2_set_to_zero = true;
+    }
+    MagmaState s = state_of(model_.saturation_state(melt_, p, t, total_.h2o, total_.co2), p, t, total_);
+    s.h2o_set_to_zero = h2o_set_to_zero;
+    s.co2_set_to_zero = co2_set_to_zero;
+    if (i == 0 && incipient_fluid_) saturated(s, *incipient_fluid_);
+    // What the removal before the next step reads of this one.
+    last_.total = s.total;
+    last_.h2o_dissolved_wt_fraction = s.h2o_dissolved_wt_fraction;
+    last_.co2_dissolved_wt_fraction = s.co2_dissolved_wt_fraction;
+    last_.fluid_wt_fraction = s.fluid_wt_fraction;
+    last_.diagnostics.outcome = s.diagnostics.outcome;
+    return s;
+  }
+
+ private:
+  const models::SolubilityModel& model_;
+  const models::MeltComposition& melt_;
+  const Removal& removal_;
+  const std::optional<double> incipient_fluid_;
+  const bool gives_h2o_, gives_co2_;
+  Totals total_;
+  MagmaState last_;
+  int removals_ = 0;
+};
+
 }  // namespace
 
 std::vector<MagmaState> path(const models::SolubilityModel& model, const models::MeltComposition& melt,
                              const PathSteps& steps, Totals start, const Removal& removal,
                              std::optional<double> incipient_fluid, std::stop_token stop) {
-  if (steps.pressures_Pa.size() != steps.temperatures_K.size())
-    throw std::invalid_argument("a path needs one temperature for each pressure");
-  const bool gives_h2o = model.gives_h2o(), gives_co2 = model.gives_co2();
-  std::vector<MagmaState> out;
-  out.reserve(steps.pressures_Pa.size());
-  Totals total = start;
-  bool h2o_set_to_zero = false, co2_set_to_zero = false;
-  int removals = 0;
-  for (std::size_t i = 0; i < steps.pressures_Pa.size(); ++i) {
-    if (stop.stop_requested()) break;
-    const double p = steps.pressures_Pa[i], t = steps.temperatures_K[i];
-    MagmaState& s = out.emplace_back(state_of(model.saturation_state(melt, p, t, total.h2o, total.co2), p, t, total));
-    s.h2o_set_to_zero = std::exchange(h2o_set_to_zero, false);
-    s.co2_set_to_zero = std::exchange(co2_set_to_zero, false);
-    if (i == 0 && incipient_fluid) {
-      saturated(s, *incipient_fluid);
-      continue;  // no fluid mass yet: nothing leaves
-    }
-    if (removal.is_closed() || !s.has_fluid()) continue;
-    total = removal.after(total, s.fluid_wt_fraction, melt_contents(s, gives_h2o, gives_co2),
-                          fluid_contents(s, gives_h2o, gives_co2), removals++);
-    // A volatile all but gone with the fluid is absent from the next step.
-    if (total.h2o > 0.0 && total.h2o < kAbsentWtFraction) total.h2o = 0.0, h2o_set_to_zero = true;
-    if (total.co2 > 0.0 && total.co2 < kAbsentWtFraction) total.co2 = 0.0, co2_set_to_zero = true;
-  }
-  return out;
+  ModelBackend backend(model, melt, start, removal, incipient_fluid);
+  return run_path<MagmaState>(backend, steps, stop);
 }
 
 std::vector<MagmaState> decompression_from_saturation(const models::SolubilityModel& model,

@@ -3,8 +3,10 @@
 // step's totals, and between two steps the removal of fluid.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <stop_token>
 #include <vector>
 
@@ -25,6 +27,34 @@ struct PathSteps {
   std::span<const double> pressures_Pa;
   std::span<const double> temperatures_K;  // as many as pressures
 };
+
+// A model's side of a path: one step at a time, with the state the model
+// carries from one step to the next (for the library's own model its
+// workspace and what the last step left; for a published model the totals
+// after the removal) and the removal of fluid between two steps.
+template <class Step>
+class PathBackend {
+ public:
+  virtual ~PathBackend() = default;
+  // Step i of the path, at pressure_Pa and temperature_K; from the second
+  // step on after the removal of the fluid of the step before.
+  virtual Step step(std::size_t i, double pressure_Pa, double temperature_K) = 0;
+};
+
+// The path loop of every model: the backend's steps in order, ending early,
+// before a step, once `stop` is requested.
+template <class Step>
+std::vector<Step> run_path(PathBackend<Step>& backend, const PathSteps& steps, const std::stop_token& stop) {
+  if (steps.pressures_Pa.size() != steps.temperatures_K.size())
+    throw std::invalid_argument("a path needs one temperature for each pressure");
+  std::vector<Step> out;
+  out.reserve(steps.pressures_Pa.size());
+  for (std::size_t i = 0; i < steps.pressures_Pa.size(); ++i) {
+    if (stop.stop_requested()) break;
+    out.push_back(backend.step(i, steps.pressures_Pa[i], steps.temperatures_K[i]));
+  }
+  return out;
+}
 
 // The steps of a path of `model` from the totals `start`: step i at
 // pressures_Pa[i] and temperatures_K[i].  After a step with fluid (solved,
