@@ -94,11 +94,12 @@ std::vector<MagmaState> path(const models::SolubilityModel& model, const models:
 
 std::vector<MagmaState> decompression_from_saturation(const models::SolubilityModel& model,
                                                       const models::MeltComposition& melt, double temperature_K,
-                                                      Totals contents, const Removal& removal, std::stop_token stop) {
+                                                      Totals contents, const Removal& removal, std::stop_token stop,
+                                                      std::vector<double> (*schedule)(double)) {
   const models::SaturationPressureResult sat =
       model.saturation_pressure(melt, temperature_K, contents.h2o, contents.co2);
   if (sat.diagnostics.outcome != models::Outcome::ok || !std::isfinite(sat.pressure_Pa)) return {};
-  const std::vector<double> pressures = path_pressures(sat.pressure_Pa);
+  const std::vector<double> pressures = schedule(sat.pressure_Pa);
   const std::vector<double> temperatures(pressures.size(), temperature_K);
   return path(model, melt, {pressures, temperatures}, contents, removal, sat.fluid_h2o_mole_fraction, std::move(stop));
 }

@@ -259,7 +259,9 @@ void bind_models(py::module_& m) {
         }
         const auto run = [&](std::stop_token s) {
           if (from_saturation)
-            return engine::decompression_from_saturation(model, melts[0], tv[0], {h2o, co2}, removal, s);
+            // The library's schedule, which refuses a saturation pressure outside the pressures it accepts.
+            return engine::decompression_from_saturation(model, melts[0], tv[0], {h2o, co2}, removal, s,
+                                                         &kemtrav::path_pressures);
           return engine::path(model, melts[0], {pv, tv}, {h2o, co2}, removal, std::nullopt, s);
         };
         const std::stop_token outside = stop ? stop->token() : std::stop_token{};

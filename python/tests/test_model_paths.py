@@ -59,3 +59,10 @@ def test_engine_paths_follow_the_step_loop(model, f):
     assert list(path["status"]) == [models.OUTCOME_NAMES[o] for o in state["outcome"]]
     if f > 0:
         assert (r["fluid_weight_fraction"][:-1] > 0).any()  # the removal has something to remove
+
+
+def test_a_saturation_pressure_below_the_accepted_pressures_is_refused_naming_the_row():
+    # 1e-7 wt % H2O and no CO2 saturate far below 1 Pa: no path from there, as for the library's own model.
+    df = pd.DataFrame([{**ROW, "H2O": 1e-7, "CO2": 0.0}])
+    with pytest.raises(ValueError, match=r"row 0 \(Sample B-1\): pressure must lie between 1 and 1e12 Pa"):
+        kemtrav.decompression_paths(df, T_K=T_K, model="dixon-1997", open_fraction=1.0, threads=1)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kemtrav/engine/removal.hpp"
+#include "kemtrav/engine/schedules.hpp"
 #include "kemtrav/engine/state.hpp"
 #include "kemtrav/models/solubility_model.hpp"
 
@@ -73,13 +74,14 @@ std::vector<MagmaState> path(const models::SolubilityModel& model, const models:
                              std::optional<double> incipient_fluid = std::nullopt, std::stop_token stop = {});
 
 // The decompression path of a melt from the saturation pressure of its
-// contents (dissolved there, and the totals of the path) over
-// path_pressures from it, the first step the melt saturated with no fluid
-// yet; no steps when the model gives no saturation pressure (not ok, or
-// not finite).
+// contents (dissolved there, and the totals of the path) over schedule(it)
+// (path_pressures, or a schedule that refuses a pressure by throwing), the
+// first step the melt saturated with no fluid yet; no steps when the model
+// gives no saturation pressure (not ok, or not finite).
 std::vector<MagmaState> decompression_from_saturation(const models::SolubilityModel& model,
                                                       const models::MeltComposition& melt, double temperature_K,
                                                       Totals contents, const Removal& removal,
-                                                      std::stop_token stop = {});
+                                                      std::stop_token stop = {},
+                                                      std::vector<double> (*schedule)(double) = path_pressures);
 
 }  // namespace kemtrav::engine
