@@ -8,6 +8,9 @@
 
 #include "internal.hpp"
 #include "kemtrav/calculations.hpp"
+#include "kemtrav/engine/path.hpp"
+#include "kemtrav/engine/run_state.hpp"
+#include "kemtrav/engine/schedules.hpp"
 #include "kemtrav/properties/step.hpp"
 #include "kemtrav/model/number_text.hpp"
 #include "kemtrav/model/saturation.hpp"
@@ -17,25 +20,12 @@ namespace {
 
 using detail::CapturedWorkspace;
 
-// The batch program's run modes.
-constexpr int kSaturationPressureRun = -1;
-constexpr int kSaturationStateRun = 0;
-constexpr int kDecompressionRun = 1;
-constexpr int kTemperatureRun = 2;
+// What a calculation is: a saturation pressure (whose step keeps the
+// dissolved contents as the model gave them), or a state of given totals.
+enum class Run { saturation_pressure, state };
 
-// Settings of a run without gas removal, or with the fraction `open_fraction`
-// of the fluid removed before every step.
-properties::Settings settings_of(int kl, double open_fraction) {
-  properties::Settings s;
-  s.kl = kl;
-  s.kopen = open_fraction > 0.0 ? 1 : 0;
-  s.floss = open_fraction;
-  return s;
-}
-
-void set_up(CapturedWorkspace& cw, const properties::Settings& s) {
-  cw.ws.vcalc.kl = s.kl;
-  cw.ws.kemtravc.kopen = s.kopen;
+void set_up(CapturedWorkspace& cw, Run run) {
+  model::set_saturation_pressure_run(cw.ws, run == Run::saturation_pressure);
 }
 
 // A record's starting state, as the batch program sets it.
@@ -83,9 +73,11 @@ constexpr MagmaProperties kNoProperties{kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN
 // A step the model gave no result (no bracket) shows none, as the batch
 // program's row shows NaN after the totals: what the calculation carries on
 // to the next step is no result of this one.
-SaturationState step(const Melt& melt, const properties::Settings& s, properties::RunState& st, CapturedWorkspace& cw) {
+SaturationState step(const Melt& melt, const engine::Removal& removal, properties::RunState& st,
+                     CapturedWorkspace& cw) {
   cw.ws.xvm = 0;
-  const bool solved = properties::call_model(s, false, st, cw.ws);
+  if (!removal.is_closed() && st.nstep > 0) engine::remove_gas(removal, st);
+  const bool solved = properties::call_model(false, st, cw.ws);
   const properties::StepNumbers n = properties::finish_step(st, cw.ws);
   SaturationState state = detail::state_of(st, n, cw.ws, cw.take());
   if (!solved) {
@@ -102,22 +94,34 @@ SaturationState step(const Melt& melt, const properties::Settings& s, properties
   return state;
 }
 
-// A path over the values given: `set` puts value i into the state before step i.
-// It ends early, before a step, once a stop is requested.
-template <class Set>
-std::vector<SaturationState> path(const Melt& melt, const properties::Settings& s, properties::RunState st,
-                                  std::span<const double> values, Set&& set, const std::stop_token& stop) {
-  CapturedWorkspace cw;
-  set_up(cw, s);
-  std::vector<SaturationState> steps;
-  steps.reserve(values.size());
-  for (const double v : values) {
-    if (stop.stop_requested()) break;
-    set(st, v);
-    steps.push_back(step(melt, s, st, cw));
+// The library's own model's side of a path: its workspace and the state it
+// carries from one step to the next.  A decompression takes each step's
+// pressure, a temperature path its temperature; the rest stays as the last
+// step left it.
+class OwnBackend final : public engine::PathBackend<SaturationState> {
+ public:
+  enum class Varies { pressure, temperature };
+  OwnBackend(const Melt& melt, const engine::Removal& removal, const properties::RunState& start, Varies varies)
+      : melt_(melt), removal_(removal), st_(start), varies_(varies) {
+    set_up(cw_, Run::state);
   }
-  return steps;
-}
+
+  SaturationState step(std::size_t, double pressure_Pa, double temperature_K) override {
+    if (varies_ == Varies::pressure) {
+      st_.p = pressure_Pa;
+    } else {
+      st_.t = temperature_K;
+    }
+    return kemtrav::step(melt_, removal_, st_, cw_);
+  }
+
+ private:
+  const Melt& melt_;
+  const engine::Removal& removal_;
+  properties::RunState st_;
+  const Varies varies_;
+  CapturedWorkspace cw_;
+};
 
 }  // namespace
 
@@ -126,27 +130,25 @@ SaturationState saturation_state(const Melt& melt, double pressure_Pa, double te
   detail::check_pressure(pressure_Pa);
   detail::check_temperature(temperature_K);
   detail::check_contents(h2o_total_wt_fraction, co2_total_wt_fraction, "total");
-  const properties::Settings s = settings_of(kSaturationStateRun, 0.0);
   CapturedWorkspace cw;
-  set_up(cw, s);
+  set_up(cw, Run::state);
   properties::RunState st =
       record_state(melt, pressure_Pa, temperature_K, h2o_total_wt_fraction, co2_total_wt_fraction);
-  return step(melt, s, st, cw);
+  return step(melt, engine::Removal::closed(), st, cw);
 }
 
 SaturationPressure saturation_pressure(const Melt& melt, double temperature_K, double h2o_dissolved_wt_fraction,
                                        double co2_dissolved_wt_fraction) {
   detail::check_temperature(temperature_K);
   detail::check_contents(h2o_dissolved_wt_fraction, co2_dissolved_wt_fraction, "dissolved");
-  const properties::Settings s = settings_of(kSaturationPressureRun, 0.0);
   CapturedWorkspace cw;
-  set_up(cw, s);
+  set_up(cw, Run::saturation_pressure);
   // The pressure of the record is replaced by the saturation pressure; none of
   // the calculation depends on it.
   properties::RunState st = record_state(melt, model::kReferencePressure, temperature_K, h2o_dissolved_wt_fraction,
                                          co2_dissolved_wt_fraction);
   cw.ws.xvm = 0;
-  const bool solved = properties::call_model(s, true, st, cw.ws);
+  const bool solved = properties::call_model(true, st, cw.ws);
   const properties::StepNumbers n = properties::finish_step(st, cw.ws);
   std::string messages = cw.take();
 
@@ -189,11 +191,12 @@ std::vector<SaturationState> decompression_path(const Melt& melt, double tempera
   detail::check_open_fraction(open_fraction);
   for (const double p : pressures_Pa) detail::check_pressure(p);
   if (pressures_Pa.empty()) return {};
-  const properties::RunState st =
-      record_state(melt, pressures_Pa[0], temperature_K, h2o_total_wt_fraction, co2_total_wt_fraction);
-  return path(
-      melt, settings_of(kDecompressionRun, open_fraction), st, pressures_Pa,
-      [](properties::RunState& s, double p) { s.p = p; }, stop);
+  const engine::Removal removal = engine::Removal::open_fraction(open_fraction);
+  OwnBackend backend(melt, removal,
+                     record_state(melt, pressures_Pa[0], temperature_K, h2o_total_wt_fraction, co2_total_wt_fraction),
+                     OwnBackend::Varies::pressure);
+  const std::vector<double> temperatures(pressures_Pa.size(), temperature_K);
+  return engine::run_path<SaturationState>(backend, {pressures_Pa, temperatures}, stop);
 }
 
 std::vector<SaturationState> temperature_path(const Melt& melt, double pressure_Pa, double h2o_total_wt_fraction,
@@ -211,33 +214,22 @@ std::vector<SaturationState> temperature_path(const Melt& melt, double pressure_
   detail::check_open_fraction(open_fraction);
   for (const double t : temperatures_K) detail::check_temperature(t);
   if (temperatures_K.empty()) return {};
-  const properties::RunState st =
-      record_state(melt, pressure_Pa, temperatures_K[0], h2o_total_wt_fraction, co2_total_wt_fraction);
-  return path(
-      melt, settings_of(kTemperatureRun, open_fraction), st, temperatures_K,
-      [](properties::RunState& s, double t) { s.t = t; }, stop);
+  const engine::Removal removal = engine::Removal::open_fraction(open_fraction);
+  OwnBackend backend(melt, removal,
+                     record_state(melt, pressure_Pa, temperatures_K[0], h2o_total_wt_fraction, co2_total_wt_fraction),
+                     OwnBackend::Varies::temperature);
+  const std::vector<double> pressures(temperatures_K.size(), pressure_Pa);
+  return engine::run_path<SaturationState>(backend, {pressures, temperatures_K}, stop);
 }
 
 std::vector<double> standard_decompression_pressures(double start_pressure_Pa) {
   detail::check_pressure(start_pressure_Pa);
-  properties::RunState st;
-  st.p = start_pressure_Pa;
-  st.dp = properties::kPressureStepBase;
-  std::vector<double> pressures{st.p};
-  while (properties::pressure_step(st)) pressures.push_back(st.p);
-  return pressures;
+  return engine::decompression_schedule(start_pressure_Pa);
 }
 
 std::vector<double> path_pressures(double start_pressure_Pa) {
   detail::check_pressure(start_pressure_Pa);
-  constexpr double kEnd = 101325.0;
-  std::vector<double> pressures{start_pressure_Pa};
-  if (!(start_pressure_Pa > kEnd)) return pressures;
-  const double from = std::log(start_pressure_Pa), span = from - std::log(kEnd);
-  const int steps = static_cast<int>(std::ceil(span / kPathLnStep));
-  for (int k = 1; k < steps; ++k) pressures.push_back(std::exp(from - span * k / steps));
-  pressures.push_back(kEnd);
-  return pressures;
+  return engine::path_pressures(start_pressure_Pa);
 }
 
 std::vector<SaturationState> decompression_path_from_saturation(const Melt& melt, double temperature_K,
@@ -272,27 +264,20 @@ std::vector<SaturationState> decompression_path_from_saturation(const Melt& melt
 std::vector<double> standard_temperatures(double start_K, double step_K, double final_K) {
   detail::check_temperature(start_K);
   if (!std::isfinite(step_K)) throw std::invalid_argument("temperature step must be a finite number of K");
-  properties::Settings s;
-  s.dtem = step_K;
-  s.tfin = final_K;
-  properties::RunState st;
-  st.t = start_K;
   const auto rounded = [](double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3g", v);
     return std::string(text);
   };
   // As the batch program counts the rows of its temperature path before it starts.
-  const double count = properties::temperature_path_length(s, st);
+  const double count = engine::temperature_schedule_length(start_K, step_K, final_K);
   if (count > kMaxScheduleTemperatures) {
     throw std::invalid_argument("temperature schedule from " + model::number_text(start_K) + " K in steps of " +
                                 model::number_text(step_K) + " K to " + model::number_text(final_K) +
                                 " K would hold about " + rounded(count) + " temperatures, more than " +
                                 rounded(kMaxScheduleTemperatures));
   }
-  std::vector<double> temperatures{st.t};
-  while (properties::temperature_step(s, st)) temperatures.push_back(st.t);
-  return temperatures;
+  return engine::temperature_schedule(start_K, step_K, final_K);
 }
 
 }  // namespace kemtrav

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include "kemtrav/engine/run_state.hpp"
 
 namespace kemtrav::driver {
 namespace {
@@ -138,8 +139,21 @@ std::string input_findings(double t, const model::Composition& wt) {
   return text;
 }
 
+engine::Removal removal_of(const Settings& s) {
+  if (s.kopen == 0) return engine::Removal::closed();
+  if (s.kopen == 1) return engine::Removal::fraction_of_fluid(s.floss);
+  return engine::Removal::accumulated(s.frem, s.ifac, s.fac);
+}
+
+bool call_model(const Settings& s, bool saturation_pressure_run, RunState& st, model::Workspace& ws) {
+  if (s.kopen != 0 && st.nstep > 0) engine::remove_gas(removal_of(s), st);
+  return properties::call_model(saturation_pressure_run, st, ws);
+}
+
+bool temperature_step(const Settings& s, RunState& st) { return properties::next_temperature(s.dtem, s.tfin, st.t); }
+
 double path_rows(const Settings& s, int kl, const RunState& st) {
-  if (kl == 2) return properties::temperature_path_length(s, st);
+  if (kl == 2) return properties::temperature_count(st.t, s.dtem, s.tfin);
   // Steps of half the step base down to twice the step base, then smaller
   // ones until the pressure falls below the floor threshold, then one row at
   // the atmosphere.

@@ -16,25 +16,29 @@ constexpr double kRemainingMassFloor = 1e-8;  // accumulated removal
 
 using model::Workspace;
 
-// Open-system degassing before a step: part of the previous step's fluid is
-// removed and the totals are referred to the remaining mass.
-void remove_gas(const Settings& s, RunState& st) {
-  if (s.kopen == 1) {
-    const double g = (st.wg <= kRemovalFluidFloor) ? kRemovalFluidFloor : st.wg;
-    for (int i = 0; i < 2; ++i) {
-      st.wt[i] = ((1.0 - g) * st.res[i] + g * (1.0 - s.floss) * st.res[i + 2]) / (1.0 - s.floss * g);
-    }
-    return;
-  }
-  double fnow = copen(s.frem, st.nstep - 1, static_cast<int>(s.ifac.size()), s.ifac.data(), s.fac.data());
-  if (fnow >= st.wg) fnow = st.wg;
+std::array<double, 2> totals_after_fluid_removal(double fraction, double fluid_wt_fraction,
+                                                 const std::array<double, 2>& dissolved,
+                                                 const std::array<double, 2>& fluid) {
+  const double g = (fluid_wt_fraction <= kRemovalFluidFloor) ? kRemovalFluidFloor : fluid_wt_fraction;
+  std::array<double, 2> total{};
   for (int i = 0; i < 2; ++i) {
-    st.wt[i] = ((1.0 - st.wg) * st.res[i] + (st.wg - fnow) * st.res[i + 2]) / (1.0 - fnow);
+    total[i] = ((1.0 - g) * dissolved[i] + g * (1.0 - fraction) * fluid[i]) / (1.0 - fraction * g);
   }
+  return total;
 }
 
-bool call_model(const Settings& s, bool saturation_pressure_run, RunState& st, Workspace& ws) {
-  if (s.kopen != 0 && st.nstep > 0) remove_gas(s, st);
+std::array<double, 2> totals_after_mass_removal(double removed, double fluid_wt_fraction,
+                                                const std::array<double, 2>& dissolved,
+                                                const std::array<double, 2>& fluid) {
+  if (removed >= fluid_wt_fraction) removed = fluid_wt_fraction;
+  std::array<double, 2> total{};
+  for (int i = 0; i < 2; ++i) {
+    total[i] = ((1.0 - fluid_wt_fraction) * dissolved[i] + (fluid_wt_fraction - removed) * fluid[i]) / (1.0 - removed);
+  }
+  return total;
+}
+
+bool call_model(bool saturation_pressure_run, RunState& st, Workspace& ws) {
   st.wtot = {st.wt[0], st.wt[1]};
   st.nstep += 1;
   st.kstart = 0;
@@ -56,7 +60,7 @@ bool call_model(const Settings& s, bool saturation_pressure_run, RunState& st, W
 
 StepNumbers finish_step(RunState& st, const Workspace& ws) {
   // All the H2O stays dissolved: so does the CO2.
-  if (ws.vcalc.kl != -1 && st.wtot[0] > kCorrectionTolerance && st.wtot[1] > kCorrectionTolerance &&
+  if (!model::saturation_pressure_run(ws) && st.wtot[0] > kCorrectionTolerance && st.wtot[1] > kCorrectionTolerance &&
       std::fabs(st.wtot[0] - st.res[0]) <= kCorrectionTolerance) {
     st.res[1] = st.wtot[1];
     st.res[3] = 0.0;
@@ -114,33 +118,34 @@ bool pressure_step(RunState& st) {
 // A path that could never end also ends here: one whose step no longer
 // changes the temperature (a step too small for it) or whose final
 // temperature is infinite.
-bool temperature_step(const Settings& s, RunState& st) {
-  const double before = st.t;
-  st.t = st.t + s.dtem;
-  if (st.t == before || !std::isfinite(s.tfin)) return false;
-  if (s.dtem > 0.0 && st.t <= s.tfin) return true;
-  if (s.dtem < 0.0 && st.t >= s.tfin) return true;
+bool next_temperature(double step_K, double final_K, double& t) {
+  const double before = t;
+  t = t + step_K;
+  if (t == before || !std::isfinite(final_K)) return false;
+  if (step_K > 0.0 && t <= final_K) return true;
+  if (step_K < 0.0 && t >= final_K) return true;
   return false;
 }
 
-double temperature_path_length(const Settings& s, const RunState& st) {
+double temperature_count(double start_K, double step_K, double final_K) {
   // One at the start, then one per step while the temperature has not
   // passed the final one.
-  if (!(s.dtem != 0.0) || st.t + s.dtem == st.t || !std::isfinite(s.tfin)) return 1.0;
-  const double steps = std::floor((s.tfin - st.t) / s.dtem);
+  if (!(step_K != 0.0) || start_K + step_K == start_K || !std::isfinite(final_K)) return 1.0;
+  const double steps = std::floor((final_K - start_K) / step_K);
   return steps > 0.0 ? steps + 1.0 : 1.0;
 }
 
-double copen(double frem, int nprev, int nfac, const int* ifac, const double* fac) {
-  double b = frem;
+double accumulated_removal(double per_step, int removals_before, int changes, const int* change_steps,
+                           const double* factors) {
+  double b = per_step;
   double c = 1.0;
   double e = 1.0;
-  for (int k = 1; k <= nprev; ++k) {
-    for (int j = 0; j < nfac; ++j) {
-      if (k == ifac[j]) b = b * fac[j];
-      if (k - 1 == ifac[j]) e = e * fac[j];
+  for (int k = 1; k <= removals_before; ++k) {
+    for (int j = 0; j < changes; ++j) {
+      if (k == change_steps[j]) b = b * factors[j];
+      if (k - 1 == change_steps[j]) e = e * factors[j];
     }
-    c = c - frem * e;
+    c = c - per_step * e;
   }
   if (c <= kRemainingMassFloor) c = kRemainingMassFloor;
   return b / c;

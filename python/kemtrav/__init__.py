@@ -77,7 +77,7 @@ DEFAULT_MODEL = _kemtrav.DEFAULT_MODEL
 # Submodules that a bare `import kemtrav` does not load (matplotlib and dask
 # take a while to import), reached as kemtrav.figures, kemtrav.validation,
 # ... all the same: the first use imports the submodule.
-_LAZY_SUBMODULES = frozenset({"chunks", "columns", "dask", "diagram", "figures", "model_paths", "output", "plotting",
+_LAZY_SUBMODULES = frozenset({"chunks", "columns", "dask", "diagram", "figures", "output", "plotting",
                               "pool", "progress", "validation"})
 
 

@@ -1,7 +1,8 @@
 // The solubility models chosen by name: every model's three calculations over
 // arrays, as numpy results.  Units as in the rest of the module (Pa, K,
 // weight fractions); the melts as an (n, 11) array of wt % in the order of
-// MODEL_OXIDES, or (n, 13) with the carried H2O and CO2 (wt %) last.
+// MODEL_OXIDES, or (n, 13) with the carried H2O and CO2 (wt %) last; and the
+// path of one melt for any model, from the engine.
 #include "model_bindings.hpp"
 
 #include <pybind11/numpy.h>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "interruptible.hpp"
+#include "kemtrav/engine/path.hpp"
 #include "kemtrav/kemtrav.hpp"
 
 namespace py = pybind11;
@@ -80,6 +83,53 @@ py::dict columns_of(const std::vector<Result>& results,
   out["detail"] = details;
   out["warnings"] = warnings;
   out["notices"] = notices;
+  return out;
+}
+
+// The steps of a path as columns: those of model_saturation_state_arrays,
+// the pressure, temperature and totals of each step, whether the removal
+// before it set a trace of H2O or CO2 to 0, and its note saying so.
+py::dict path_columns(const std::vector<engine::MagmaState>& steps) {
+  py::dict out;
+  using S = engine::MagmaState;
+  const std::pair<const char*, double (*)(const S&)> fields[] = {
+      {"pressure_Pa", [](const S& s) { return s.pressure_Pa; }},
+      {"temperature_K", [](const S& s) { return s.temperature_K; }},
+      {"h2o_total", [](const S& s) { return s.total.h2o; }},
+      {"co2_total", [](const S& s) { return s.total.co2; }},
+      {"h2o_dissolved_wt_fraction", [](const S& s) { return s.h2o_dissolved_wt_fraction; }},
+      {"co2_dissolved_wt_fraction", [](const S& s) { return s.co2_dissolved_wt_fraction; }},
+      {"fluid_h2o_mole_fraction", [](const S& s) { return s.fluid_h2o_mole_fraction; }},
+      {"fluid_weight_fraction", [](const S& s) { return s.fluid_wt_fraction; }},
+  };
+  for (const auto& [name, get] : fields) {
+    py::array_t<double> a(steps.size());
+    double* d = a.mutable_data();
+    for (const S& s : steps) *d++ = get(s);
+    out[name] = a;
+  }
+  py::array_t<std::int8_t> codes(steps.size());
+  py::array_t<bool> h2o_zero(steps.size()), co2_zero(steps.size());
+  std::int8_t* c = codes.mutable_data();
+  bool* hz = h2o_zero.mutable_data();
+  bool* cz = co2_zero.mutable_data();
+  py::list details, warnings, notices, notes;
+  for (const S& s : steps) {
+    *c++ = static_cast<std::int8_t>(s.diagnostics.outcome);
+    *hz++ = s.h2o_set_to_zero;
+    *cz++ = s.co2_set_to_zero;
+    details.append(py::str(s.diagnostics.detail));
+    warnings.append(py::cast(s.diagnostics.warnings));
+    notices.append(py::cast(s.diagnostics.notices));
+    notes.append(py::str(engine::absent_note(s, engine::kAbsentWtFraction)));
+  }
+  out["outcome"] = codes;
+  out["detail"] = details;
+  out["warnings"] = warnings;
+  out["notices"] = notices;
+  out["h2o_set_to_zero"] = h2o_zero;
+  out["co2_set_to_zero"] = co2_zero;
+  out["dropped"] = notes;
   return out;
 }
 
@@ -183,4 +233,55 @@ void bind_models(py::module_& m) {
       },
       py::arg("model"), py::arg("oxides"), py::arg("pressure_Pa"), py::arg("temperature_K"),
       py::arg("h2o_total_wt_fraction"), py::arg("co2_total_wt_fraction"), py::kw_only(), py::arg("threads") = 0);
+  m.def(
+      "model_path",
+      [](const std::string& name, const py::object& oxides, const py::object& p, const py::object& t, double h2o,
+         double co2, double open_fraction, bool from_saturation, const kemtrav_python::Stop* stop) {
+        const auto& model = model_named(name);
+        const auto melts = compositions_from(oxides);
+        if (melts.size() != 1) throw py::value_error("oxides: one melt, an array of shape (1, 11) or (1, 13)");
+        const engine::Removal removal = [&] {
+          try {
+            return engine::Removal::open_fraction(open_fraction);
+          } catch (const std::invalid_argument& e) {
+            throw py::value_error(e.what());
+          }
+        }();
+        std::vector<double> pv, tv;
+        if (from_saturation) {
+          if (!p.is_none()) throw py::value_error("pressure_Pa: none from the saturation pressure");
+          tv = column(t, 1, "temperature_K");
+        } else {
+          const auto pa = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(p);
+          if (!pa || pa.ndim() != 1) throw py::value_error("pressure_Pa: the pressures of the steps");
+          pv.assign(pa.data(), pa.data() + pa.shape(0));
+          tv = column(t, pv.size(), "temperature_K");
+        }
+        const auto run = [&](std::stop_token s) {
+          if (from_saturation)
+            // The library's schedule, which refuses a saturation pressure outside the pressures it accepts.
+            return engine::decompression_from_saturation(model, melts[0], tv[0], {h2o, co2}, removal, s,
+                                                         &kemtrav::path_pressures);
+          return engine::path(model, melts[0], {pv, tv}, {h2o, co2}, removal, std::nullopt, s);
+        };
+        const std::stop_token outside = stop ? stop->token() : std::stop_token{};
+        std::vector<engine::MagmaState> steps;
+        // (A path from a saturation pressure has at most some 1600 steps.)
+        if (from_saturation || pv.size() < kemtrav_python::kLongPath) {
+          py::gil_scoped_release release;
+          steps = run(outside);
+        } else {
+          // A path of many steps stops on Ctrl-C between two of them.
+          steps = kemtrav_python::interruptible_call(outside, run);
+        }
+        return path_columns(steps);
+      },
+      py::arg("model"), py::arg("oxides"), py::arg("pressure_Pa"), py::arg("temperature_K"),
+      py::arg("h2o_total_wt_fraction"), py::arg("co2_total_wt_fraction"), py::arg("open_fraction") = 0.0, py::kw_only(),
+      py::arg("from_saturation") = false, py::arg("stop") = nullptr,
+      "The path of one melt for the model: its closed-system state at each step (pressure_Pa[i], temperature_K[i]) "
+      "from the totals, with the fraction open_fraction of each step's fluid removed before the next; "
+      "from_saturation: a decompression from the saturation pressure of the contents over path_pressures (no "
+      "pressure_Pa), the first step the melt saturated with no fluid yet.  Columns as "
+      "model_saturation_state_arrays, with each step's conditions, totals and the note of a trace set to 0.");
 }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "kemtrav/engine/schedules.hpp"
 #include "kemtrav/melt.hpp"
 #include "kemtrav/status.hpp"
 
@@ -218,7 +219,7 @@ std::vector<double> standard_decompression_pressures(double start_pressure_Pa);
 // pressure.  The quantities of the fluid an open-system path removes at each
 // step (its fluid weight and volume fraction, the mixture's density and
 // viscosity) are per step: they scale with the step.
-inline constexpr double kPathLnStep = 0.01;
+inline constexpr double kPathLnStep = engine::kPathLnStep;
 std::vector<double> path_pressures(double start_pressure_Pa);
 
 // The decompression path of a melt inclusion from the saturation pressure of

@@ -7,11 +7,11 @@
 
 #include "kemtrav/driver/row_format.hpp"
 #include "kemtrav/driver/run.hpp"
+#include "kemtrav/engine/removal.hpp"
 #include "kemtrav/properties/step.hpp"
 
 namespace kemtrav::driver {
 
-using properties::call_model;
 using properties::finish_step;
 using properties::kPressureFloorThreshold;
 using properties::kPressureStepBase;
@@ -19,7 +19,19 @@ using properties::kSmallStepFactor;
 using properties::pressure_step;
 using properties::RunState;
 using properties::StepNumbers;
-using properties::temperature_step;
+
+// The engine's gas removal of a run's settings: none (kopen 0), the fraction
+// floss of each step's fluid (kopen 1), else the accumulated-removal rule of
+// frem, ifac and fac.
+engine::Removal removal_of(const Settings& s);
+
+// Gas removal (from the second calculation of the run on) and the model
+// call; false when the model gave no result (properties::call_model).
+bool call_model(const Settings& s, bool saturation_pressure_run, RunState& st, model::Workspace& ws);
+
+// Next temperature of a temperature path (in steps of dtem to tfin); false
+// when the path has ended.
+bool temperature_step(const Settings& s, RunState& st);
 
 // The quantities of the row of a calculation.
 RowValues row_values(const RunState& st, const StepNumbers& n);

@@ -14,8 +14,21 @@
 
 namespace kemtrav::driver {
 
-// Run settings.
-using properties::Settings;
+// The settings of a run ("ktinput.data") that its steps read; the program
+// translates them into the engine's removal (removal_of).
+struct Settings {
+  int irec1 = 0;  // first record of a selection range (not used)
+  int irec2 = 0;  // last record of a selection range (not used)
+  int kl = 0;     // run mode: -1 saturation pressures, 0 saturation states, 1 decompression path, 2 temperature path
+  int kopen = 0;  // gas removal: 0 none, 1 the fraction floss of the fluid, other: accumulated-removal rule
+  double floss = 0.0;  // fraction of the exsolved fluid removed before each calculation (kopen = 1)
+  double dtem = 0.0;   // temperature step of a temperature path, K
+  double tfin = 0.0;   // final temperature of a temperature path, K
+  // Accumulated-removal rule (kopen neither 0 nor 1), read after the seven values:
+  double frem = 0.0;        // removal per step, fraction of the initial magma mass
+  std::vector<int> ifac;    // step numbers at which the removal changes
+  std::vector<double> fac;  // factors applied from those steps on
+};
 
 // A value of an input file that cannot be read: the run stops.
 class InputError : public std::runtime_error {

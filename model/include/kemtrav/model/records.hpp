@@ -222,4 +222,14 @@ struct Workspace {
   static Elements<186> initial_modpar();
 };
 
+// Whether the run a workspace serves calculates saturation pressures (its
+// run mode, element 8 of vcalc, is -1): then the corrections of a step leave
+// the dissolved contents as the model gave them.
+inline bool saturation_pressure_run(const Workspace& ws) { return ws.vcalc.kl == -1; }
+// Marks the run a workspace serves as one of saturation pressures or not
+// (run mode -1 or 0), for a calculation outside the batch program.
+inline void set_saturation_pressure_run(Workspace& ws, bool saturation_pressures) {
+  ws.vcalc.kl = saturation_pressures ? -1 : 0;
+}
+
 }  // namespace kemtrav::model

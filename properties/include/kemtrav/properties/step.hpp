@@ -1,31 +1,15 @@
-// One degassing step, in pieces a run or a path puts together: gas removal
-// and the model call, then the corrections of the model's results and the
+// One degassing step, in pieces a run or a path puts together: the model
+// call (after the gas removal, kemtrav/engine/run_state.hpp), then the corrections of the model's results and the
 // magma properties; and the pressure and temperature steps of the paths.
 // The batch program and the library both calculate their steps with these.
 #pragma once
 
 #include <array>
-#include <vector>
 
 #include "kemtrav/model/facade.hpp"
 #include "kemtrav/model/saturation.hpp"
 
 namespace kemtrav::properties {
-
-// The settings of a run that its steps read.
-struct Settings {
-  int irec1 = 0;  // first record of a selection range (not used)
-  int irec2 = 0;  // last record of a selection range (not used)
-  int kl = 0;     // run mode: -1 saturation pressures, 0 saturation states, 1 decompression path, 2 temperature path
-  int kopen = 0;  // gas removal: 0 none, 1 the fraction floss of the fluid, other: accumulated-removal rule
-  double floss = 0.0;  // fraction of the exsolved fluid removed before each calculation (kopen = 1)
-  double dtem = 0.0;   // temperature step of a temperature path, K
-  double tfin = 0.0;   // final temperature of a temperature path, K
-  // Accumulated-removal rule (kopen neither 0 nor 1), read after the seven values:
-  double frem = 0.0;        // removal per step, fraction of the initial magma mass
-  std::vector<int> ifac;    // step numbers at which the removal changes
-  std::vector<double> fac;  // factors applied from those steps on
-};
 
 // Pressure step base of the decompression path, Pa; below twice the base
 // the steps are kSmallStepFactor times smaller, and once the pressure falls
@@ -52,16 +36,26 @@ struct RunState {
   double rhocry = 1.0;            // crystal density, kg/m3
 };
 
-// Open-system degassing before a step: part of the previous step's fluid is
-// removed and the totals are referred to the remaining mass.
-void remove_gas(const Settings& s, RunState& st);
+// The totals of H2O and CO2 (weight fractions of what stays) after part of
+// a step's fluid is removed: `dissolved` the weight fractions in the melt,
+// `fluid` those in the fluid, `fluid_wt_fraction` the fluid's share of melt
+// plus fluid.  Of the fluid, the fraction `fraction` leaves; a fluid share
+// at or below 1e-16 counts as 1e-16.
+std::array<double, 2> totals_after_fluid_removal(double fraction, double fluid_wt_fraction,
+                                                 const std::array<double, 2>& dissolved,
+                                                 const std::array<double, 2>& fluid);
+// The same when `removed` (a fraction of melt plus fluid, at most the fluid's
+// share) leaves as fluid: the accumulated-removal rule.
+std::array<double, 2> totals_after_mass_removal(double removed, double fluid_wt_fraction,
+                                                const std::array<double, 2>& dissolved,
+                                                const std::array<double, 2>& fluid);
 
-// Gas removal (from the second calculation of the run on) and the model call.
+// The model call of a step (the totals in st.wt, after any gas removal).
 // Returns false when the model gave no result: no bracket for the dissolved
 // contents (the model then leaves the previous calculation's results in
 // place, and they stay there for the next one), or no saturation pressure
 // where a melt with dissolved volatiles must have one.
-bool call_model(const Settings& s, bool saturation_pressure_run, RunState& st, model::Workspace& ws);
+bool call_model(bool saturation_pressure_run, RunState& st, model::Workspace& ws);
 
 // The numbers of one calculation after the corrections of the model's
 // results: what the row shows, in internal units.
@@ -87,16 +81,18 @@ StepNumbers finish_step(RunState& st, const model::Workspace& ws);
 // Next pressure of a decompression path; false when the path has ended.
 bool pressure_step(RunState& st);
 
-// Next temperature of a temperature path; false when the path has ended.
-bool temperature_step(const Settings& s, RunState& st);
-
-// The number of temperatures of the path that starts at st.t, as
-// temperature_step will run it, or about that where they are too many to
-// count one by one.
-double temperature_path_length(const Settings& s, const RunState& st);
+// Next temperature t of a temperature path in steps of step_K to final_K;
+// false when the path has ended.
+bool next_temperature(double step_K, double final_K, double& t);
+// The number of temperatures of the path from start_K as next_temperature
+// runs it, or about that where they are too many to count one by one.
+double temperature_count(double start_K, double step_K, double final_K);
 
 // Fraction of the current magma mass to remove before the next step under the
-// accumulated-removal rule, after `nprev` removals.
-double copen(double frem, int nprev, int nfac, const int* ifac, const double* fac);
+// accumulated-removal rule, after `removals_before` removals: `per_step` of
+// the initial mass each, from step change_steps[j] on multiplied by
+// factors[j] (`changes` of them), referred to the mass that is left.
+double accumulated_removal(double per_step, int removals_before, int changes, const int* change_steps,
+                           const double* factors);
 
 }  // namespace kemtrav::properties
