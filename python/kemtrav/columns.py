@@ -6,7 +6,7 @@ conversions from the library's units are the package's own.
 
 Every table the package writes or reads names its result columns from here:
 the table functions (kemtrav.tables), the published models' tables
-(kemtrav.models), the paths and curves (kemtrav.paths, kemtrav.model_paths),
+(kemtrav.models), the paths and curves of every model (kemtrav.paths),
 the Monte Carlo percentiles (kemtrav.uncertainty), the validation rows
 (kemtrav.validation), the reader of the batch program's kemtrav.out
 (kemtrav.output_table) and the figures' reading of all of these

@@ -32,9 +32,9 @@ import functools
 import numpy as np
 import pandas as pd
 
-from . import _kemtrav, checks, columns, models, pool
+from . import _kemtrav, checks, columns, models, pool, registry
 from .progress import progress_bar
-from .tables import (PRESSURE_FACTORS, Analyses, TableError, _check_units, _own_model, place,
+from .tables import (PRESSURE_FACTORS, Analyses, TableError, check_units, place,
                      pressure_arguments, temperature_arguments)
 from .units import ZERO_CELSIUS_K
 
@@ -233,13 +233,13 @@ def decompression_paths(df: pd.DataFrame, T=None, P_start=None, *, T_C=None, T_K
     next (0: closed system, 1: open).  T: degrees C (or K), T_C=, T_K=, or
     the column.  model: the library's own (default), a published model, a
     list or "all" (see the module's text)."""
-    if not _own_model(model):
+    if not registry.is_default(model):
         return _published(decompression_paths, _model_decompression_paths, df, (T, P_start), model,
                           T_C=T_C, T_K=T_K, pressures=pressures,
                           open_fraction=open_fraction, pressure_unit=pressure_unit, temperature_unit=temperature_unit,
                           fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, threads=threads, progress=progress)
     T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
-    _check_units(pressure_unit, temperature_unit)
+    check_units(pressure_unit, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
     t = a.temperature(T, temperature_unit, t_unit)
     h2o, co2 = a.volatile_fractions()
@@ -271,13 +271,13 @@ def temperature_paths(df: pd.DataFrame, P=None, *, P_MPa=None, P_bar=None, tempe
     P_bar=, or the column P_MPa or P_bar) over `temperatures` (degrees C or
     K, in their order), its H2O and CO2 the totals at the start.  model: as
     for decompression_paths."""
-    if not _own_model(model):
+    if not registry.is_default(model):
         return _published(temperature_paths, _model_temperature_paths, df, (P,), model,
                           P_MPa=P_MPa, P_bar=P_bar, temperatures=temperatures,
                           open_fraction=open_fraction, pressure_unit=pressure_unit, temperature_unit=temperature_unit,
                           fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, threads=threads, progress=progress)
     P, p_unit, pressure_unit = pressure_arguments(P, P_MPa, P_bar, pressure_unit)
-    _check_units(pressure_unit, temperature_unit)
+    check_units(pressure_unit, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore)
     p = a.pressure(P, pressure_unit, p_unit)
     h2o, co2 = a.volatile_fractions()
@@ -301,13 +301,13 @@ def isobars(df: pd.DataFrame, P, T=None, *, T_C=None, T_K=None, points=21, press
     dissolved H2O and CO2 saturated with each.  The table's H2O and CO2, if
     any, are not used (but by iacono-marziano-2012, which carries them).
     model: as for decompression_paths."""
-    if not _own_model(model):
+    if not registry.is_default(model):
         return _published(isobars, _model_isobars, df, (P, T), model,
                           T_C=T_C, T_K=T_K, points=points, pressure_unit=pressure_unit,
                           temperature_unit=temperature_unit, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore,
                           threads=threads, progress=progress)
     T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
-    _check_units(pressure_unit, temperature_unit)
+    check_units(pressure_unit, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, need_volatiles=False)
     t = a.temperature(T, temperature_unit, t_unit)
     melts = a.melts()
@@ -329,13 +329,13 @@ def isopleths(df: pd.DataFrame, XH2O_fluid, T=None, *, T_C=None, T_K=None, press
     fraction of XH2O_fluid (a number or a list), the dissolved H2O and CO2
     saturated with that fluid at each of `pressures`.  model: as for
     decompression_paths."""
-    if not _own_model(model):
+    if not registry.is_default(model):
         return _published(isopleths, _model_isopleths, df, (XH2O_fluid, T), model,
                           T_C=T_C, T_K=T_K, pressures=pressures,
                           pressure_unit=pressure_unit, temperature_unit=temperature_unit,
                           fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, threads=threads, progress=progress)
     T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
-    _check_units(pressure_unit, temperature_unit)
+    check_units(pressure_unit, temperature_unit)
     a = Analyses(df, fe3_over_fe_total=fe3_over_fe_total, ignore=ignore, need_volatiles=False)
     t = a.temperature(T, temperature_unit, t_unit)
     melts = a.melts()
@@ -459,7 +459,7 @@ def _model_decompression_paths(df, T=None, P_start=None, *, model, T_C=None, T_K
                                ignore=(), threads=0, progress=None) -> pd.DataFrame:
     """decompression_paths with a published model."""
     T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
-    _check_units(pressure_unit, temperature_unit)
+    check_units(pressure_unit, temperature_unit)
     a = models.analyses(df, fe3_over_fe_total, ignore)
     t = a.temperature(T, temperature_unit, t_unit)
     h2o, co2 = a.volatile_fractions()
@@ -488,7 +488,7 @@ def _model_temperature_paths(df, P=None, *, model, P_MPa=None, P_bar=None, tempe
                              progress=None) -> pd.DataFrame:
     """temperature_paths with a published model."""
     P, p_unit, pressure_unit = pressure_arguments(P, P_MPa, P_bar, pressure_unit)
-    _check_units(pressure_unit, temperature_unit)
+    check_units(pressure_unit, temperature_unit)
     a = models.analyses(df, fe3_over_fe_total, ignore)
     p = a.pressure(P, pressure_unit, p_unit)
     h2o, co2 = a.volatile_fractions()
@@ -529,7 +529,7 @@ def _model_isobars(df, P, T=None, *, model, T_C=None, T_K=None, points=21, press
     """isobars with a published model: `points` fluid compositions evenly
     from pure H2O (XH2O_fluid 1) to pure CO2 (0)."""
     T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
-    _check_units(pressure_unit, temperature_unit)
+    check_units(pressure_unit, temperature_unit)
     a = models.analyses(df, fe3_over_fe_total, ignore, need_volatiles=False)
     t = a.temperature(T, temperature_unit, t_unit)
     pressures = _pressures_Pa(P, pressure_unit)
@@ -547,7 +547,7 @@ def _model_isopleths(df, XH2O_fluid, T=None, *, model, T_C=None, T_K=None, press
                      progress=None) -> pd.DataFrame:
     """isopleths with a published model."""
     T, t_unit, temperature_unit = temperature_arguments(T, T_C, T_K, temperature_unit)
-    _check_units(pressure_unit, temperature_unit)
+    check_units(pressure_unit, temperature_unit)
     a = models.analyses(df, fe3_over_fe_total, ignore, need_volatiles=False)
     t = a.temperature(T, temperature_unit, t_unit)
     p = np.asarray(_pressures_Pa(pressures, pressure_unit), dtype=float)

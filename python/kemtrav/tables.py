@@ -1597,12 +1597,3 @@ def each_model(function, df, args, kwargs, model) -> pd.DataFrame:
 # The table functions of one published model, by the name of the table function they stand for.
 PUBLISHED = {"saturation_pressure": published_saturation_pressure, "saturation_state": published_saturation_state,
              "dissolved_at_fluid": published_dissolved_at_fluid}
-
-
-# The old private spellings of names other modules use, for paths.py and model_paths.py, which still import
-# them (the engine work rewrites both modules; then these go).
-_check_units = check_units
-_conditions = condition_columns
-_fluid_compositions = fluid_compositions
-_join = join
-_own_model = registry.is_default

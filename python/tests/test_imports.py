@@ -14,9 +14,6 @@ PACKAGE = pathlib.Path(__file__).resolve().parents[1] / "kemtrav"
 # The dependencies whose import takes long: a module that loads one may be imported inside a function.
 HEAVY = ("matplotlib", "dask", "distributed")
 EXTENSION = "_kemtrav"
-# paths.py and model_paths.py import each other and each other's and tables.py's private names; the
-# engine work rewrites both modules and removes that, and with it this exception.
-EXCEPTED_MODULES = {"paths", "model_paths"}
 
 
 def _private(name: str) -> bool:
@@ -73,12 +70,10 @@ def read_graph(package: pathlib.Path) -> dict:
     return graph
 
 
-def circles(graph: dict, excepted=frozenset()) -> list:
+def circles(graph: dict) -> list:
     """The circles of imports (each a list of modules, the first again at the
-    end), one per group of modules that import each other, leaving out the
-    imports between two excepted modules."""
-    edges = {m: sorted({t for t, _, _, _ in g["imports"] if t != m and t in graph
-                        and not (m in excepted and t in excepted)}) for m, g in graph.items()}
+    end), one per group of modules that import each other."""
+    edges = {m: sorted({t for t, _, _, _ in g["imports"] if t != m and t in graph}) for m, g in graph.items()}
     found, done = [], set()
     for start in sorted(graph):
         # A path from start back to start through modules not yet reported.
@@ -99,8 +94,8 @@ def circles(graph: dict, excepted=frozenset()) -> list:
     return found
 
 
-def private_imports(graph: dict, excepted=frozenset()) -> list:
-    return [f"{m}.py:{line} takes {t}.{name}" for m, g in graph.items() if m not in excepted
+def private_imports(graph: dict) -> list:
+    return [f"{m}.py:{line} takes {t}.{name}" for m, g in graph.items()
             for t, name, _, line in g["imports"] if name is not None and _private(name) and t != m]
 
 
@@ -116,17 +111,16 @@ def heavy_modules(graph: dict) -> set:
         heavy |= more
 
 
-def needless_deferred(graph: dict, excepted=frozenset()) -> list:
+def needless_deferred(graph: dict) -> list:
     heavy = heavy_modules(graph)
-    return [f"{m}.py:{line} imports {t} inside a function" for m, g in graph.items() if m not in excepted
+    return [f"{m}.py:{line} imports {t} inside a function" for m, g in graph.items()
             for t, _, deferred, line in g["imports"] if deferred and t not in heavy and t != EXTENSION]
 
 
 def test_the_package_imports_one_way():
     graph = read_graph(PACKAGE)
     assert {"tables", "models", "uncertainty"} <= set(graph)
-    found = {"circles": circles(graph, EXCEPTED_MODULES), "private": private_imports(graph, EXCEPTED_MODULES),
-             "deferred": needless_deferred(graph, EXCEPTED_MODULES)}
+    found = {"circles": circles(graph), "private": private_imports(graph), "deferred": needless_deferred(graph)}
     assert found == {"circles": [], "private": [], "deferred": []}
 
 
@@ -159,15 +153,3 @@ def test_the_reading_finds(tmp_path, files, expected_circles, expected_private, 
     assert circles(graph) == expected_circles
     assert private_imports(graph) == expected_private
     assert needless_deferred(graph) == expected_deferred
-
-
-def test_the_exception_leaves_out_only_the_imports_between_its_modules(tmp_path):
-    package = tmp_path / "pkg"
-    package.mkdir()
-    files = {"paths.py": "def f():\n    from . import model_paths\n", "model_paths.py": "from .paths import _x\n",
-             "a.py": "from . import paths\n", "b.py": "def g():\n    from . import c\n", "c.py": "from . import b\n"}
-    for name, text in files.items():
-        (package / name).write_text(text)
-    graph = read_graph(package)
-    assert circles(graph, EXCEPTED_MODULES) == [["b", "c", "b"]]
-    assert private_imports(graph, EXCEPTED_MODULES) == []
