@@ -152,8 +152,8 @@ bool call_model(const Settings& s, bool saturation_pressure_run, RunState& st, m
 
 bool temperature_step(const Settings& s, RunState& st) { return properties::next_temperature(s.dtem, s.tfin, st.t); }
 
-double path_rows(const Settings& s, int kl, const RunState& st) {
-  if (kl == 2) return properties::temperature_count(st.t, s.dtem, s.tfin);
+double path_rows(const Settings& s, RunMode mode, const RunState& st) {
+  if (mode == RunMode::temperature_path) return properties::temperature_count(st.t, s.dtem, s.tfin);
   // Steps of half the step base down to twice the step base, then smaller
   // ones until the pressure falls below the floor threshold, then one row at
   // the atmosphere.

@@ -303,27 +303,28 @@ Settings read_settings(InputFile& in) {
 }
 
 // Driver state set at the start of every record.
-void start_record(int kl, bool saturation_pressure_run, RunState& st) {
+void start_record(RunMode mode, RunState& st) {
   st.dp = kPressureStepBase;
   st.kstart = 0;
   st.xcry = 0.0;
   // Records of a saturation-state run are independent: each starts with
   // both volatiles, whatever mode the previous record's calculation left.
-  if (kl == 0 && !saturation_pressure_run) st.mode = model::kModeBoth;
+  if (mode == RunMode::saturation_states) st.mode = model::kModeBoth;
 }
 
 // The warnings on a record before its calculation: implausible values, and
 // for a path, a length that will take very long.
-void warn_before(const Settings& s, int kl, int number, const RunState& st, const RunOptions& options) {
+void warn_before(const Settings& s, RunMode mode, int number, const RunState& st, const RunOptions& options) {
   const std::string record = "record " + std::to_string(number);
   const std::string findings = input_findings(st.t, st.wt);
   if (!findings.empty()) warn(options, record + ": " + findings + "; calculated as given");
-  if (kl == 0) return;
-  const double rows = path_rows(s, kl, st);
+  if (one_row_per_record(mode)) return;
+  const double rows = path_rows(s, mode, st);
   if (rows > kManyPathRows) {
-    const std::string what = kl == 1 ? "decompression path from " + number_text(st.p) + " Pa"
-                                     : "temperature path from " + number_text(st.t) + " K in steps of " +
-                                           number_text(s.dtem) + " K to " + number_text(s.tfin) + " K";
+    const std::string what = mode == RunMode::decompression_path
+                                 ? "decompression path from " + number_text(st.p) + " Pa"
+                                 : "temperature path from " + number_text(st.t) + " K in steps of " +
+                                       number_text(s.dtem) + " K to " + number_text(s.tfin) + " K";
     warn(options, record + ": the " + what + " takes about " + number_text(rows) + " rows");
   }
 }
@@ -367,6 +368,7 @@ void read_batch(RecordReader& records, RunState& st, std::size_t limit, std::vec
 void write_batch(const Settings& s, bool saturation_pressure_run, const std::vector<RecordInput>& inputs,
                  const std::vector<RecordOutcome>& outcomes, RowSink& table, std::ostream& out, Workspace& ws,
                  RunState& st, const RunOptions& options) {
+  const RunMode mode = saturation_pressure_run ? RunMode::saturation_pressures : RunMode::saturation_states;
   std::string rows;
   const auto flush = [&] {
     check_output(out);
@@ -384,7 +386,7 @@ void write_batch(const Settings& s, bool saturation_pressure_run, const std::vec
     if (o.usable) {
       RunState as_read;
       in.assign_to(as_read);
-      warn_before(s, 0, in.number, as_read, options);
+      warn_before(s, mode, in.number, as_read, options);
       out << o.messages << o.row;
       rows += o.row;
       warn_after(in.number, o.findings, options);
@@ -403,8 +405,8 @@ void write_batch(const Settings& s, bool saturation_pressure_run, const std::vec
       continue;
     }
     in.assign_to(st);
-    start_record(0, saturation_pressure_run, st);
-    warn_before(s, 0, in.number, st, options);
+    start_record(mode, st);
+    warn_before(s, mode, in.number, st, options);
     bool solved = true;
     try {
       solved = call_model(s, saturation_pressure_run, st, ws);
@@ -491,6 +493,16 @@ void run_in(const fs::path& dir, std::ostream& out, const RunOptions& options) {
 
 }  // namespace
 
+bool run_mode_of(int kl, RunMode& mode) {
+  switch (kl) {
+    case -1: mode = RunMode::saturation_pressures; return true;
+    case 0: mode = RunMode::saturation_states; return true;
+    case 1: mode = RunMode::decompression_path; return true;
+    case 2: mode = RunMode::temperature_path; return true;
+    default: return false;
+  }
+}
+
 void RowSink::write_rows(const std::string& rows) {
   std::size_t from = 0;
   while (from < rows.size()) {
@@ -512,7 +524,8 @@ void run_streams(std::istream& settings, std::istream& records_stream, RowSink& 
 
   const Settings s = read_settings(settings_file);
   table.begin();
-  if (s.kl < -1 || s.kl > 2) {
+  RunMode mode;
+  if (!run_mode_of(s.kl, mode)) {
     out << " kl in ktinput.data out of range\n kl cannot be < -1 or > 2\n";
     return;
   }
@@ -520,11 +533,10 @@ void run_streams(std::istream& settings, std::istream& records_stream, RowSink& 
   ws.messages = &out;
   ws.vcalc.kl = s.kl;
   ws.kemtravc.kopen = s.kopen;
-  const bool saturation_pressure_run = (s.kl == -1);
-  const int kl = saturation_pressure_run ? 0 : s.kl;
+  const bool saturation_pressure_run = mode == RunMode::saturation_pressures;
 
   RunState st;
-  if (kl == 0 && s.kopen == 0) {
+  if (one_row_per_record(mode) && s.kopen == 0) {
     const int n = threads_within_memory_limit(options.threads > 0 ? options.threads : usable_cpus());
     if (n > 1) {
       run_independent_records(s, saturation_pressure_run, records, table, out, ws, st, n, options);
@@ -536,8 +548,8 @@ void run_streams(std::istream& settings, std::istream& records_stream, RowSink& 
     std::array<ReadTarget, 14> targets{&st.p, &st.t};
     for (int i = 0; i < 12; ++i) targets[2 + i] = &st.wt[i];
     if (!records.read(targets, st.nrec)) return;
-    start_record(kl, saturation_pressure_run, st);
-    warn_before(s, kl, st.nrec, st, options);
+    start_record(mode, st);
+    warn_before(s, mode, st.nrec, st, options);
     RowFindings findings;
     for (;;) {
       const bool solved = call_model(s, saturation_pressure_run, st, ws);
@@ -547,8 +559,8 @@ void run_streams(std::istream& settings, std::istream& records_stream, RowSink& 
       table.write(row);
       warn_after(st.nrec, findings.text, options);
       check_stop(options);
-      if (kl == 0) break;
-      const bool more = (kl == 2) ? temperature_step(s, st) : pressure_step(st);
+      if (one_row_per_record(mode)) break;
+      const bool more = mode == RunMode::temperature_path ? temperature_step(s, st) : pressure_step(st);
       if (!more) return;
     }
   }

@@ -11,7 +11,7 @@ class PathRowsDecompression : public testing::TestWithParam<double> {};
 TEST_P(PathRowsDecompression, AreTheRowsOfItsSteps) {
   RunState st;
   st.p = GetParam();
-  const double announced = path_rows(Settings{}, 1, st);
+  const double announced = path_rows(Settings{}, RunMode::decompression_path, st);
   long long rows = 1;
   while (pressure_step(st)) ++rows;
   EXPECT_EQ(announced, static_cast<double>(rows));
@@ -35,7 +35,7 @@ TEST_P(PathRowsTemperature, AreTheRowsOfItsSteps) {
   s.tfin = c.tfin;
   RunState st;
   st.t = c.t;
-  const double announced = path_rows(s, 2, st);
+  const double announced = path_rows(s, RunMode::temperature_path, st);
   long long rows = 1;
   while (temperature_step(s, st)) ++rows;
   EXPECT_EQ(announced, static_cast<double>(rows));

@@ -59,9 +59,9 @@ inline constexpr double kLowestPlausibleTemperature = 500.0;    // K
 inline constexpr double kHighestPlausibleTemperature = 3000.0;  // K
 std::string input_findings(double t, const model::Composition& wt);
 
-// The number of rows of the path that starts in `st` (kl 1: decompression,
-// 2: temperature path), as the steps will run it, or about that where the
+// The number of rows of the path that starts in `st` (a decompression or a
+// temperature path), as the steps will run it, or about that where the
 // steps are too many to count one by one.
-double path_rows(const Settings& s, int kl, const RunState& st);
+double path_rows(const Settings& s, RunMode mode, const RunState& st);
 
 }  // namespace kemtrav::driver

@@ -30,6 +30,24 @@ struct Settings {
   std::vector<double> fac;  // factors applied from those steps on
 };
 
+// What a run calculates, by name: the setting kl of ktinput.data, read once
+// by the reader and named here; the run loop and the row counts ask only
+// this.
+enum class RunMode {
+  saturation_pressures,  // kl -1: one row per record
+  saturation_states,     // kl 0: one row per record
+  decompression_path,    // kl 1: the path of the first record's melt down to the atmosphere
+  temperature_path,      // kl 2: the path of the first record's melt from its temperature to tfin
+};
+
+// The run mode of a setting kl; false for a kl outside -1..2.
+bool run_mode_of(int kl, RunMode& mode);
+
+// Whether each record gives one row (no path).
+inline bool one_row_per_record(RunMode mode) {
+  return mode == RunMode::saturation_pressures || mode == RunMode::saturation_states;
+}
+
 // A value of an input file that cannot be read: the run stops.
 class InputError : public std::runtime_error {
  public:
