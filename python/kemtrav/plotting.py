@@ -9,8 +9,9 @@ Kinds:
 
 Files: the batch program's kemtrav.out (see output_table), and the CSV or
 Excel tables of the path command (kemtrav.paths: a row per step, the columns
-row and step). A kemtrav.out holds one path of the first record (settings kl
-1 or 2) or one row per record (kl 0 or -1); the kind is read from its rows:
+row and step). A kemtrav.out holds one path of the first record (a
+decompression or temperature path run) or one row per record (a run of
+saturation states or pressures); the kind is read from its rows:
 
 - one row: a record;
 - one temperature, pressures falling (or repeated where a step is finer
