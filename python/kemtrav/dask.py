@@ -17,6 +17,12 @@ same however the table is partitioned.  Each partition runs on `threads`
 threads (default 1: Dask's own workers and threads give the parallelism;
 the library releases the GIL, so a worker's threads all run).  Every worker
 needs the kemtrav package importable.
+
+A result whose name a column of the table has (T=1200 beside a column T_C)
+is written as <name>_calc on every partition, also where it holds the
+table's own numbers, which the pandas functions do not repeat: a Dask
+frame's columns are fixed before any partition is read, and a partition
+whose rows happen to agree must give the columns of one whose rows do not.
 """
 
 from __future__ import annotations
@@ -28,14 +34,28 @@ import dask.dataframe as dd
 from . import tables, uncertainty
 
 
+# The tables' attribute that has every result written, a repeated one too (kemtrav.tables._join).
+_EVERY_RESULT = "kemtrav_every_result"
+
+
+def _every_result(df, function, *args, **kwargs):
+    """function(df, ...) with every result written: the same columns for
+    the table's empty frame and for each partition, whatever its numbers."""
+    marked = df.copy(deep=False)
+    marked.attrs = {**df.attrs, _EVERY_RESULT: True}
+    out = function(marked, *args, **kwargs)
+    out.attrs.pop(_EVERY_RESULT, None)
+    return out
+
+
 def _on_partitions(function, ddf: dd.DataFrame, args, kwargs) -> dd.DataFrame:
     if not isinstance(ddf, dd.DataFrame):
         raise TypeError("a Dask DataFrame (dask.dataframe.DataFrame); for pandas use kemtrav's own functions")
     kwargs.setdefault("threads", 1)
     # The shape of the result, from the table's empty frame (this also checks
     # its columns before any partition is read).
-    meta = function(ddf._meta, *args, **kwargs)
-    return ddf.map_partitions(function, *args, meta=meta, **kwargs)
+    meta = _every_result(ddf._meta, function, *args, **kwargs)
+    return ddf.map_partitions(_every_result, function, *args, meta=meta, **kwargs)
 
 
 def saturation_pressure(ddf: dd.DataFrame, T=None, **kwargs) -> dd.DataFrame:
@@ -55,7 +75,7 @@ def dissolved_at_fluid(ddf: dd.DataFrame, P=None, XH2O_fluid=None, T=None, **kwa
 
 def _monte_carlo_partition(df, T, first_rows, partition_info=None, **kwargs):
     number = partition_info["number"] if partition_info else 0
-    return uncertainty.monte_carlo_saturation_pressure(df, T, first_row=first_rows[number], **kwargs)
+    return _every_result(df, uncertainty.monte_carlo_saturation_pressure, T, first_row=first_rows[number], **kwargs)
 
 
 def monte_carlo_saturation_pressure(ddf: dd.DataFrame, T=None, *, seed=None, **kwargs) -> dd.DataFrame:
@@ -68,7 +88,7 @@ def monte_carlo_saturation_pressure(ddf: dd.DataFrame, T=None, *, seed=None, **k
     kwargs.setdefault("threads", 1)
     kwargs["progress"] = False
     entropy = uncertainty.draw_entropy(seed)
-    meta = uncertainty.monte_carlo_saturation_pressure(ddf._meta, T, seed=entropy, **kwargs)
+    meta = _every_result(ddf._meta, uncertainty.monte_carlo_saturation_pressure, T, seed=entropy, **kwargs)
     lengths = ddf.map_partitions(len).compute()
     first_rows = [0] + list(itertools.accumulate(int(n) for n in lengths))[:-1]
     return ddf.map_partitions(_monte_carlo_partition, T, first_rows, seed=entropy, meta=meta, **kwargs)

@@ -912,14 +912,16 @@ def condition_columns(pressure_unit, temperature_unit, p=None, t=None) -> dict:
 def join(df: pd.DataFrame, cols: dict, findings=None) -> pd.DataFrame:
     """The inputs with the results beside them (a result whose name an input
     column already has gets the suffix _calc, unless it holds the input's
-    own numbers: then it is not written twice), and the warnings last."""
+    own numbers: then it is not written twice; always, on a table whose
+    attrs["kemtrav_every_result"] is set), and the warnings last."""
     taken = {str(c): c for c in df.columns}
+    every = bool(df.attrs.get("kemtrav_every_result"))
     if findings is not None:
         cols = dict(cols)
         cols["warnings"] = findings.column()
     added = {}
     for name, values in cols.items():
-        if name in taken and _same_numbers(df[taken[name]], values):
+        if name in taken and not every and _same_numbers(df[taken[name]], values):
             continue
         key = name if name not in taken else f"{name}_calc"
         added[key] = values

@@ -1,10 +1,14 @@
-"""Shared pieces of the tests: the melts, and the library's own results for
-records (the reference program built beside the module)."""
+"""Shared pieces of the tests: the melts, the library's own results for
+records (the reference program built beside the module), and the package
+pip-installed from a clean copy of the tree."""
 
 import math
 import os
 import pathlib
+import shutil
 import subprocess
+import sys
+import threading
 
 import pytest
 
@@ -46,3 +50,53 @@ def same_double(a, b):
     if math.isnan(a) or math.isnan(b):
         return math.isnan(a) and math.isnan(b)
     return a == b and math.copysign(1.0, a) == math.copysign(1.0, b)
+
+
+# What a clean copy leaves out: build folders, virtual environments, caches.
+SKIP = {".git", ".venv", "__pycache__", ".pytest_cache", "node_modules"}
+
+
+def clean_copy(source: pathlib.Path, target: pathlib.Path) -> None:
+    def ignore(folder, names):
+        here = pathlib.Path(folder)
+        return [n for n in names if n in SKIP or n.endswith(".egg-info")
+                or (here == source and n.startswith("build")) or (here == source / "python" and n == "build")]
+    shutil.copytree(source, target, ignore=ignore, symlinks=True)
+
+
+class Installation:
+    """pip install of the package from a clean copy of the source tree into a
+    fresh virtual environment (offline, Debian's numpy and pandas through
+    --system-site-packages), made once, on first use, for every test that
+    needs it: the install test checks the environment, and the pages that
+    build (the README's pip install and scripts/demo, the library's CMake
+    build of docs/library.md and examples/conduit) then run in that copy, so
+    that the package and the library are built from scratch once."""
+
+    def __init__(self, scratch: pathlib.Path):
+        self.tree = scratch / "kemtrav"
+        self.venv = scratch / "venv"
+        self.python = self.venv / "bin" / "python"
+        self.env = {k: v for k, v in os.environ.items() if k not in ("PYTHONPATH", "PYTHONHOME", "PYTHONUSERBASE")}
+        self.env.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", str(min(4, len(os.sched_getaffinity(0)))))
+        self._lock = threading.Lock()
+        self._done = None
+
+    def pip_install(self) -> subprocess.CompletedProcess:
+        """The pip run (its status and output), the first call making it."""
+        with self._lock:
+            if self._done is None:
+                if shutil.which("cmake") is None:
+                    pytest.fail("cmake is needed to build the package (scripts/install-deps)")
+                clean_copy(ROOT, self.tree)
+                subprocess.run([sys.executable, "-m", "venv", "--system-site-packages", str(self.venv)], check=True)
+                self._done = subprocess.run(
+                    [str(self.python), "-m", "pip", "install", "--no-build-isolation", "--no-index", "--no-cache-dir",
+                     "--quiet", str(self.tree / "python")], capture_output=True, text=True, env=self.env,
+                    cwd=self.venv.parent)
+            return self._done
+
+
+@pytest.fixture(scope="session")
+def installation(tmp_path_factory):
+    return Installation(tmp_path_factory.mktemp("installed"))

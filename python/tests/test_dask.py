@@ -79,3 +79,42 @@ def test_a_seed_of_none_is_fixed_once_for_all_partitions(analyses, monkeypatch):
     got = kd.monte_carlo_saturation_pressure(ddf, seed=None, **kwargs).compute(scheduler="threads")
     pd.testing.assert_frame_equal(got, kemtrav.monte_carlo_saturation_pressure(analyses, seed=77, **kwargs),
                                   check_exact=True)
+
+
+# A condition given beside a table that has a column of its name (T=1200 and
+# the column T_C of 1200, 1180, 1050 and 850 °C): the result is written a
+# second time, as T_C_calc.  "agreeing first": the first of four partitions
+# holds only the rows at 1200 °C, whose own numbers are the result's.
+REPEATED = {
+    "satp": (kd.saturation_pressure, kemtrav.saturation_pressure, dict(T=1200)),
+    "state": (kd.saturation_state, kemtrav.saturation_state, dict(P=150, T=1200)),
+    "fluid": (kd.dissolved_at_fluid, kemtrav.tables.dissolved_at_fluid, dict(P=150, XH2O_fluid=0.7, T=1200)),
+    "satp, a published model": (kd.saturation_pressure, kemtrav.saturation_pressure,
+                                dict(T=1200, model="dixon-1997")),
+    "satp, two models": (kd.saturation_pressure, kemtrav.saturation_pressure,
+                         dict(T=1200, model=["kemtrav", "dixon-1997"])),
+}
+
+
+@pytest.mark.parametrize("kind", REPEATED)
+@pytest.mark.parametrize("order, partitions", [("as read", 1), ("as read", 5), ("agreeing first", 4)])
+def test_a_result_named_as_a_column_of_the_table_is_the_local_one(client, analyses, kind, order, partitions):
+    on_dask, local, kwargs = REPEATED[kind]
+    table = analyses if order == "as read" else \
+        analyses.sort_values("T_C", ascending=False, kind="stable").reset_index(drop=True)
+    got = on_dask(dd.from_pandas(table, npartitions=partitions, sort=False), **kwargs).compute()
+    want = local(table, **kwargs)
+    assert [c for c in want.columns if str(c).startswith("T_C_calc")], list(want.columns)
+    pd.testing.assert_frame_equal(got, want, check_exact=True)
+
+
+def test_a_repeated_result_is_written_even_where_the_whole_table_agrees(client, analyses):
+    """The columns of a Dask frame are known before any partition is read:
+    T_C_calc stands there also when every row's T_C is the temperature
+    given (the pandas form then leaves it out)."""
+    same = analyses.assign(T_C=1200)
+    got = kd.saturation_pressure(dd.from_pandas(same, npartitions=3), T=1200).compute()
+    assert list(got.columns) == list(kemtrav.saturation_pressure(analyses, T=1200).columns)
+    assert got["T_C_calc"].tolist() == [1200.0] * len(same)
+    pd.testing.assert_frame_equal(got.drop(columns="T_C_calc"), kemtrav.saturation_pressure(same, T=1200),
+                                  check_exact=True)

@@ -6,7 +6,11 @@ Each page runs in a scratch copy of the source tree of its own, as a reader
 who has built and installed kemtrav would: the program on PATH, the package
 importable from Debian's Python (a .pth file in the user site of a scratch
 HOME that leads to build-python/python), build-python/ in the tree as
-scripts/build-python leaves it.  The pages run side by side."""
+scripts/build-python leaves it.  The pages run side by side, except those
+that build the package or the library (the README, docs/library.md,
+examples/conduit): they run one after the other in the clean copy the
+install test pip-installed from (conftest.Installation), the README first,
+so that the library and the package are each built from scratch once."""
 
 import concurrent.futures
 import json
@@ -18,19 +22,20 @@ import sys
 
 import pytest
 
-from conftest import ROOT
-from test_install import clean_copy
+from conftest import ROOT, clean_copy
 
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
 import docs_runner  # noqa: E402
 
 BUILD = ROOT / "build-python"
-# The two longest first (the README's pip install builds the package), so that they start at once.
+# The README first (its pip install and scripts/demo build), then the longest of the others.
 PAGES = [ROOT / "README.md", ROOT / "python" / "README.md",
          *sorted({*ROOT.glob("docs/**/*.md"), *ROOT.glob("examples/**/README.md")})]
 PAGE_IDS = [str(p.relative_to(ROOT)) for p in PAGES]
 # The pages that have code blocks, in the order of PAGES.
 RUN_PAGES = [p for p in PAGES if docs_runner.blocks(p.read_text(encoding="utf-8"))]
+# The pages that build, in the order they run in the installed copy of the tree.
+BUILDING_PAGES = [ROOT / "README.md", ROOT / "docs" / "library.md", ROOT / "examples" / "conduit" / "README.md"]
 
 
 def scratch_environment(scratch: pathlib.Path) -> dict:
@@ -55,10 +60,14 @@ def scratch_environment(scratch: pathlib.Path) -> dict:
     return env
 
 
-def run_page(page: pathlib.Path, scratch: pathlib.Path):
-    tree = scratch / "tree"
-    clean_copy(ROOT, tree)
-    (tree / "build-python").symlink_to(BUILD)
+def run_page(page: pathlib.Path, scratch: pathlib.Path, tree: pathlib.Path | None = None):
+    """The report of a page run in a clean copy of the tree of its own, or
+    in `tree` (a clean copy that pages may have run in before)."""
+    if tree is None:
+        tree = scratch / "tree"
+        clean_copy(ROOT, tree)
+    if not (tree / "build-python").is_symlink():
+        (tree / "build-python").symlink_to(BUILD)
     (scratch / "tmp").mkdir()
     env = scratch_environment(scratch)
     report = scratch / "report.json"
@@ -75,16 +84,26 @@ def run_page(page: pathlib.Path, scratch: pathlib.Path):
     return entries
 
 
+def run_building_pages(pages, scratches, installation):
+    """The reports of the pages that build, one after the other in the
+    installed copy of the tree (after the pip install there)."""
+    installation.pip_install()
+    return {page: run_page(page, scratch, installation.tree) for page, scratch in zip(pages, scratches)}
+
+
 @pytest.fixture(scope="module")
-def reports(request, tmp_path_factory):
+def reports(request, tmp_path_factory, installation):
     """The report of every page whose test was selected (-k), the pages run
-    four at a time."""
+    four at a time (those that build as one)."""
     selected = {item.callspec.params["page"] for item in request.session.items
                 if getattr(item, "originalname", "") == "test_every_block_of_the_page_runs_as_written"}
+    building = [page for page in BUILDING_PAGES if page in selected]
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        built = pool.submit(run_building_pages, building, [tmp_path_factory.mktemp(p.stem) for p in building],
+                            installation)
         futures = {page: pool.submit(run_page, page, tmp_path_factory.mktemp(page.stem)) for page in RUN_PAGES
-                   if page in selected}
-        return {page: f.result() for page, f in futures.items()}
+                   if page in selected and page not in BUILDING_PAGES}
+        return {**built.result(), **{page: f.result() for page, f in futures.items()}}
 
 
 @pytest.mark.parametrize("page", RUN_PAGES, ids=[str(p.relative_to(ROOT)) for p in RUN_PAGES])

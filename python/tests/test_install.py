@@ -2,47 +2,22 @@
 virtual environment (offline, Debian's numpy and pandas through
 --system-site-packages), and the installed package runs there: its version
 is the CMake project's, and `satp` on a CSV gives the build tree's numbers
-to the last bit."""
+to the last bit.  The install is made once (conftest.Installation) and its
+copy of the tree is then where the pages of the docs that build run."""
 
-import os
 import pathlib
-import shutil
 import subprocess
-import sys
-
-import pytest
 
 import kemtrav
 
 from test_cli import CSV
 from test_output import project_version
 
-ROOT = pathlib.Path(__file__).resolve().parents[2]
-# What a clean copy leaves out: build folders, virtual environments, caches.
-SKIP = {".git", ".venv", "__pycache__", ".pytest_cache", "node_modules"}
 
-
-def clean_copy(source: pathlib.Path, target: pathlib.Path) -> None:
-    def ignore(folder, names):
-        here = pathlib.Path(folder)
-        return [n for n in names if n in SKIP or n.endswith(".egg-info")
-                or (here == source and n.startswith("build")) or (here == source / "python" and n == "build")]
-    shutil.copytree(source, target, ignore=ignore, symlinks=True)
-
-
-def test_pip_installs_the_package_into_a_fresh_virtual_environment(tmp_path: pathlib.Path):
-    if shutil.which("cmake") is None:
-        pytest.fail("cmake is needed to build the package (scripts/install-deps)")
-    tree = tmp_path / "kemtrav"
-    clean_copy(ROOT, tree)
-    venv = tmp_path / "venv"
-    subprocess.run([sys.executable, "-m", "venv", "--system-site-packages", str(venv)], check=True)
-    python = venv / "bin" / "python"
-    env = {k: v for k, v in os.environ.items() if k not in ("PYTHONPATH", "PYTHONHOME", "PYTHONUSERBASE")}
-    env.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", "2")
-    done = subprocess.run([str(python), "-m", "pip", "install", "--no-build-isolation", "--no-index", "--no-cache-dir",
-                           "--quiet", str(tree / "python")], capture_output=True, text=True, env=env, cwd=tmp_path)
+def test_pip_installs_the_package_into_a_fresh_virtual_environment(installation, tmp_path: pathlib.Path):
+    done = installation.pip_install()
     assert done.returncode == 0, done.stdout[-3000:] + done.stderr[-3000:]
+    python, venv, env = installation.python, installation.venv, installation.env
 
     work = tmp_path / "work"
     work.mkdir()
