@@ -25,6 +25,18 @@ DRY = dict(H2O=0.01, CO2=50.0)
 PROMPT = 1.0
 
 
+@pytest.fixture(autouse=True)
+def ctrl_c_as_a_terminal_sends_it():
+    """SIGINT handled as at a terminal: a process that a shell without job
+    control starts in the background (`cmd &` in a script) inherits SIGINT
+    ignored, and Python then sets no KeyboardInterrupt for it, nor do the
+    programs these tests start.  The tests are of the calculations' answer
+    to the signal, whatever the disposition the test run inherited."""
+    before = signal.signal(signal.SIGINT, signal.default_int_handler)
+    yield
+    signal.signal(signal.SIGINT, before)
+
+
 def dry_table(rows, **columns):
     values = dict(BASALT, **DRY)
     values.update(columns)
