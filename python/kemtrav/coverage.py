@@ -154,28 +154,29 @@ def distances(oxides, temperature_K, pressure_Pa, *, threads=0, chunk=4096) -> n
 @functools.lru_cache(maxsize=1)
 def _classes():
     """The experiments' points in the eight oxides (scaled as the distances),
-    their class names and the temperatures (K) of each class."""
+    their class names, the temperatures (K) of each class, and the points'
+    squared lengths and -2 times their transpose (for the nearest one by
+    |p|^2 - 2 x.p, formed once)."""
     e = validation.read_experiments()
     points = _experiments()[0][:, :8]
     names = e["comp_class"].astype(str).to_numpy()
     t = e["T_K"].to_numpy(dtype=float)
     ranges = {c: (float(t[names == c].min()), float(t[names == c].max())) for c in sorted(set(names))}
-    return points, names, ranges
+    return points, names, ranges, (points * points).sum(axis=1), -2.0 * points.T
 
 
 def composition_classes(oxides, chunk=4096) -> np.ndarray:
     """The composition class of each melt (an (n, 10) array of oxides in the
     order of kemtrav.OXIDES): that of the nearest experiment in the eight
     oxides; "" for a melt whose oxides are not numbers."""
-    points, names, _ = _classes()
+    _, names, _, squares, minus_twice = _classes()
     scale = _experiments()[1][:8]
     x = features(np.asarray(oxides, dtype=float), 1.0, 1e6)[:, :8] / scale
     out = np.full(len(x), "", dtype=object)
     rows = np.flatnonzero(np.isfinite(x).all(axis=1))
-    squares = (points * points).sum(axis=1)
     for start in range(0, len(rows), chunk):
         part = rows[start:start + chunk]
-        out[part] = names[np.argmin(x[part] @ (-2.0 * points.T) + squares, axis=1)]
+        out[part] = names[np.argmin(x[part] @ minus_twice + squares, axis=1)]
     return out
 
 
