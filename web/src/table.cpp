@@ -6,6 +6,7 @@
 #include <regex>
 #include <set>
 
+#include "kemtrav/engine/path.hpp"
 #include "kemtrav/kemtrav.hpp"
 #include "text.hpp"
 
@@ -976,8 +977,9 @@ struct TableCalculation::Part {
   std::vector<SaturationPressure> own_pressures;
   std::vector<SaturationState> own_states;
   std::vector<DissolvedAtFluid> own_dissolved;
-  std::vector<std::vector<SaturationState>> own_paths;    // each analysis' steps (none without a start)
-  std::vector<std::vector<DissolvedAtFluid>> own_curves;  // each analysis' isobars, one after the other
+  std::vector<std::vector<SaturationState>> own_paths;       // each analysis' steps (none without a start)
+  std::vector<std::vector<engine::MagmaState>> model_paths;  // a published model's, by the engine
+  std::vector<std::vector<DissolvedAtFluid>> own_curves;     // each analysis' isobars, one after the other
   std::vector<models::SaturationPressureResult> pressure_results;
   std::vector<models::StateResult> state_results;
   std::vector<models::DissolvedResult> dissolved_results;
@@ -1003,10 +1005,10 @@ TableCalculation::TableCalculation(Table table, const Options& options, const Co
   const bool several = chosen.size() > 1 || model == "all";
   const std::size_t n = table_.rows;
   const Calculation kind = options.calculation;
-  if (kind == Calculation::decompression_path && (several || chosen[0] != kDefaultModel)) {
+  if (kind == Calculation::decompression_path && several) {
     throw TableError(
-        "the page calculates the decompression paths of the library's own model, kemtrav; the paths "
-        "of the published models are the Python package's (python3 -m kemtrav path --model NAME)");
+        "the page calculates the decompression paths of one model at a time; those of several models one "
+        "after the other are the Python package's (python3 -m kemtrav path --model all)");
   }
   if (kind == Calculation::isobars && (several || chosen[0] != kDefaultModel)) {
     throw TableError(
@@ -1117,6 +1119,7 @@ TableCalculation::TableCalculation(Table table, const Options& options, const Co
                                  carried && co2 ? (*co2)[i] / kPpmPerWtPercent : 0.0};
       }
       part->pressure_results.resize(kind == Calculation::saturation_pressure ? n : 0);
+      part->model_paths.resize(kind == Calculation::decompression_path ? n : 0);
       part->state_results.resize(kind == Calculation::saturation_state ? n : 0);
       part->dissolved_results.resize(kind == Calculation::dissolved_at_fluid ? n : 0);
     }
@@ -1165,7 +1168,18 @@ void TableCalculation::calculate(std::size_t start, std::size_t stop) {
         // Over the library's schedule from the start given, else from the analysis' saturation pressure, the
         // first step the melt saturated with no fluid yet (no saturation pressure: an empty path).
         try {
-          if (part->pressures.pa.empty()) {
+          if (!part->own) {
+            // The engine's path of the published model, over the same schedule.
+            const engine::Removal removal = engine::Removal::open_fraction(options_.open_fraction);
+            if (part->pressures.pa.empty()) {
+              part->model_paths[i] = engine::decompression_from_saturation(
+                  *part->published, part->compositions[i], T, {h, c}, removal, {}, &kemtrav::path_pressures);
+            } else if (!std::isnan(part->pressures.pa[i])) {
+              const std::vector<double> ps = kemtrav::path_pressures(part->pressures.pa[i]);
+              const std::vector<double> ts(ps.size(), T);
+              part->model_paths[i] = engine::path(*part->published, part->compositions[i], {ps, ts}, {h, c}, removal);
+            }
+          } else if (part->pressures.pa.empty()) {
             part->own_paths[i] = decompression_path_from_saturation(part->melts[i], T, h, c, options_.open_fraction);
           } else if (!std::isnan(part->pressures.pa[i])) {
             part->own_paths[i] = decompression_path(part->melts[i], T, h, c, path_pressures(part->pressures.pa[i]),
@@ -1375,7 +1389,98 @@ LongRows<Result> long_rows(const Analyses& a, const std::vector<std::vector<Resu
 // the calculation does not read, its row and step, the step's state, its
 // coverage distance and warnings (those of the analysis' inputs, then the
 // step's).
+// The long table of a published model's decompression paths, as the
+// Python package's: each analysis' own columns, its row and step, the
+// step's conditions, totals, dissolved contents, fluid, status and
+// messages, the coverage distance and the warnings (those of the analysis'
+// inputs, the coverage distance far from the experiments, the model's
+// calibration warnings, a trace set to 0 after the fluid's removal).
+std::vector<OutColumn> TableCalculation::model_path_columns(std::vector<std::string>* summary) const {
+  const Part& part = *parts_[0];
+  const Analyses& a = *part.a;
+  std::vector<std::size_t> owner;
+  std::vector<engine::MagmaState> steps;
+  std::vector<double> step_number;
+  for (std::size_t i = 0; i < part.model_paths.size(); ++i) {
+    for (std::size_t k = 0; k < part.model_paths[i].size(); ++k) {
+      owner.push_back(i);
+      steps.push_back(part.model_paths[i][k]);
+      step_number.push_back(static_cast<double>(k));
+    }
+  }
+  const std::size_t m = steps.size();
+  Findings f = Findings::repeated(input_findings(a, part.kelvin, nullptr, coverage_), owner);
+  std::vector<double> distance(m);
+  for (std::size_t r = 0; r < m; ++r) {
+    distance[r] = coverage_.distance(a.oxides(owner[r]), steps[r].temperature_K, steps[r].pressure_Pa);
+    if (distance[r] > coverage_.threshold()) {
+      f.add(r,
+            "coverage distance " +
+                beyond(distance[r], std::nullopt, std::strtod(fixed(coverage_.threshold(), 2).c_str(), nullptr), 3) +
+                " above " + fixed(coverage_.threshold(), 2) + ": far from the experiments",
+            "coverage");
+    }
+  }
+  for (std::size_t r = 0; r < m; ++r) {
+    if (!steps[r].diagnostics.warnings.empty())
+      f.add(r, join(steps[r].diagnostics.warnings, "; "), "calibration:" + part.model);
+  }
+  for (std::size_t r = 0; r < m; ++r) {
+    if (steps[r].h2o_set_to_zero || steps[r].co2_set_to_zero)
+      f.add(r, engine::absent_note(steps[r], engine::kAbsentWtFraction), "dropped");
+  }
+  std::vector<OutColumn> cols = identity_columns(table_, a, owner);
+  std::vector<double> row(m);
+  for (std::size_t r = 0; r < m; ++r) row[r] = static_cast<double>(owner[r]);
+  cols.push_back(numbers("row", row));
+  cols.push_back(numbers("step", step_number));
+  const std::vector<double> kelvin = field(steps, [](const auto& x) { return x.temperature_K; });
+  std::vector<double> t_out = kelvin;
+  if (!options_.kelvin) {
+    for (double& t : t_out) t -= kZeroCelsius_K;
+  }
+  cols.push_back(numbers(options_.bar ? ResultName("P_bar") : ResultName("P_MPa"),
+                         pressures_in(field(steps, [](const auto& x) { return x.pressure_Pa; }), options_.bar)));
+  cols.push_back(numbers(options_.kelvin ? ResultName("T_K") : ResultName("T_C"), t_out));
+  cols.push_back(numbers("H2O_total_wt", times(field(steps, [](const auto& x) { return x.total.h2o; }), 100.0)));
+  cols.push_back(numbers("CO2_total_ppm", times(field(steps, [](const auto& x) { return x.total.co2; }), 1e6)));
+  cols.push_back(
+      numbers("H2O_melt_wt", times(field(steps, [](const auto& x) { return x.h2o_dissolved_wt_fraction; }), 100.0)));
+  cols.push_back(
+      numbers("CO2_melt_ppm", times(field(steps, [](const auto& x) { return x.co2_dissolved_wt_fraction; }), 1e6)));
+  // A step without fluid has no fluid composition; the first step of a path from the saturation pressure, the
+  // melt saturated with no fluid yet, has that of the incipient fluid.
+  std::vector<double> xh2o(m), xco2(m);
+  for (std::size_t r = 0; r < m; ++r) {
+    const bool incipient = part.pressures.pa.empty() && step_number[r] == 0.0;
+    const bool no_fluid = steps[r].fluid_wt_fraction == 0.0 && !incipient;
+    const double x = steps[r].fluid_h2o_mole_fraction;
+    xh2o[r] = no_fluid ? std::nan("") : x;
+    xco2[r] = no_fluid ? std::nan("") : 1.0 - x;
+  }
+  cols.push_back(numbers("XH2O_fluid", xh2o));
+  cols.push_back(numbers("XCO2_fluid", xco2));
+  cols.push_back(numbers("fluid_wt_frac", field(steps, [](const auto& x) { return x.fluid_wt_fraction; })));
+  std::vector<std::string> status(m), messages(m);
+  for (std::size_t r = 0; r < m; ++r) {
+    status[r] = std::string(models::to_string(steps[r].diagnostics.outcome));
+    messages[r] = steps[r].diagnostics.detail;
+  }
+  cols.push_back(texts("status", status));
+  cols.push_back(texts("messages", messages));
+  cols.push_back(numbers("coverage_distance", distance));
+  cols.push_back(texts("warnings", f.column()));
+  if (summary != nullptr) {
+    std::vector<std::pair<std::string, SummaryCount>> counts;
+    std::map<std::string, std::string> notes;
+    gather(counts, notes, f, m, part.model, false);
+    *summary = summary_lines(counts, notes);
+  }
+  return cols;
+}
+
 std::vector<OutColumn> TableCalculation::path_columns(std::vector<std::string>* summary) const {
+  if (!parts_[0]->own) return model_path_columns(summary);
   const Part& part = *parts_[0];
   const Analyses& a = *part.a;
   const ResultName P = options_.bar ? ResultName("P_bar") : ResultName("P_MPa");
@@ -1506,6 +1611,7 @@ std::size_t TableCalculation::result_rows() const {
   std::size_t m = 0;
   if (options_.calculation == Calculation::decompression_path) {
     for (const auto& p : parts_[0]->own_paths) m += p.size();
+    for (const auto& p : parts_[0]->model_paths) m += p.size();
   } else if (options_.calculation == Calculation::isobars) {
     for (const auto& c : parts_[0]->own_curves) m += c.size();
   } else {

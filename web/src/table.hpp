@@ -63,6 +63,7 @@ class TableCalculation {
   // The columns, and the summary's lines where `summary` is not null.
   std::vector<OutColumn> build(std::vector<std::string>* summary) const;
   std::vector<OutColumn> path_columns(std::vector<std::string>* summary) const;
+  std::vector<OutColumn> model_path_columns(std::vector<std::string>* summary) const;
   std::vector<OutColumn> curve_columns(std::vector<std::string>* summary) const;
 
   Table table_;

@@ -637,24 +637,32 @@ test('accompanying columns left out, columns of errors kept, the ferric share by
   await context.close();
 });
 
-test('decompression paths of a table: the long table equals the command line\'s path', async () => {
+test('decompression paths of a table, of every kind of model: the long table equals the command line\'s path', async () => {
   const rows = fs.readFileSync(path.join(work, 'experiments.csv'), 'utf8').split('\n');
   fs.writeFileSync(path.join(work, 'twenty.csv'), rows.slice(0, 21).join('\n') + '\n');
   const { page, context } = await openPage();
+  // The library's own model, and published models by the engine (a two-volatile model, a water model,
+  // a mixed fluid), from the saturation pressure and from a start, closed and open.
   const cases = [
-    [{}, []],
-    [{ pressure: 300, pressureUnit: 'MPa', openFraction: 0.5 }, ['--P-start-MPa', '300', '--open-fraction', '0.5']],
+    ['kemtrav', {}, []],
+    ['kemtrav', { pressure: 300, pressureUnit: 'MPa', openFraction: 0.5 }, ['--P-start-MPa', '300', '--open-fraction', '0.5']],
+    ['dixon-1997', {}, []],
+    ['dixon-1997', { openFraction: 1 }, ['--open-fraction', '1']],
+    ['moore-1998', { pressure: 300, pressureUnit: 'MPa', openFraction: 0.5 }, ['--P-start-MPa', '300', '--open-fraction', '0.5']],
+    ['moore-1998+allison-2019', { openFraction: 1 }, ['--open-fraction', '1']],
   ];
-  for (const [options, flags] of cases) {
-    const cli = kemtrav(['path', 'twenty.csv', ...flags, '-o', 'path_expected.csv'], { GLIBC_TUNABLES: PLAIN_LIBM });
+  for (const [model, options, flags] of cases) {
+    const what = `path ${model} ${flags.join(' ')}`;
+    const cli = kemtrav(['path', 'twenty.csv', '--model', model, ...flags, '-o', 'path_expected.csv'],
+      { GLIBC_TUNABLES: PLAIN_LIBM });
     assert.equal(cli.status, 0, cli.stderr);
-    const got = await runTable(page, path.join(work, 'twenty.csv'), 'kemtrav', { calculation: 'path', ...options });
-    assert.equal(got.error, undefined, got.error);
+    const got = await runTable(page, path.join(work, 'twenty.csv'), model, { calculation: 'path', ...options });
+    assert.equal(got.error, undefined, `${what}: ${got.error}`);
     assert.equal(got.name, 'twenty_path.csv');
     const expected = fs.readFileSync(path.join(work, 'path_expected.csv'), 'utf8');
-    assert.ok(parseCsv(expected).length > 1000);
-    assert.ok(largest(compareTables(expected, got.csv, `path ${flags.join(' ')}`)) <= TOLERANCE);
-    assert.deepEqual(got.summary, summaryOf(cli.stderr), `path ${flags.join(' ')}`);
+    assert.ok(parseCsv(expected).length > 1000, what);
+    assert.ok(largest(compareTables(expected, got.csv, what)) <= TOLERANCE, what);
+    assert.deepEqual(got.summary, summaryOf(cli.stderr), what);
   }
   // An open fraction the library refuses: the command line's message, naming the first analysis.
   const cli = kemtrav(['path', 'twenty.csv', '--open-fraction', '1.5', '-o', 'bad_out.csv']);
