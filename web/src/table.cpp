@@ -795,6 +795,15 @@ std::vector<std::string> summary_lines(const std::vector<std::pair<std::string, 
   return lines;
 }
 
+// The summary of a table of one model (a long table: its rows, those of
+// its analyses' findings counted in analyses).
+std::vector<std::string> one_model_summary(const Findings& f, std::size_t rows, const std::string& model) {
+  std::vector<std::pair<std::string, SummaryCount>> counts;
+  std::map<std::string, std::string> notes;
+  gather(counts, notes, f, rows, model, false);
+  return summary_lines(counts, notes);
+}
+
 std::string temperature_said(double value, const std::string& unit) {
   return "T " + general(value) + (unit == "C" ? " °C" : " K");
 }
@@ -1470,12 +1479,7 @@ std::vector<OutColumn> TableCalculation::model_path_columns(std::vector<std::str
   cols.push_back(texts("messages", messages));
   cols.push_back(numbers("coverage_distance", distance));
   cols.push_back(texts("warnings", f.column()));
-  if (summary != nullptr) {
-    std::vector<std::pair<std::string, SummaryCount>> counts;
-    std::map<std::string, std::string> notes;
-    gather(counts, notes, f, m, part.model, false);
-    *summary = summary_lines(counts, notes);
-  }
+  if (summary != nullptr) *summary = one_model_summary(f, m, part.model);
   return cols;
 }
 
@@ -1554,12 +1558,7 @@ std::vector<OutColumn> TableCalculation::path_columns(std::vector<std::string>* 
   cols.push_back(texts("messages", messages));
   cols.push_back(numbers("coverage_distance", distance));
   cols.push_back(texts("warnings", f.column()));
-  if (summary != nullptr) {
-    std::vector<std::pair<std::string, SummaryCount>> counts;
-    std::map<std::string, std::string> notes;
-    gather(counts, notes, f, m, part.model, false);
-    *summary = summary_lines(counts, notes);
-  }
+  if (summary != nullptr) *summary = one_model_summary(f, m, part.model);
   return cols;
 }
 
@@ -1598,12 +1597,7 @@ std::vector<OutColumn> TableCalculation::curve_columns(std::vector<std::string>*
   cols.push_back(texts("status", status));
   cols.push_back(numbers("coverage_distance", distance));
   cols.push_back(texts("warnings", f.column()));
-  if (summary != nullptr) {
-    std::vector<std::pair<std::string, SummaryCount>> counts;
-    std::map<std::string, std::string> notes;
-    gather(counts, notes, f, m, part.model, false);
-    *summary = summary_lines(counts, notes);
-  }
+  if (summary != nullptr) *summary = one_model_summary(f, m, part.model);
   return cols;
 }
 
