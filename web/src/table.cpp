@@ -1344,6 +1344,35 @@ std::vector<OutColumn> identity_columns(const Table& table_, const Analyses& a, 
   return cols;
 }
 
+// The coverage distance of row r (its melt's oxides at T and P), with the
+// finding where it lies far from the experiments.
+double coverage_distance(Findings& f, std::size_t r, const Coverage& coverage, const std::array<double, 10>& oxides,
+                         double temperature_K, double pressure_Pa) {
+  const double d = coverage.distance(oxides, temperature_K, pressure_Pa);
+  if (d > coverage.threshold()) {
+    f.add(r,
+          "coverage distance " +
+              beyond(d, std::nullopt, std::strtod(fixed(coverage.threshold(), 2).c_str(), nullptr), 3) + " above " +
+              fixed(coverage.threshold(), 2) + ": far from the experiments",
+          "coverage");
+  }
+  return d;
+}
+
+// Each analysis' results one after another: the analysis of each and its
+// number within the analysis' results.
+template <class Result>
+void one_after_another(const std::vector<std::vector<Result>>& per_analysis, std::vector<std::size_t>& owner,
+                       std::vector<Result>& results, std::vector<double>& number) {
+  for (std::size_t i = 0; i < per_analysis.size(); ++i) {
+    for (std::size_t k = 0; k < per_analysis[i].size(); ++k) {
+      owner.push_back(i);
+      results.push_back(per_analysis[i][k]);
+      number.push_back(static_cast<double>(k));
+    }
+  }
+}
+
 // The rows of a long table (paths, curves): each analysis' results one
 // after another, the analysis of each row and its number within it, the
 // findings of each row (its analysis' inputs, its status, a pressure above
@@ -1364,13 +1393,7 @@ LongRows<Result> long_rows(const Analyses& a, const std::vector<std::vector<Resu
   std::vector<std::size_t> owner;
   std::vector<Result> results;
   std::vector<double> number;
-  for (std::size_t i = 0; i < per_analysis.size(); ++i) {
-    for (std::size_t k = 0; k < per_analysis[i].size(); ++k) {
-      owner.push_back(i);
-      results.push_back(per_analysis[i][k]);
-      number.push_back(static_cast<double>(k));
-    }
-  }
+  one_after_another(per_analysis, owner, results, number);
   const std::size_t m = results.size();
   const Findings inputs = input_findings(a, kelvin, nullptr, coverage);
   Findings f = Findings::repeated(inputs, owner);
@@ -1380,24 +1403,14 @@ LongRows<Result> long_rows(const Analyses& a, const std::vector<std::vector<Resu
   }
   std::vector<double> distance(m);
   for (std::size_t r = 0; r < m; ++r) {
-    distance[r] = coverage.distance(a.oxides(owner[r]), results[r].temperature_K, results[r].pressure_Pa);
-    if (distance[r] > coverage.threshold()) {
-      f.add(r,
-            "coverage distance " +
-                beyond(distance[r], std::nullopt, std::strtod(fixed(coverage.threshold(), 2).c_str(), nullptr), 3) +
-                " above " + fixed(coverage.threshold(), 2) + ": far from the experiments",
-            "coverage");
-    }
+    distance[r] =
+        coverage_distance(f, r, coverage, a.oxides(owner[r]), results[r].temperature_K, results[r].pressure_Pa);
   }
   return {std::move(owner), std::move(results), std::move(number), std::move(distance), std::move(f)};
 }
 
 }  // namespace
 
-// The long table of the decompression paths: each analysis' own columns that
-// the calculation does not read, its row and step, the step's state, its
-// coverage distance and warnings (those of the analysis' inputs, then the
-// step's).
 // The long table of a published model's decompression paths, as the
 // Python package's: each analysis' own columns, its row and step, the
 // step's conditions, totals, dissolved contents, fluid, status and
@@ -1410,25 +1423,12 @@ std::vector<OutColumn> TableCalculation::model_path_columns(std::vector<std::str
   std::vector<std::size_t> owner;
   std::vector<engine::MagmaState> steps;
   std::vector<double> step_number;
-  for (std::size_t i = 0; i < part.model_paths.size(); ++i) {
-    for (std::size_t k = 0; k < part.model_paths[i].size(); ++k) {
-      owner.push_back(i);
-      steps.push_back(part.model_paths[i][k]);
-      step_number.push_back(static_cast<double>(k));
-    }
-  }
+  one_after_another(part.model_paths, owner, steps, step_number);
   const std::size_t m = steps.size();
   Findings f = Findings::repeated(input_findings(a, part.kelvin, nullptr, coverage_), owner);
   std::vector<double> distance(m);
   for (std::size_t r = 0; r < m; ++r) {
-    distance[r] = coverage_.distance(a.oxides(owner[r]), steps[r].temperature_K, steps[r].pressure_Pa);
-    if (distance[r] > coverage_.threshold()) {
-      f.add(r,
-            "coverage distance " +
-                beyond(distance[r], std::nullopt, std::strtod(fixed(coverage_.threshold(), 2).c_str(), nullptr), 3) +
-                " above " + fixed(coverage_.threshold(), 2) + ": far from the experiments",
-            "coverage");
-    }
+    distance[r] = coverage_distance(f, r, coverage_, a.oxides(owner[r]), steps[r].temperature_K, steps[r].pressure_Pa);
   }
   for (std::size_t r = 0; r < m; ++r) {
     if (!steps[r].diagnostics.warnings.empty())
@@ -1483,6 +1483,10 @@ std::vector<OutColumn> TableCalculation::model_path_columns(std::vector<std::str
   return cols;
 }
 
+// The long table of the decompression paths of the library's own model: each analysis' own columns that
+// the calculation does not read, its row and step, the step's state, its
+// coverage distance and warnings (those of the analysis' inputs, then the
+// step's).
 std::vector<OutColumn> TableCalculation::path_columns(std::vector<std::string>* summary) const {
   if (!parts_[0]->own) return model_path_columns(summary);
   const Part& part = *parts_[0];
@@ -1643,15 +1647,7 @@ std::vector<OutColumn> TableCalculation::build(std::vector<std::string>* summary
     std::vector<OutColumn> cols;
     auto coverage = [&]() {
       for (std::size_t i = 0; i < n; ++i) {
-        distance[i] = coverage_.distance(a.oxides(i), part->kelvin[i], pressure[i]);
-        if (distance[i] > coverage_.threshold()) {
-          f.add(
-              i,
-              "coverage distance " +
-                  beyond(distance[i], std::nullopt, std::strtod(fixed(coverage_.threshold(), 2).c_str(), nullptr), 3) +
-                  " above " + fixed(coverage_.threshold(), 2) + ": far from the experiments",
-              "coverage");
-        }
+        distance[i] = coverage_distance(f, i, coverage_, a.oxides(i), part->kelvin[i], pressure[i]);
       }
     };
     // The conditions: the pressure (unless the table has it under the output's name) and the temperature.
